@@ -1,0 +1,409 @@
+#pragma once
+// Strict typed JSON records on top of nlohmann-json.
+//
+// A record type declares its members once, with a constexpr function found by argument-dependent
+// lookup (put it in the record's own namespace, after the type):
+//
+//   struct GameDataChampion { std::int64_t id = 0; std::string name; std::string alias; };
+//   constexpr auto json_record(lcu::json::For<GameDataChampion>) {
+//     using lcu::json::field;
+//     return lcu::json::record<GameDataChampion>("struct GameDataChampion",
+//         field("id", &GameDataChampion::id), field("name", &GameDataChampion::name),
+//         field("alias", &GameDataChampion::alias));
+//   }
+//
+// The default of a member is the value a default-constructed record holds (its default member
+// initialiser). The declared order is also the positional order (see below).
+//
+// Reading rules, the same for text and for an already parsed nlohmann::json:
+// - a missing member keeps its default; members the record does not name are read over;
+// - a member of the wrong kind, null where the member is not std::optional, a fraction or an
+//   exponent for an integer, or an integer out of the member's range fails the whole read;
+// - a member repeated inside one object fails ("duplicate field `id`");
+// - a JSON array in place of a record's object gives its values in member order; a shorter
+//   array leaves the rest at their defaults, a longer one fails;
+// - more than 127 nested arrays/objects fail ("recursion limit exceeded");
+// - text: only whitespace (space, tab, line feed, carriage return) may surround the top-level
+//   value; a byte order mark is not whitespace.
+//
+// Member kinds: std::int64_t, std::uint64_t, std::uint32_t, std::uint16_t, std::uint8_t, bool,
+// std::string, double (integers accepted), std::optional<X> (null gives absent),
+// std::vector<X>, std::map / std::unordered_map<std::string, X> (a repeated key keeps its last
+// value), other records, and nlohmann::json (any value, kept untyped).
+//
+// The text route drives the records straight from nlohmann's SAX events (no tree is built), so
+// it sees repeated members and reports line and column; the value route replays a tree as the
+// same events.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lcu/util/result.hpp"
+
+namespace lcu::json {
+
+// Nesting deeper than this many arrays/objects fails a read.
+inline constexpr int kMaxDepth = 127;
+
+struct JsonError {
+  // The whole display text, e.g. "invalid type: null, expected a string at line 1 column 17";
+  // the position is part of it when known.
+  std::string message;
+  std::size_t line = 0;    // 1-based; 0 when the error has no text position (value route)
+  std::size_t column = 0;  // 1-based byte column of the last byte read; 0 when unknown
+
+  friend bool operator==(const JsonError&, const JsonError&) = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Declaring records
+
+template <class T>
+struct For {};
+
+template <class T, class M>
+struct Field {
+  using record_type = T;
+  using member_type = M;
+  std::string_view key;
+  M T::*member;
+};
+
+template <class T, class M>
+constexpr Field<T, M> field(std::string_view key, M T::*member) {
+  return {key, member};
+}
+
+template <class T, class... M>
+struct RecordDesc {
+  std::string_view name;  // used in error texts: "struct GameDataSkin"
+  std::tuple<Field<T, M>...> fields;
+};
+
+template <class T, class... M>
+constexpr RecordDesc<T, M...> record(std::string_view name, Field<T, M>... fields) {
+  static_assert(sizeof...(M) <= 64, "a record reads at most 64 members");
+  return {name, std::tuple<Field<T, M>...>(fields...)};
+}
+
+template <class T>
+concept Record = requires { json_record(For<T>{}); };
+
+// ---------------------------------------------------------------------------------------------
+// The machinery shared by both routes (details; use the functions further below).
+namespace detail {
+
+enum class EventKind : std::uint8_t { Null, Bool, Int, Uint, Float, String, Object, Array };
+
+// One JSON value as the reader meets it. For Object/Array it is the opening of the container.
+struct Event {
+  explicit Event(EventKind k = EventKind::Null) : kind(k) {}
+  EventKind kind;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  std::uint64_t unsigned_integer = 0;
+  double floating = 0;
+  std::string_view lexeme;         // a float as written in the text (empty on the value route)
+  std::string* string = nullptr;   // the decoded string; a consumer may move from it
+};
+
+class Engine;
+using ConsumeFn = bool (*)(void* dst, const Event& event, Engine& engine);
+
+// Where the next value goes: consume == nullptr reads the value over.
+struct Slot {
+  ConsumeFn consume = nullptr;
+  void* dst = nullptr;
+};
+
+struct Frame;
+struct FrameOps {
+  bool (*key)(Frame& frame, std::string& key, Engine& engine);   // objects only
+  bool (*next)(Frame& frame, Slot& slot, Engine& engine);        // before each value
+  void (*child_done)(Frame& frame, Engine& engine);              // after each value; may be null
+};
+
+struct Frame {
+  explicit Frame(const FrameOps* o, void* d = nullptr, const void* i = nullptr) : ops(o), dst(d), info(i) {}
+  const FrameOps* ops;
+  void* dst = nullptr;
+  const void* info = nullptr;
+  std::uint64_t state = 0;  // records: members seen (object) or next index (array)
+  std::int64_t pending = -1;
+  void* aux = nullptr;
+};
+
+struct FieldInfo {
+  std::string_view key;
+  ConsumeFn consume;
+  void* (*address)(void* record);
+};
+
+struct RecordInfo {
+  std::string_view name;
+  const FieldInfo* fields;
+  std::size_t count;
+};
+
+struct SequenceInfo {
+  void* (*emplace)(void* container);  // appends a default element, returns it
+  ConsumeFn element;
+};
+
+struct MapInfo {
+  void* (*slot)(void* container, std::string& key);  // default value stored under key
+  ConsumeFn value;
+};
+
+struct EntriesInfo {
+  void* (*prepare)(void* context, std::string& key);  // fresh value for this key
+  void (*deliver)(void* context);
+  ConsumeFn value;
+};
+
+class Engine {
+ public:
+  explicit Engine(Slot root) : root_(root) { stack_.reserve(16); }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Events of the reader.
+  bool value(const Event& event);
+  bool key(std::string& key);
+  bool end_container();
+
+  // For consumers.
+  void push(const Frame& frame) { stack_.push_back(frame); }
+  bool fail(std::string message);
+  bool invalid_type(const Event& event, std::string_view expected);
+  bool invalid_value(const Event& event, std::string_view expected);
+
+  bool failed() const { return failed_; }
+  bool root_done() const { return root_done_; }
+  std::string& error() { return error_; }
+
+ private:
+  void value_done();
+
+  Slot root_;
+  std::vector<Frame> stack_;
+  int depth_ = 0;
+  bool root_done_ = false;
+  bool failed_ = false;
+  std::string error_;
+};
+
+bool consume_i64(void* dst, const Event& event, Engine& engine);
+bool consume_u64(void* dst, const Event& event, Engine& engine);
+bool consume_u32(void* dst, const Event& event, Engine& engine);
+bool consume_u16(void* dst, const Event& event, Engine& engine);
+bool consume_u8(void* dst, const Event& event, Engine& engine);
+bool consume_bool(void* dst, const Event& event, Engine& engine);
+bool consume_string(void* dst, const Event& event, Engine& engine);
+bool consume_double(void* dst, const Event& event, Engine& engine);
+bool consume_raw(void* dst, const Event& event, Engine& engine);
+bool consume_record(void* dst, const Event& event, Engine& engine, const RecordInfo& info);
+bool consume_sequence(void* dst, const Event& event, Engine& engine, const SequenceInfo& info);
+bool consume_map(void* dst, const Event& event, Engine& engine, const MapInfo& info);
+bool consume_entries(void* dst, const Event& event, Engine& engine, const EntriesInfo& info);
+
+template <class T>
+struct Kind {
+  static_assert(sizeof(T) == 0, "not a JSON member kind: see lcu/util/json_reader.hpp");
+};
+template <> struct Kind<std::int64_t> { static constexpr ConsumeFn consume = &consume_i64; };
+template <> struct Kind<std::uint64_t> { static constexpr ConsumeFn consume = &consume_u64; };
+template <> struct Kind<std::uint32_t> { static constexpr ConsumeFn consume = &consume_u32; };
+template <> struct Kind<std::uint16_t> { static constexpr ConsumeFn consume = &consume_u16; };
+template <> struct Kind<std::uint8_t> { static constexpr ConsumeFn consume = &consume_u8; };
+template <> struct Kind<bool> { static constexpr ConsumeFn consume = &consume_bool; };
+template <> struct Kind<std::string> { static constexpr ConsumeFn consume = &consume_string; };
+template <> struct Kind<double> { static constexpr ConsumeFn consume = &consume_double; };
+template <> struct Kind<nlohmann::json> { static constexpr ConsumeFn consume = &consume_raw; };
+
+template <class X>
+struct Kind<std::optional<X>> {
+  static bool consume_fn(void* dst, const Event& event, Engine& engine) {
+    auto& target = *static_cast<std::optional<X>*>(dst);
+    if (event.kind == EventKind::Null) {
+      target.reset();
+      return true;
+    }
+    return Kind<X>::consume(&target.emplace(), event, engine);
+  }
+  static constexpr ConsumeFn consume = &consume_fn;
+};
+
+template <class X>
+void* emplace_element(void* container) {
+  return &static_cast<std::vector<X>*>(container)->emplace_back();
+}
+template <class X>
+inline constexpr SequenceInfo kSequenceInfo{&emplace_element<X>, Kind<X>::consume};
+
+template <class X>
+struct Kind<std::vector<X>> {
+  static bool consume_fn(void* dst, const Event& event, Engine& engine) {
+    return consume_sequence(dst, event, engine, kSequenceInfo<X>);
+  }
+  static constexpr ConsumeFn consume = &consume_fn;
+};
+
+template <class MapT>
+void* map_slot(void* container, std::string& key) {
+  auto& value = (*static_cast<MapT*>(container))[std::move(key)];
+  value = typename MapT::mapped_type{};  // a repeated key starts afresh and keeps the last value
+  return &value;
+}
+template <class MapT>
+inline constexpr MapInfo kMapInfo{&map_slot<MapT>, Kind<typename MapT::mapped_type>::consume};
+
+template <class X>
+struct Kind<std::map<std::string, X>> {
+  static bool consume_fn(void* dst, const Event& event, Engine& engine) {
+    return consume_map(dst, event, engine, kMapInfo<std::map<std::string, X>>);
+  }
+  static constexpr ConsumeFn consume = &consume_fn;
+};
+template <class X>
+struct Kind<std::unordered_map<std::string, X>> {
+  static bool consume_fn(void* dst, const Event& event, Engine& engine) {
+    return consume_map(dst, event, engine, kMapInfo<std::unordered_map<std::string, X>>);
+  }
+  static constexpr ConsumeFn consume = &consume_fn;
+};
+
+template <class T>
+inline constexpr auto kRecordDesc = json_record(For<T>{});
+
+template <class T, std::size_t I>
+void* field_address(void* record) {
+  return &(static_cast<T*>(record)->*(std::get<I>(kRecordDesc<T>.fields).member));
+}
+
+template <class T, std::size_t... I>
+constexpr auto make_field_infos(std::index_sequence<I...>) {
+  using Fields = std::remove_cvref_t<decltype(kRecordDesc<T>.fields)>;
+  return std::array<FieldInfo, sizeof...(I)>{
+      FieldInfo{std::get<I>(kRecordDesc<T>.fields).key,
+                Kind<typename std::tuple_element_t<I, Fields>::member_type>::consume,
+                &field_address<T, I>}...};
+}
+
+template <class T>
+inline constexpr auto kFieldInfos = make_field_infos<T>(
+    std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(kRecordDesc<T>.fields)>>>{});
+
+template <class T>
+inline constexpr RecordInfo kRecordInfo{kRecordDesc<T>.name, kFieldInfos<T>.data(), kFieldInfos<T>.size()};
+
+template <class T>
+  requires Record<T>
+struct Kind<T> {
+  static bool consume_fn(void* dst, const Event& event, Engine& engine) {
+    return consume_record(dst, event, engine, kRecordInfo<T>);
+  }
+  static constexpr ConsumeFn consume = &consume_fn;
+};
+
+template <class V, class F>
+struct EntriesContext {
+  F* on_entry;
+  std::string key;
+  V value{};
+
+  static void* prepare(void* context, std::string& key) {
+    auto* self = static_cast<EntriesContext*>(context);
+    self->key.swap(key);
+    self->value = V{};
+    return &self->value;
+  }
+  static void deliver(void* context) {
+    auto* self = static_cast<EntriesContext*>(context);
+    (*self->on_entry)(std::move(self->key), std::move(self->value));
+  }
+  static constexpr EntriesInfo info{&prepare, &deliver, Kind<V>::consume};
+  static bool consume(void* dst, const Event& event, Engine& engine) {
+    return consume_entries(dst, event, engine, info);
+  }
+};
+
+// Drivers: nothing on success, else the error.
+std::optional<JsonError> run_text(std::string_view text, Slot root);
+std::optional<JsonError> run_value(const nlohmann::json& value, Slot root);
+std::optional<JsonError> run_value(nlohmann::json&& value, Slot root);
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// One JSON text as T: a record, std::vector<Record> (a top-level array), any member kind.
+template <class T>
+Result<T, JsonError> read(std::string_view text) {
+  T out{};
+  if (auto error = detail::run_text(text, {detail::Kind<T>::consume, &out})) {
+    return fail(std::move(*error));
+  }
+  return out;
+}
+
+template <Record T>
+Result<T, JsonError> read_record(std::string_view text) {
+  return read<T>(text);
+}
+
+// A top-level array of records.
+template <Record T>
+Result<std::vector<T>, JsonError> read_list(std::string_view text) {
+  return read<std::vector<T>>(text);
+}
+
+// The value route: T from an already parsed value. The rvalue form moves strings out of it.
+template <class T>
+Result<T, JsonError> read_value(const nlohmann::json& value) {
+  T out{};
+  if (auto error = detail::run_value(value, {detail::Kind<T>::consume, &out})) {
+    return fail(std::move(*error));
+  }
+  return out;
+}
+template <class T>
+Result<T, JsonError> read_value(nlohmann::json&& value) {
+  T out{};
+  if (auto error = detail::run_value(std::move(value), {detail::Kind<T>::consume, &out})) {
+    return fail(std::move(*error));
+  }
+  return out;
+}
+
+// Walks a text whose top-level value is an object: each member value is read as V and handed
+// to on_entry(std::string&& key, V&& value) in document order, repeated names included (the
+// caller decides which one wins). Stops at the first failure; entries delivered before it
+// stay delivered, so collect into a scratch container and keep it only on success.
+template <class V, class F>
+Result<void, JsonError> read_object_entries(std::string_view text, F&& on_entry) {
+  using Fn = std::remove_reference_t<F>;
+  detail::EntriesContext<V, Fn> context{&on_entry, {}, V{}};
+  if (auto error = detail::run_text(text, {&detail::EntriesContext<V, Fn>::consume, &context})) {
+    return fail(std::move(*error));
+  }
+  return {};
+}
+
+// An untyped value with the same text rules (depth limit, no trailing text, no BOM). Objects
+// keep their members in ascending byte order of the names; a repeated name keeps its last value.
+Result<nlohmann::json, JsonError> parse_value(std::string_view text);
+
+}  // namespace lcu::json

@@ -1,0 +1,186 @@
+#include "lcu/util/time_text.hpp"
+
+#include <cstdio>
+
+namespace lcu {
+
+namespace {
+
+using std::chrono::days;
+using std::chrono::nanoseconds;
+
+// Proleptic Gregorian calendar <-> days since 1970-01-01 (H. Hinnant's public-domain
+// algorithms; exact for every year that fits an int).
+constexpr std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) noexcept {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct Civil {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+constexpr Civil civil_from_days(std::int64_t z) noexcept {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+constexpr bool is_leap(std::int64_t y) noexcept { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+constexpr unsigned days_in_month(std::int64_t y, unsigned m) noexcept {
+  constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
+}
+
+bool digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// `count` ASCII digits at text[pos...] as a number, or -1.
+int digits_at(std::string_view text, std::size_t pos, std::size_t count) noexcept {
+  if (pos + count > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = text[pos + i];
+    if (!digit(c)) return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string two(unsigned v) {
+  char buf[4];
+  std::snprintf(buf, sizeof buf, "%02u", v % 100);
+  return buf;
+}
+
+std::string year_text(int y) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", y);
+  return buf;
+}
+
+}  // namespace
+
+UtcFields utc_fields(SysTime instant) noexcept {
+  const auto day_start = std::chrono::floor<days>(instant);
+  const Civil c = civil_from_days(day_start.time_since_epoch().count());
+  const std::int64_t in_day = (instant - day_start).count();  // 0 .. 86'399'999'999'999
+  const std::int64_t secs = in_day / 1'000'000'000;
+  return UtcFields{static_cast<int>(c.year),
+                   c.month,
+                   c.day,
+                   static_cast<unsigned>(secs / 3600),
+                   static_cast<unsigned>(secs / 60 % 60),
+                   static_cast<unsigned>(secs % 60),
+                   static_cast<std::uint32_t>(in_day % 1'000'000'000)};
+}
+
+std::optional<SysTime> from_utc_fields(const UtcFields& f) noexcept {
+  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > days_in_month(f.year, f.month) ||
+      f.hour > 23 || f.minute > 59 || f.second > 59 || f.nanos > 999'999'999) {
+    return std::nullopt;
+  }
+  const std::int64_t day = days_from_civil(f.year, f.month, f.day);
+  const std::int64_t secs = day * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
+  return SysTime(nanoseconds(secs * 1'000'000'000 + f.nanos));
+}
+
+std::optional<SysTime> parse_rfc3339(std::string_view t) noexcept {
+  // 0123456789012345678
+  // YYYY-MM-DDTHH:MM:SS
+  if (t.size() < 20) return std::nullopt;
+  const int year = digits_at(t, 0, 4), month = digits_at(t, 5, 2), day = digits_at(t, 8, 2);
+  const int hour = digits_at(t, 11, 2), minute = digits_at(t, 14, 2), second = digits_at(t, 17, 2);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+  if (t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != 't') || t[13] != ':' || t[16] != ':') {
+    return std::nullopt;
+  }
+  std::size_t pos = 19;
+  std::uint32_t nanos = 0;
+  if (t[pos] == '.') {
+    ++pos;
+    std::size_t count = 0;
+    while (pos < t.size() && digit(t[pos])) {
+      if (++count > 9) return std::nullopt;
+      nanos = nanos * 10 + static_cast<std::uint32_t>(t[pos] - '0');
+      ++pos;
+    }
+    if (count == 0) return std::nullopt;
+    for (std::size_t i = count; i < 9; ++i) nanos *= 10;
+  }
+  std::int64_t offset_seconds = 0;
+  if (pos >= t.size()) return std::nullopt;
+  if (t[pos] == 'Z' || t[pos] == 'z') {
+    ++pos;
+  } else if (t[pos] == '+' || t[pos] == '-') {
+    const int oh = digits_at(t, pos + 1, 2), om = digits_at(t, pos + 4, 2);
+    if (oh < 0 || om < 0 || t[pos + 3] != ':' || oh > 23 || om > 59) return std::nullopt;
+    offset_seconds = (oh * 3600 + om * 60) * (t[pos] == '-' ? -1 : 1);
+    pos += 6;
+  } else {
+    return std::nullopt;
+  }
+  if (pos != t.size()) return std::nullopt;
+  const auto local = from_utc_fields(UtcFields{year, static_cast<unsigned>(month), static_cast<unsigned>(day),
+                                               static_cast<unsigned>(hour), static_cast<unsigned>(minute),
+                                               static_cast<unsigned>(second), nanos});
+  if (!local) return std::nullopt;
+  return *local - std::chrono::seconds(offset_seconds);
+}
+
+std::string format_rfc3339_utc(SysTime instant, int fraction_digits) {
+  const UtcFields f = utc_fields(instant);
+  std::string out = year_text(f.year) + "-" + two(f.month) + "-" + two(f.day) + "T" + two(f.hour) + ":" +
+                    two(f.minute) + ":" + two(f.second);
+  if (fraction_digits > 0) {
+    if (fraction_digits > 9) fraction_digits = 9;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%09u", static_cast<unsigned>(f.nanos));
+    out += '.';
+    out.append(buf, static_cast<std::size_t>(fraction_digits));
+  }
+  out += 'Z';
+  return out;
+}
+
+std::string format_compact_utc(SysTime instant) {
+  const UtcFields f = utc_fields(instant);
+  return year_text(f.year) + two(f.month) + two(f.day) + "-" + two(f.hour) + two(f.minute) + two(f.second);
+}
+
+std::string format_date_utc(SysTime instant) {
+  const UtcFields f = utc_fields(instant);
+  return year_text(f.year) + two(f.month) + two(f.day);
+}
+
+std::string format_hhmm_utc(SysTime instant) {
+  const UtcFields f = utc_fields(instant);
+  return two(f.hour) + two(f.minute);
+}
+
+std::string reformat_compact_timestamp(std::string_view t) {
+  if (t.size() < 15 || t[8] != 'T') return std::string(t);
+  for (std::size_t i = 0; i < 15; ++i) {
+    if (i != 8 && !digit(t[i])) return std::string(t);
+  }
+  std::string out;
+  out.reserve(20);
+  out.append(t.substr(0, 4)).append("-").append(t.substr(4, 2)).append("-").append(t.substr(6, 2));
+  out.append("T").append(t.substr(9, 2)).append(":").append(t.substr(11, 2)).append(":").append(t.substr(13, 2));
+  out.append("Z");
+  return out;
+}
+
+}  // namespace lcu

@@ -1,0 +1,50 @@
+#pragma once
+// Instants as text: an RFC 3339 reader and the UTC forms the program writes. Years 0000-9999.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace lcu {
+
+// The system clock counts nanoseconds here, so one type serves clock readings and parsed texts.
+using SysTime = std::chrono::system_clock::time_point;
+static_assert(std::is_same_v<SysTime::duration, std::chrono::nanoseconds>);
+
+// Broken-down UTC time of an instant.
+struct UtcFields {
+  int year;             // 0..9999 for texts this module writes
+  unsigned month;       // 1..12
+  unsigned day;         // 1..31
+  unsigned hour;        // 0..23
+  unsigned minute;      // 0..59
+  unsigned second;      // 0..59
+  std::uint32_t nanos;  // 0..999'999'999
+};
+UtcFields utc_fields(SysTime instant) noexcept;
+
+// Inverse of utc_fields; nothing for an impossible date or time (Feb 30, hour 24, ...).
+std::optional<SysTime> from_utc_fields(const UtcFields& fields) noexcept;
+
+// "YYYY-MM-DDTHH:MM:SS" then "T" forms: date "T" time, optional fraction of 1 to 9 digits,
+// then "Z" or "+HH:MM"/"-HH:MM". "t" and "z" are accepted as RFC 3339 allows; the leap second
+// 60 is refused (the clock cannot hold it). The result is the UTC instant.
+std::optional<SysTime> parse_rfc3339(std::string_view text) noexcept;
+
+// "2023-10-15T12:34:56Z", truncated to whole seconds. With `fraction_digits` (1-9) that many
+// digits of the second follow a "." (truncated): 3 gives "2023-10-15T12:34:56.789Z".
+std::string format_rfc3339_utc(SysTime instant, int fraction_digits = 0);
+
+std::string format_compact_utc(SysTime instant);  // "20231015-123456"
+std::string format_date_utc(SysTime instant);     // "20231015"
+std::string format_hhmm_utc(SysTime instant);     // "1234"
+
+// The League client's compact timestamp "YYYYMMDDTHHMMSS..." as "YYYY-MM-DDTHH:MM:SSZ": when the
+// text has at least 15 bytes, bytes 0-7 and 9-14 are ASCII digits and byte 8 is "T". Anything
+// after byte 14 (fraction, zone) is dropped. Any other text comes back unchanged. The digits
+// are not range-checked.
+std::string reformat_compact_timestamp(std::string_view text);
+
+}  // namespace lcu
