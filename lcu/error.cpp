@@ -1,41 +1,21 @@
 #include "lcu/error.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
-#include <cstring>
 #include <ostream>
 
 #include "lcu/ui_language.hpp"
+#include "lcu/util/os_error.hpp"
+#include "lcu/util/utf8.hpp"
 
 namespace lcu {
 namespace {
 
-// Calls `fn(code_point)` for each code point of `text`; an ill-formed sequence reads as U+FFFD.
-template <typename Fn>
-void for_each_code_point(std::string_view text, Fn&& fn) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
-    if (!fn(c < 0 ? UChar32{0xFFFD} : c)) return;
-  }
-}
-
-void append_utf8(std::string& out, UChar32 c) {
-  char buf[U8_MAX_LENGTH];
-  std::int32_t n = 0;
-  U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(buf), n, c);
-  out.append(buf, static_cast<std::size_t>(n));
-}
-
 // Printable unless a control, format, surrogate, private-use, unassigned or separator
 // character; the plain ASCII space is the one separator that prints as itself.
-bool is_printable(UChar32 c) {
+bool is_printable(char32_t c) {
   if (c == 0x20) return true;
-  switch (u_charType(c)) {
+  switch (u_charType(static_cast<UChar32>(c))) {
     case U_CONTROL_CHAR:
     case U_FORMAT_CHAR:
     case U_SURROGATE:
@@ -50,12 +30,12 @@ bool is_printable(UChar32 c) {
   }
 }
 
-void append_hex_escape(std::string& out, UChar32 c) {
+void append_hex_escape(std::string& out, char32_t c) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += "\\u{";
   bool started = false;
   for (int shift = 20; shift >= 0; shift -= 4) {
-    const int digit = (c >> shift) & 0xF;
+    const auto digit = (c >> shift) & 0xF;
     if (digit != 0 || started || shift == 0) {
       out += kHex[digit];
       started = true;
@@ -64,56 +44,39 @@ void append_hex_escape(std::string& out, UChar32 c) {
   out += '}';
 }
 
-std::string os_error_text(int code) {
-  char buf[256];
-  // GNU strerror_r returns the message (possibly a static string, not `buf`).
-  const char* message = strerror_r(code, buf, sizeof buf);
-  std::string text = message != nullptr ? message : "Unknown error";
-  text += " (os error ";
-  text += std::to_string(code);
-  text += ')';
-  return text;
-}
-
 }  // namespace
 
 LcuError LcuError::from_errno(int code) { return Io{code, os_error_text(code)}; }
 
 LcuError LcuError::status(std::uint16_t status, std::string path, std::string_view raw_body) {
-  std::string body;
-  std::size_t count = 0;
-  for_each_code_point(raw_body, [&](UChar32 c) {
-    if (count == 500) return false;
-    append_utf8(body, c);
-    ++count;
-    return true;
-  });
-  return Status{status, std::move(path), std::move(body)};
+  return Status{status, std::move(path), utf8::repair(utf8::first_code_points(raw_body, 500))};
 }
 
 std::string quote_debug_string(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  for_each_code_point(text, [&](UChar32 c) {
+  while (!text.empty()) {
+    const utf8::Step step = utf8::decode_step(text);
+    text.remove_prefix(step.length);
+    const char32_t c = step.code_point;
     switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\0': out += "\\0"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
+      case U'\t': out += "\\t"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\0': out += "\\0"; break;
+      case U'\\': out += "\\\\"; break;
+      case U'"': out += "\\\""; break;
       default:
         // Marks that extend the previous character would otherwise fuse with the quote or
         // the character before them and hide what was really in the text.
-        if (!is_printable(c) || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) {
+        if (!is_printable(c) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND)) {
           append_hex_escape(out, c);
         } else {
-          append_utf8(out, c);
+          utf8::append(out, c);
         }
     }
-    return true;
-  });
+  }
   out += '"';
   return out;
 }

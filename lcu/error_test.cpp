@@ -91,12 +91,14 @@ TEST(QuoteDebugString, EscapesAsTheDebugFormDoes) {
 TEST(LcuErrorStatus, KeepsTheFirst500CodePointsLossily) {
   std::string body;
   for (int i = 0; i < 600; ++i) body += "ä";
-  const auto* status = LcuError::status(500, "/p", body).get_if<LcuError::Status>();
+  const LcuError long_body = LcuError::status(500, "/p", body);
+  const auto* status = long_body.get_if<LcuError::Status>();
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->body.size(), 1000u);  // 500 two-byte letters
   EXPECT_EQ(status->path, "/p");
 
-  const auto* broken = LcuError::status(500, "/p", "ok\xc3").get_if<LcuError::Status>();
+  const LcuError broken_body = LcuError::status(500, "/p", "ok\xc3");
+  const auto* broken = broken_body.get_if<LcuError::Status>();
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->body, "ok\xef\xbf\xbd");
 }
