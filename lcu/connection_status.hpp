@@ -8,6 +8,10 @@
 
 namespace lcu {
 
+namespace json {
+class JsonWriter;
+}
+
 // Where the client's port and password came from.
 struct CredentialSource {
   // From the client process's command line.
@@ -73,8 +77,11 @@ struct ConnectionStatus {
 // The compact JSON form the page receives (event payload and `get_status` answer alike):
 // "state" first, then the variant's fields in declared order under camelCase keys.
 std::string serialize_connection_status(const ConnectionStatus& status);
-// {"kind":"processCommandLine"} or {"kind":"lockfile","path":...}; also used by the raw dump.
-std::string serialize_credential_source(const CredentialSource& source);
-std::string serialize_summoner_brief(const SummonerBrief& summoner);
+
+// The same forms as values of a larger document (the raw dump's manifest writes the source):
+// {"kind":"processCommandLine"} or {"kind":"lockfile","path":...}.
+void write_connection_status(json::JsonWriter& out, const ConnectionStatus& status);
+void write_credential_source(json::JsonWriter& out, const CredentialSource& source);
+void write_summoner_brief(json::JsonWriter& out, const SummonerBrief& summoner);
 
 }  // namespace lcu
