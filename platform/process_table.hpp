@@ -21,6 +21,7 @@ struct ProcessName {
   // The full executable name as the platform reports it (e.g. "LeagueClientUx.exe"); raw bytes,
   // not necessarily valid UTF-8.
   std::string name;
+  friend bool operator==(const ProcessName&, const ProcessName&) = default;
 };
 
 struct ProcessDetails {
@@ -30,6 +31,7 @@ struct ProcessDetails {
   std::vector<std::string> cmd;
   // Where the executable lives; absent when unreadable.
   std::optional<std::filesystem::path> exe;
+  friend bool operator==(const ProcessDetails&, const ProcessDetails&) = default;
 };
 
 class ProcessTable {
