@@ -30,8 +30,8 @@ std::string describe(const Event& e) {
     case EventKind::Int: return "integer `" + number_text(e.integer) + "`";
     case EventKind::Uint: return "integer `" + number_text(e.unsigned_integer) + "`";
     case EventKind::Float:
-      return "floating point `" +
-             (e.lexeme.empty() ? nlohmann::json(e.floating).dump() : std::string(e.lexeme)) + "`";
+      // As nlohmann writes it back (1e3 shows as 1000.0), so both routes word it alike.
+      return "floating point `" + nlohmann::json(e.floating).dump() + "`";
     case EventKind::String: return "string " + escaped(e.string ? *e.string : std::string());
     case EventKind::Object: return "map";
     case EventKind::Array: return "sequence";
@@ -204,7 +204,11 @@ bool consume_unsigned(void* dst, const Event& e, Engine& engine, std::string_vie
     *static_cast<U*>(dst) = static_cast<U>(e.unsigned_integer);
     return true;
   }
-  if (e.kind == EventKind::Int) return engine.invalid_value(e, name);  // negative
+  if (e.kind == EventKind::Int) {  // nlohmann reads "-0" as a signed 0
+    if (e.integer != 0) return engine.invalid_value(e, name);
+    *static_cast<U*>(dst) = 0;
+    return true;
+  }
   return engine.invalid_type(e, name);
 }
 
@@ -358,10 +362,9 @@ class SaxHandler {
     e.unsigned_integer = v;
     return scalar(e);
   }
-  bool number_float(number_float_t v, const string_t& lexeme) {
+  bool number_float(number_float_t v, const string_t&) {
     Event e{EventKind::Float};
     e.floating = v;
-    e.lexeme = lexeme;
     return scalar(e);
   }
   bool string(string_t& v) {
@@ -426,7 +429,13 @@ std::optional<JsonError> run_text(std::string_view text, Slot root) {
     TrackingIterator last{text.data() + text.size(), &mark};
     const bool ok = nlohmann::json::sax_parse(first, last, &handler, nlohmann::json::input_format_t::json,
                                               /*strict=*/true, /*ignore_comments=*/false);
-    if (ok && !engine.failed()) return std::nullopt;
+    if (ok && !engine.failed()) {
+      // nlohmann's lexer takes a NUL byte for the end of the input and would accept "{}\0junk".
+      // A NUL inside a string or before the value already failed, so one here trails the value.
+      const auto nul = text.find('\0');
+      if (nul == std::string_view::npos) return std::nullopt;
+      return error_at(text, nul + 1, "trailing characters");
+    }
   } catch (const std::exception& ex) {
     engine.fail(std::string("cannot read JSON: ") + ex.what());
   }

@@ -114,7 +114,6 @@ struct Event {
   std::int64_t integer = 0;
   std::uint64_t unsigned_integer = 0;
   double floating = 0;
-  std::string_view lexeme;         // a float as written in the text (empty on the value route)
   std::string* string = nullptr;   // the decoded string; a consumer may move from it
 };
 

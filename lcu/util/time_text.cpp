@@ -1,6 +1,7 @@
 #include "lcu/util/time_text.hpp"
 
 #include <cstdio>
+#include <limits>
 
 namespace lcu {
 
@@ -43,6 +44,15 @@ constexpr bool is_leap(std::int64_t y) noexcept { return (y % 4 == 0 && y % 100 
 constexpr unsigned days_in_month(std::int64_t y, unsigned m) noexcept {
   constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
+}
+
+// The clock counts nanoseconds in 64 bits (1677-09-21 to 2262-04-11): refuse what would wrap.
+std::optional<SysTime> make_time(std::int64_t seconds, std::uint32_t nanos) noexcept {
+  const __int128 count = static_cast<__int128>(seconds) * 1'000'000'000 + nanos;
+  if (count < std::numeric_limits<std::int64_t>::min() || count > std::numeric_limits<std::int64_t>::max()) {
+    return std::nullopt;
+  }
+  return SysTime(nanoseconds(static_cast<std::int64_t>(count)));
 }
 
 bool digit(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -93,8 +103,7 @@ std::optional<SysTime> from_utc_fields(const UtcFields& f) noexcept {
     return std::nullopt;
   }
   const std::int64_t day = days_from_civil(f.year, f.month, f.day);
-  const std::int64_t secs = day * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
-  return SysTime(nanoseconds(secs * 1'000'000'000 + f.nanos));
+  return make_time(day * 86400 + f.hour * 3600 + f.minute * 60 + f.second, f.nanos);
 }
 
 std::optional<SysTime> parse_rfc3339(std::string_view t) noexcept {
@@ -133,11 +142,12 @@ std::optional<SysTime> parse_rfc3339(std::string_view t) noexcept {
     return std::nullopt;
   }
   if (pos != t.size()) return std::nullopt;
-  const auto local = from_utc_fields(UtcFields{year, static_cast<unsigned>(month), static_cast<unsigned>(day),
-                                               static_cast<unsigned>(hour), static_cast<unsigned>(minute),
-                                               static_cast<unsigned>(second), nanos});
-  if (!local) return std::nullopt;
-  return *local - std::chrono::seconds(offset_seconds);
+  if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > days_in_month(year, static_cast<unsigned>(month)) ||
+      hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  const std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  return make_time(days * 86400 + hour * 3600 + minute * 60 + second - offset_seconds, nanos);
 }
 
 std::string format_rfc3339_utc(SysTime instant, int fraction_digits) {

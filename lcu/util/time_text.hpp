@@ -1,5 +1,7 @@
 #pragma once
-// Instants as text: an RFC 3339 reader and the UTC forms the program writes. Years 0000-9999.
+// Instants as text: an RFC 3339 reader and the UTC forms the program writes. Instants are
+// system-clock time points in nanoseconds, which span 1677-09-21 to 2262-04-11; texts outside
+// that span do not parse.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -15,7 +17,7 @@ static_assert(std::is_same_v<SysTime::duration, std::chrono::nanoseconds>);
 
 // Broken-down UTC time of an instant.
 struct UtcFields {
-  int year;             // 0..9999 for texts this module writes
+  int year;
   unsigned month;       // 1..12
   unsigned day;         // 1..31
   unsigned hour;        // 0..23
@@ -25,7 +27,8 @@ struct UtcFields {
 };
 UtcFields utc_fields(SysTime instant) noexcept;
 
-// Inverse of utc_fields; nothing for an impossible date or time (Feb 30, hour 24, ...).
+// Inverse of utc_fields; nothing for an impossible date or time (Feb 30, hour 24, ...) or one
+// outside the clock's span.
 std::optional<SysTime> from_utc_fields(const UtcFields& fields) noexcept;
 
 // "YYYY-MM-DDTHH:MM:SS" then "T" forms: date "T" time, optional fraction of 1 to 9 digits,
