@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "lcu/ui_language.hpp"
+#include "lcu/util/utf8.hpp"
+
 namespace lcu {
 
 namespace {
 
 bool is_ascii_alnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Texts from the client come out of the JSON reader as valid UTF-8, so every byte that is not
-// a continuation byte starts one code point.
-std::size_t code_points(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
 }
 
 bool puuid_ok(std::string_view puuid) {
@@ -28,8 +23,8 @@ bool puuid_ok(std::string_view puuid) {
 }
 
 bool riot_id_ok(std::string_view game_name, std::string_view tag_line) {
-  std::size_t name = code_points(game_name);
-  std::size_t tag = code_points(tag_line);
+  std::size_t name = utf8::count_code_points(game_name);
+  std::size_t tag = utf8::count_code_points(tag_line);
   return name >= 3 && name <= 16 && tag >= 3 && tag <= 5;
 }
 
@@ -67,6 +62,28 @@ Result<PlayerIdentity, IdentityProblem> check_player_identity(const IdentityInpu
     identity.profile_icon_id = input.profile_icon_id;
   }
   return identity;
+}
+
+Result<PlayerIdentity, LcuError> read_player_identity(const LcuClient& client) {
+  Result<Summoner, LcuError> summoner =
+      client.get_json<Summoner>("/lol-summoner/v1/current-summoner");
+  if (!summoner) return fail(std::move(summoner.error()));
+  Result<RegionLocale, LcuError> locale = client.get_json<RegionLocale>(kRegionLocalePath);
+  const std::string region = locale ? std::move(locale->region) : std::string();
+
+  IdentityInput input;
+  input.puuid = summoner->puuid;
+  input.game_name = summoner->game_name;
+  input.tag_line = summoner->tag_line;
+  input.summoner_level = summoner->summoner_level;
+  input.profile_icon_id = summoner->profile_icon_id;
+  input.region = region;
+  Result<PlayerIdentity, IdentityProblem> identity = check_player_identity(input);
+  if (!identity) {
+    return fail(LcuError::Message{std::string(identity_problem_message(
+        identity.error(), ui_language.load(std::memory_order_relaxed)))});
+  }
+  return std::move(*identity);
 }
 
 std::string_view identity_problem_message(IdentityProblem problem, std::uint8_t language) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "lcu/client.hpp"
+#include "lcu/error.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu {
@@ -35,6 +37,14 @@ enum class IdentityProblem { Puuid, RiotId, Region };
 
 // Checks the puuid, then the Riot ID, then the region; builds the identity when all pass.
 Result<PlayerIdentity, IdentityProblem> check_player_identity(const IdentityInput& input);
+
+// Reads the current summoner and the client's region and checks them. Fails with the summoner
+// request's own error (region-locale is then not asked), or with a Message naming the first
+// failed check in the current UI language. A failed region request only leaves the region
+// empty, so the region check names it.
+Result<PlayerIdentity, LcuError> read_player_identity(const LcuClient& client);
+
+inline constexpr std::string_view kRegionLocalePath = "/riotclient/region-locale";
 
 // The user-facing text of a failed check: German for language 0, English for anything else.
 std::string_view identity_problem_message(IdentityProblem problem, std::uint8_t language);
