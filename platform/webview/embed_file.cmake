@@ -1,0 +1,11 @@
+# cmake -DIN=file -DOUT=out.cpp -DSYMBOL=ns::name -P embed_file.cmake
+file(READ "${IN}" hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX MATCH "^(.*)::([^:]+)$" qualified "${SYMBOL}")
+if(qualified)
+  set(ns "${CMAKE_MATCH_1}")
+  set(name "${CMAKE_MATCH_2}")
+  file(WRITE "${OUT}" "// Generated from ${IN}; do not edit.\n#include <span>\nnamespace ${ns} {\nnamespace { const unsigned char kBytes[] = {${bytes}}; }\nextern const std::span<const unsigned char> ${name};\nconst std::span<const unsigned char> ${name}{kBytes, sizeof kBytes};\n}\n")
+else()
+  file(WRITE "${OUT}" "// Generated from ${IN}; do not edit.\n#include <span>\nnamespace { const unsigned char kBytes[] = {${bytes}}; }\nextern const std::span<const unsigned char> ${SYMBOL};\nconst std::span<const unsigned char> ${SYMBOL}{kBytes, sizeof kBytes};\n")
+endif()

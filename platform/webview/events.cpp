@@ -1,0 +1,95 @@
+#include "platform/webview/events.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace lt::webview {
+
+bool valid_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+           c == ':' || c == '_';
+  });
+}
+
+uint32_t EventListeners::listen(const std::string& event, uint64_t handler) {
+  uint32_t id = next_id_++;
+  listeners_[event].push_back({id, handler});
+  return id;
+}
+
+void EventListeners::unlisten(std::string_view event, uint32_t id) {
+  auto it = listeners_.find(event);
+  if (it == listeners_.end()) return;
+  auto& list = it->second;
+  list.erase(std::remove_if(list.begin(), list.end(), [id](const Listener& l) { return l.id == id; }), list.end());
+  if (list.empty()) listeners_.erase(it);
+}
+
+void EventListeners::clear() { listeners_.clear(); }
+
+std::string EventListeners::emit_script(std::string_view event, std::string_view payload_json) const {
+  auto it = listeners_.find(event);
+  if (it == listeners_.end() || it->second.empty()) return {};
+  // The payload is parsed once; each listener gets its own record around it.
+  std::string name = nlohmann::json(std::string(event)).dump();
+  std::string script = "(()=>{const T=window.__TROVANTA__;if(!T)return;const p=";
+  script += payload_json;
+  script += ";";
+  for (const Listener& l : it->second) {
+    script += "T.runCallback(" + std::to_string(l.handler) + ",{event:" + name + ",id:" + std::to_string(l.id) +
+              ",payload:p});";
+  }
+  script += "})()";
+  return script;
+}
+
+std::string callback_script(uint64_t callback_id, std::string_view value_json) {
+  std::string script = "(()=>{const T=window.__TROVANTA__;if(T)T.runCallback(";
+  script += std::to_string(callback_id);
+  script += ",";
+  script += value_json;
+  script += ");})()";
+  return script;
+}
+
+std::string bridge_script(std::string_view handler_name, std::string_view key) {
+  std::string handler = nlohmann::json(std::string(handler_name)).dump();
+  std::string key_literal = nlohmann::json(std::string(key)).dump();
+  return R"JS((() => {
+  if (window.__TROVANTA__) return;
+  const post = window.webkit.messageHandlers[)JS" +
+         handler + R"JS(];
+  const key = )JS" + key_literal +
+         R"JS(;
+  const callbacks = new Map();
+  let nextCallback = 1;
+  const transformCallback = (fn, once = false) => {
+    const id = nextCallback++;
+    callbacks.set(id, { fn, once });
+    return id;
+  };
+  const unregisterCallback = (id) => { callbacks.delete(id); };
+  const runCallback = (id, value) => {
+    const entry = callbacks.get(id);
+    if (!entry) return;
+    if (entry.once) callbacks.delete(id);
+    entry.fn(value);
+  };
+  const invoke = (cmd, args = {}, options) =>
+    post.postMessage({ key, cmd, args, options: options ?? null }).then(
+      (reply) => {
+        if (reply && reply.ok === true) return reply.value;
+        throw (reply && typeof reply.error === 'string') ? reply.error : 'invalid reply from the back end';
+      },
+      (error) => { throw String(error && error.message !== undefined ? error.message : error); });
+  Object.defineProperty(window, '__TROVANTA__', {
+    value: Object.freeze({ invoke, transformCallback, unregisterCallback, runCallback }),
+    writable: false, configurable: false, enumerable: false,
+  });
+})();
+)JS";
+}
+
+}  // namespace lt::webview

@@ -1,0 +1,81 @@
+#pragma once
+// One call of the page: command name, argument object, caller, and the resolver through which
+// exactly one answer goes back. A resolver may be answered from any thread; the answer reaches
+// the page on the main thread. A resolver dropped without an answer rejects the call, so a
+// call never hangs on the page.
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "lcu/util/result.hpp"
+
+namespace lt::webview {
+
+// JSON text already written (members in declared order), passed to the page unchanged.
+struct JsonText {
+  std::string text;
+};
+
+// What travels back: ok with JSON text, or an error text.
+struct Answer {
+  bool ok = false;
+  std::string text;
+};
+
+class Resolver {
+ public:
+  using Sink = std::function<void(Answer)>;
+
+  Resolver() = default;
+  Resolver(Sink sink, std::string command) : sink_(std::move(sink)), command_(std::move(command)) {}
+  Resolver(Resolver&& other) noexcept;
+  Resolver& operator=(Resolver&& other) noexcept;
+  Resolver(const Resolver&) = delete;
+  Resolver& operator=(const Resolver&) = delete;
+  ~Resolver();
+
+  // Resolves with JSON text; text that is not valid JSON rejects instead (the page could not
+  // read it).
+  void resolve(JsonText json);
+  void resolve(const nlohmann::json& value);
+  void reject(std::string message);
+
+  // Resolves with the value or rejects with the error text.
+  template <typename T>
+  void answer(lcu::Result<T, std::string>&& result) {
+    if (result) resolve(std::move(*result));
+    else reject(std::move(result.error()));
+  }
+
+  bool answered() const noexcept { return !sink_; }
+  // The command name used in the text of a call dropped without an answer.
+  void set_command(std::string command) { command_ = std::move(command); }
+
+ private:
+  void send(Answer answer);
+  Sink sink_;
+  std::string command_;
+};
+
+struct Invoke {
+  std::string command;
+  nlohmann::json args = nlohmann::json::object();
+  std::string window;  // label of the calling window
+  std::string origin;  // origin of the calling page
+  Resolver resolver;
+};
+
+// Runs `work` in a task of its own (a detached thread). An exception escaping it is a fault of
+// the program and ends the process. `work` may be move-only (it usually owns an Invoke).
+void spawn_task_function(std::function<void()> work);
+
+template <typename F>
+void spawn_task(F&& work) {
+  auto owned = std::make_shared<std::decay_t<F>>(std::forward<F>(work));
+  spawn_task_function([owned] { (*owned)(); });
+}
+
+}  // namespace lt::webview

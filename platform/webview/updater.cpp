@@ -1,0 +1,326 @@
+#include "platform/webview/updater.hpp"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "platform/webview/minisign.hpp"
+
+namespace lt::webview {
+
+namespace fs = std::filesystem;
+
+std::string_view build_arch() {
+#if defined(__x86_64__)
+  return "x86_64";
+#elif defined(__aarch64__)
+  return "aarch64";
+#elif defined(__i386__)
+  return "i686";
+#elif defined(__arm__)
+  return "armv7";
+#else
+  return "unknown";
+#endif
+}
+
+std::string fill_endpoint(std::string_view endpoint, std::string_view target, std::string_view arch,
+                          std::string_view version) {
+  std::string out(endpoint);
+  auto replace_all = [&](std::string_view from, std::string_view to) {
+    for (size_t pos = out.find(from); pos != std::string::npos; pos = out.find(from, pos + to.size()))
+      out.replace(pos, from.size(), to);
+  };
+  replace_all("{{target}}", target);
+  replace_all("{{arch}}", arch);
+  replace_all("{{current_version}}", version);
+  return out;
+}
+
+namespace {
+
+struct SemVer {
+  uint64_t major = 0, minor = 0, patch = 0;
+  std::vector<std::string> pre;
+};
+
+bool parse_number(std::string_view s, uint64_t& out) {
+  if (s.empty() || s.size() > 18 || (s.size() > 1 && s[0] == '0')) return false;
+  out = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
+}
+
+std::optional<SemVer> parse_semver(std::string_view s) {
+  if (!s.empty() && s.front() == 'v') s.remove_prefix(1);
+  s = s.substr(0, s.find('+'));  // build metadata does not order
+  std::string_view pre;
+  if (auto dash = s.find('-'); dash != std::string_view::npos) {
+    pre = s.substr(dash + 1);
+    s = s.substr(0, dash);
+    if (pre.empty()) return std::nullopt;
+  }
+  SemVer v;
+  uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
+  for (int i = 0; i < 3; ++i) {
+    size_t dot = s.find('.');
+    if ((i < 2) != (dot != std::string_view::npos)) return std::nullopt;
+    if (!parse_number(s.substr(0, dot), *parts[i])) return std::nullopt;
+    s = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+  }
+  while (!pre.empty()) {
+    size_t dot = pre.find('.');
+    std::string_view id = pre.substr(0, dot);
+    if (id.empty()) return std::nullopt;
+    v.pre.emplace_back(id);
+    pre = dot == std::string_view::npos ? std::string_view{} : pre.substr(dot + 1);
+    if (dot != std::string_view::npos && pre.empty()) return std::nullopt;
+  }
+  return v;
+}
+
+int compare_ids(const std::string& a, const std::string& b) {
+  uint64_t na, nb;
+  bool da = parse_number(a, na), db = parse_number(b, nb);
+  if (da && db) return na < nb ? -1 : na > nb ? 1 : 0;
+  if (da != db) return da ? -1 : 1;  // numeric identifiers order before alphanumeric ones
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+}  // namespace
+
+std::optional<int> compare_versions(std::string_view a, std::string_view b) {
+  auto x = parse_semver(a), y = parse_semver(b);
+  if (!x || !y) return std::nullopt;
+  for (auto [p, q] : {std::pair{x->major, y->major}, {x->minor, y->minor}, {x->patch, y->patch}})
+    if (p != q) return p < q ? -1 : 1;
+  if (x->pre.empty() || y->pre.empty()) return x->pre.empty() == y->pre.empty() ? 0 : (x->pre.empty() ? 1 : -1);
+  for (size_t i = 0; i < std::min(x->pre.size(), y->pre.size()); ++i)
+    if (int c = compare_ids(x->pre[i], y->pre[i])) return c;
+  return x->pre.size() == y->pre.size() ? 0 : (x->pre.size() < y->pre.size() ? -1 : 1);
+}
+
+lcu::Result<std::optional<UpdateInfo>, std::string> parse_manifest(std::string_view body,
+                                                                   std::string_view current_version) {
+  auto json = nlohmann::json::parse(body, nullptr, false);
+  if (!json.is_object()) return lcu::fail(std::string("the update manifest is not a JSON object"));
+  auto text = [&](const char* key, bool required) -> lcu::Result<std::string, std::string> {
+    auto it = json.find(key);
+    if (it == json.end() || it->is_null()) {
+      if (required) return lcu::fail("the update manifest has no \"" + std::string(key) + "\"");
+      return std::string();
+    }
+    if (!it->is_string()) return lcu::fail("the update manifest's \"" + std::string(key) + "\" is not a text");
+    return it->get<std::string>();
+  };
+  UpdateInfo info;
+  info.current_version = std::string(current_version);
+  info.raw_json = std::string(body);
+  for (auto [key, out, required] : {std::tuple{"version", &info.version, true},
+                                    {"url", &info.url, true},
+                                    {"signature", &info.signature, true},
+                                    {"notes", &info.notes, false},
+                                    {"pub_date", &info.date, false}}) {
+    auto v = text(key, required);
+    if (!v) return lcu::fail(v.error());
+    *out = std::move(*v);
+  }
+  auto order = compare_versions(info.version, current_version);
+  if (!order) return lcu::fail("the update manifest's version is not a version: " + info.version);
+  if (*order <= 0) return std::optional<UpdateInfo>{};
+  if (info.url.rfind("https://", 0) != 0) return lcu::fail(std::string("the update's address is not https"));
+  return std::optional<UpdateInfo>(std::move(info));
+}
+
+lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, std::string_view bytes) {
+  auto os_error = [](const std::string& what) {
+    int e = errno;
+    return what + ": " + std::strerror(e) + " (os error " + std::to_string(e) + ")";
+  };
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return lcu::fail(os_error("cannot read the installed program " + target.string()));
+  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return lcu::fail(os_error("cannot write next to the installed program"));
+  auto fail_with = [&](const std::string& what) {
+    std::string message = os_error(what);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return lcu::fail(message);
+  };
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail_with("cannot write the new program");
+    done += static_cast<size_t>(n);
+  }
+  if (::fchmod(fd, st.st_mode & 07777) != 0) return fail_with("cannot set the new program's permissions");
+  if (::fsync(fd) != 0) return fail_with("cannot write the new program");
+  if (::close(fd) != 0) {
+    std::string message = os_error("cannot write the new program");
+    ::unlink(temp.c_str());
+    return lcu::fail(message);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    std::string message = os_error("cannot replace the installed program");
+    ::unlink(temp.c_str());
+    return lcu::fail(message);
+  }
+  if (int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);  // best effort: the rename is done either way
+    ::close(dir);
+  }
+  return {};
+}
+
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* c) const noexcept { curl_easy_cleanup(c); }
+};
+using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
+
+struct Transfer {
+  std::string body;
+  uint64_t limit = 0;
+  bool too_large = false;
+  CURL* curl = nullptr;
+  bool started = false;
+  const std::function<void(const DownloadEvent&)>* on_event = nullptr;
+
+  void start() {
+    if (started || !on_event) return;
+    started = true;
+    DownloadEvent e;
+    e.kind = DownloadEvent::Kind::Started;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+      e.content_length = static_cast<uint64_t>(length);
+    (*on_event)(e);
+  }
+};
+
+size_t on_write(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->body.size() + n > t->limit) {
+    t->too_large = true;
+    return 0;  // aborts the transfer
+  }
+  t->start();
+  t->body.append(data, n);
+  if (t->on_event) {
+    DownloadEvent e;
+    e.kind = DownloadEvent::Kind::Progress;
+    e.chunk_length = n;
+    (*t->on_event)(e);
+  }
+  return n;
+}
+
+struct HttpAnswer {
+  long status = 0;
+  std::string body;
+};
+
+lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const std::string& url, bool download,
+                                             const std::function<void(const DownloadEvent&)>* on_event) {
+  CurlPtr curl(curl_easy_init());
+  if (!curl) return lcu::fail(std::string("could not start an HTTP transfer"));
+  Transfer t;
+  t.curl = curl.get();
+  t.limit = download ? config.max_download_bytes : 1 << 20;
+  t.on_event = on_event;
+  char error[CURL_ERROR_SIZE] = {0};
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, config.connect_timeout_seconds);
+  if (download) {
+    // A large file may take long; a stalled one may not.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+  } else {
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, config.manifest_timeout_seconds);
+  }
+  if (!config.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, config.user_agent.c_str());
+  if (!config.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, config.ca_file.c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  CURLcode rc = curl_easy_perform(c);
+  if (t.too_large) return lcu::fail(std::string(download ? "the update is larger than allowed" : "the update manifest is too large"));
+  if (rc != CURLE_OK) {
+    std::string detail = error[0] ? error : curl_easy_strerror(rc);
+    return lcu::fail("could not reach the update server: " + detail);
+  }
+  HttpAnswer answer;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+  if (download && answer.status == 200) t.start();  // an empty body still starts
+  answer.body = std::move(t.body);
+  return answer;
+}
+
+}  // namespace
+
+Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {
+  if (config_.arch.empty()) config_.arch = std::string(build_arch());
+}
+
+lcu::Result<std::optional<UpdateInfo>, std::string> Updater::check() const {
+  if (config_.endpoints.empty()) return lcu::fail(std::string("no update endpoint is configured"));
+  std::string last_error;
+  for (const auto& endpoint : config_.endpoints) {
+    std::string url = fill_endpoint(endpoint, config_.target, config_.arch, config_.current_version);
+    auto answer = http_get(config_, url, false, nullptr);
+    if (!answer) {
+      last_error = answer.error();
+      continue;
+    }
+    if (answer->status == 204) return std::optional<UpdateInfo>{};
+    if (answer->status != 200) {
+      last_error = "the update server answered HTTP " + std::to_string(answer->status);
+      continue;
+    }
+    return parse_manifest(answer->body, config_.current_version);
+  }
+  return lcu::fail(last_error);
+}
+
+lcu::Result<void, std::string> Updater::download_and_install(
+    const UpdateInfo& update, const std::function<void(const DownloadEvent&)>& on_event) const {
+  // Key and signature are checked for form before a byte is downloaded.
+  auto key = minisign::parse_public_key(config_.pubkey);
+  if (!key) return lcu::fail(key.error());
+  auto signature = minisign::parse_signature(update.signature);
+  if (!signature) return lcu::fail(signature.error());
+  if (update.url.rfind("https://", 0) != 0) return lcu::fail(std::string("the update's address is not https"));
+
+  auto answer = http_get(config_, update.url, true, &on_event);
+  if (!answer) return lcu::fail(answer.error());
+  if (answer->status != 200)
+    return lcu::fail("the update download failed: the server answered HTTP " + std::to_string(answer->status));
+  DownloadEvent finished;
+  finished.kind = DownloadEvent::Kind::Finished;
+  on_event(finished);
+
+  if (auto ok = minisign::verify(*key, *signature, answer->body); !ok) return lcu::fail(ok.error());
+  return replace_file_atomically(config_.executable, answer->body);
+}
+
+}  // namespace lt::webview
