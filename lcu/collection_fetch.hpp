@@ -1,0 +1,26 @@
+#pragma once
+// One complete Collection from the League client's local API: the requests in their fixed
+// order, one after another, each answer handed to the CollectionBuilder.
+#include "lcu/collection.hpp"
+#include "lcu/collection_builder.hpp"
+#include "lcu/inventory_fetch.hpp"
+#include "lcu/util/result.hpp"
+
+namespace lcu {
+class LcuClient;
+}
+
+namespace lcu::collection {
+
+// Why a collection could not be fetched.
+struct CollectionError {
+  // Every inventory request failed: what the collection holds cannot be known.
+  InventoryUnavailable inventory;
+};
+
+// Fetches and builds the whole collection. Every failing request only empties its part,
+// except the inventory: when none of its requests answers, the fetch fails instead of
+// presenting an empty collection worth nothing.
+Result<Collection, CollectionError> fetch_collection(const LcuClient& client);
+
+}  // namespace lcu::collection
