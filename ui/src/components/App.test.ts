@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { ConnectionStatus } from '../lib/bindings';
 import { FakeBridge, installBridge, removeBridge } from '../test/fake-bridge';
-import { CONNECTED, collection } from '../test/fixtures';
+import { CONNECTED, collection, skin } from '../test/fixtures';
 
 // The stores are created once per page load, so every test loads the page's modules afresh.
 let cleanup: (() => void) | undefined;
@@ -21,9 +21,10 @@ interface Start {
   stored?: Record<string, string>;
   browser?: string;
   status?: ConnectionStatus;
+  answers?: Record<string, (args: Record<string, unknown>) => unknown>;
 }
 
-async function startPage({ stored = {}, browser = 'de-DE', status = { state: 'starting' } }: Start = {}) {
+async function startPage({ stored = {}, browser = 'de-DE', status = { state: 'starting' }, answers = {} }: Start = {}) {
   for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
   vi.spyOn(Navigator.prototype, 'languages', 'get').mockReturnValue([browser]);
   const bridge = installBridge(
@@ -33,6 +34,7 @@ async function startPage({ stored = {}, browser = 'de-DE', status = { state: 'st
       get_status: () => status,
       get_collection: () => collection(),
       localized_names: () => ({ locale: 'en_GB', skins: {}, icons: {}, champions: {}, cosmetics: {} }),
+      ...answers,
     }),
   );
   vi.resetModules();
@@ -222,5 +224,59 @@ describe('navigation and views', () => {
     bridge.deliver('status-changed', CONNECTED);
     await tl.waitFor(() => expect(view.container.querySelector('.offline')).toBeNull());
     expect(view.getByRole('heading', { level: 2 })).toHaveTextContent('Übersicht');
+  });
+});
+
+describe('masthead artwork and names', () => {
+  test('a failed hero image hides hero and credit until another hero skin is chosen', async () => {
+    let version = 0;
+    const { tl, view, bridge, appStore } = await startPage({
+      status: CONNECTED,
+      answers: { get_collection: () => collection({ skins: [skin({ skinId: 100 + version++, name: `Skin ${version}` })] }) },
+    });
+    const hero = () => view.container.querySelector('img.hero');
+    await tl.waitFor(() => expect(hero()).not.toBeNull());
+    expect(view.container.querySelector('.credit')).toHaveTextContent('Skin 1');
+
+    await tl.fireEvent.error(hero()!);
+    expect(hero()).toBeNull();
+    expect(view.container.querySelector('.credit')).toBeNull();
+
+    await appStore.sync();
+    await tl.waitFor(() => expect(view.container.querySelector('.credit')).toHaveTextContent('Skin 2'));
+    expect(hero()).not.toBeNull();
+    expect(bridge.callsOf('get_collection')).toHaveLength(2);
+  });
+
+  test('a failed avatar shows the letter for good, even for another player', async () => {
+    const { tl, view, bridge } = await startPage({ status: CONNECTED });
+    const avatar = () => view.container.querySelector('.avatar') as HTMLElement;
+    await tl.fireEvent.error(avatar().querySelector('img')!);
+    expect(avatar().querySelector('.letter')).toHaveTextContent('A');
+
+    bridge.deliver('status-changed', { ...CONNECTED, summoner: { ...CONNECTED.summoner, gameName: 'Zed', profileIconId: 1 } });
+    await tl.waitFor(() => expect(avatar().querySelector('.letter')).toHaveTextContent('Z'));
+    expect(avatar().querySelector('img')).toBeNull();
+  });
+
+  test('names of the UI language are laid over a collection in another client language', async () => {
+    const { tl, view, bridge } = await startPage({
+      status: CONNECTED,
+      answers: {
+        get_collection: () => collection({ clientLocale: 'fr_FR', skins: [skin({ skinId: 7, name: 'Ahri Dynastie' })] }),
+        localized_names: (a) => ({
+          locale: String(a.lang),
+          skins: { '7': a.lang === 'de' ? 'Dynastie-Ahri' : 'Dynasty Ahri' },
+          icons: {},
+          champions: {},
+          cosmetics: {},
+        }),
+      },
+    });
+    const credit = () => view.container.querySelector('.credit');
+    await tl.waitFor(() => expect(credit()).toHaveTextContent('Dynastie-Ahri'));
+    await tl.fireEvent.click(view.getByRole('radio', { name: 'EN' }));
+    await tl.waitFor(() => expect(credit()).toHaveTextContent('Dynasty Ahri'));
+    expect(bridge.callsOf('localized_names').map((c) => c.args.lang)).toEqual(['de', 'en']);
   });
 });
