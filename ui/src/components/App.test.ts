@@ -141,6 +141,9 @@ describe('connection line', () => {
     expect(avatar).toHaveTextContent(/^\?$/);
     expect(avatar.title).toBe('Nicht verbunden');
     expect(view.getByRole('button', { name: /Synchronisieren/ })).toBeDisabled();
+    expect(view.container.querySelector('.offline h2')).toHaveTextContent('Suche League Client…');
+    expect(view.container.querySelector('.offline p')).toBeNull();
+    expect(view.container.querySelector('img.hero')).toBeNull();
   });
 
   test('a multi-line error keeps its line breaks in the offline panel', async () => {
