@@ -1,9 +1,9 @@
 #include "lcu/cosmetics.hpp"
 
-#include <charconv>
 #include <unordered_set>
 
 #include "lcu/text_case.hpp"
+#include "lcu/util/decimal.hpp"
 
 namespace lcu::collection {
 
@@ -23,31 +23,6 @@ std::optional<std::int64_t> integer_of(const json& value) {
   return std::nullopt;
 }
 
-// An optional single sign, then ASCII digits only, within range.
-std::optional<std::int64_t> parse_decimal_id(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  // Parse the magnitude as unsigned so that the smallest id (-2^63) fits.
-  std::uint64_t magnitude = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (negative) {
-    if (magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1) return std::nullopt;
-    return magnitude == static_cast<std::uint64_t>(INT64_MAX) + 1
-               ? INT64_MIN
-               : -static_cast<std::int64_t>(magnitude);
-  }
-  if (magnitude > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-  return static_cast<std::int64_t>(magnitude);
-}
-
 // "itemId" when it is a fitting integer; otherwise "id" as an integer or decimal text.
 std::optional<std::int64_t> element_id(const json& element) {
   if (const auto item_id = element.find("itemId"); item_id != element.end()) {
@@ -55,7 +30,7 @@ std::optional<std::int64_t> element_id(const json& element) {
   }
   const auto id = element.find("id");
   if (id == element.end()) return std::nullopt;
-  if (id->is_string()) return parse_decimal_id(id->get_ref<const std::string&>());
+  if (id->is_string()) return parse_i64(id->get_ref<const std::string&>());  // sign, digits, nothing else
   return integer_of(*id);
 }
 
