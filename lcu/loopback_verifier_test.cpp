@@ -126,10 +126,10 @@ TEST(JudgeServerCertificate, RefusesBeforeParsingAndRecordsNothing) {
   const TestPki& pki = TestPki::shared();
   const auto root = pki.root.der();
   const auto good = pki.server().der();
-  auto truncated = good;
-  truncated.pop_back();
-  auto trailing = good;
-  trailing.push_back(0);
+  ASSERT_GT(good.size(), 100u);
+  const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + 100);
+  std::vector<std::uint8_t> trailing = good;
+  trailing.insert(trailing.end(), 1, std::uint8_t{0});
   struct Case {
     const char* host;
     std::vector<std::uint8_t> leaf;

@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
 #include <chrono>
@@ -21,8 +22,16 @@ namespace {
 EVP_PKEY* generate(KeyKind kind) {
   switch (kind) {
     case KeyKind::Rsa2048: return EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048});
-    case KeyKind::RsaPss2048:
-      return EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA-PSS", std::size_t{2048});
+    case KeyKind::RsaPss2048: {
+      lcu::ossl::EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA-PSS", nullptr));
+      EVP_PKEY* key = nullptr;
+      if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 ||
+          EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), 2048) != 1 ||
+          EVP_PKEY_generate(ctx.get(), &key) != 1) {
+        return nullptr;
+      }
+      return key;
+    }
     case KeyKind::EcP256: return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     case KeyKind::EcP384: return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-384");
     case KeyKind::EcP521: return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-521");
@@ -106,6 +115,7 @@ std::shared_ptr<EVP_PKEY> test_key(KeyKind kind, int slot) {
   std::lock_guard lock(mutex);
   auto& key = keys[{kind, slot}];
   if (!key) {
+    ERR_clear_error();
     key.reset(generate(kind), EVP_PKEY_free);
     if (!key) pki_failure("key generation");
   }
