@@ -2,8 +2,9 @@
 // A table of the application's commands with typed arguments, usable as the invoke handler.
 //
 //   CommandSet commands;
-//   commands.sync<Language>("set_language", {"lang"}, [](Language l) -> lcu::Result<JsonText, std::string> {...});
-//   commands.async<bool>("account_status", {"online"}, [state](bool online) { ...; return JsonText{...}; });
+//   commands.sync("set_language", {"lang"}, [](Language l) -> lcu::Result<JsonText, std::string> {...});
+//   commands.async("account_status", {"online"}, [state](bool online) { ...; return JsonText{...}; });
+//   commands.sync("app_info", [] { return JsonText{...}; });
 //   builder.invoke_handler([&commands](Invoke& call) { return commands.handle(call); });
 //
 // Names match exactly (case-sensitive, whole name). A synchronous command decodes its arguments
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -53,25 +55,39 @@ void decode_and_run(Invoke& call, const std::array<std::string_view, sizeof...(A
 
 }  // namespace detail
 
+template <typename T>
+struct callable_args : callable_args<decltype(&T::operator())> {};
+template <typename C, typename R, typename... A>
+struct callable_args<R (C::*)(A...) const> {
+  using type = std::tuple<std::decay_t<A>...>;
+};
+template <typename C, typename R, typename... A>
+struct callable_args<R (C::*)(A...)> {
+  using type = std::tuple<std::decay_t<A>...>;
+};
+
 class CommandSet {
  public:
-  template <typename... Args, typename F>
-  CommandSet& sync(std::string name, std::array<std::string_view, sizeof...(Args)> names, F body) {
-    add(std::move(name), [names, body = std::move(body)](Invoke& call) {
-      detail::decode_and_run<Args...>(call, names, body);
-    });
-    return *this;
+  // The argument types are the body's parameter types; `names` are their JSON keys in order.
+  template <typename F, size_t N>
+  CommandSet& sync(std::string name, const std::string_view (&names)[N], F body) {
+    return add_typed<false>(std::move(name), to_array(names), std::move(body),
+                            static_cast<typename callable_args<F>::type*>(nullptr));
   }
-
-  template <typename... Args, typename F>
-  CommandSet& async(std::string name, std::array<std::string_view, sizeof...(Args)> names, F body) {
-    auto shared = std::make_shared<F>(std::move(body));
-    add(std::move(name), [names, shared](Invoke& call) {
-      spawn_task([names, shared, owned = std::move(call)]() mutable {
-        detail::decode_and_run<Args...>(owned, names, *shared);
-      });
-    });
-    return *this;
+  template <typename F>
+  CommandSet& sync(std::string name, F body) {
+    return add_typed<false>(std::move(name), std::array<std::string_view, 0>{}, std::move(body),
+                            static_cast<std::tuple<>*>(nullptr));
+  }
+  template <typename F, size_t N>
+  CommandSet& async(std::string name, const std::string_view (&names)[N], F body) {
+    return add_typed<true>(std::move(name), to_array(names), std::move(body),
+                           static_cast<typename callable_args<F>::type*>(nullptr));
+  }
+  template <typename F>
+  CommandSet& async(std::string name, F body) {
+    return add_typed<true>(std::move(name), std::array<std::string_view, 0>{}, std::move(body),
+                           static_cast<std::tuple<>*>(nullptr));
   }
 
   // Handles the call when the name is one of the table's; false leaves it unanswered.
@@ -85,6 +101,29 @@ class CommandSet {
   bool contains(std::string_view name) const { return table_.find(name) != table_.end(); }
 
  private:
+  template <size_t N>
+  static std::array<std::string_view, N> to_array(const std::string_view (&names)[N]) {
+    std::array<std::string_view, N> out;
+    for (size_t i = 0; i < N; ++i) out[i] = names[i];
+    return out;
+  }
+
+  template <bool Async, typename F, size_t N, typename... Args>
+  CommandSet& add_typed(std::string name, std::array<std::string_view, N> names, F body, std::tuple<Args...>*) {
+    static_assert(sizeof...(Args) == N, "one name per parameter of the command body");
+    auto shared = std::make_shared<F>(std::move(body));
+    if constexpr (Async) {
+      add(std::move(name), [names, shared](Invoke& call) {
+        spawn_task([names, shared, owned = std::move(call)]() mutable {
+          detail::decode_and_run<Args...>(owned, names, *shared);
+        });
+      });
+    } else {
+      add(std::move(name), [names, shared](Invoke& call) { detail::decode_and_run<Args...>(call, names, *shared); });
+    }
+    return *this;
+  }
+
   void add(std::string name, std::function<void(Invoke&)> entry);
   std::map<std::string, std::function<void(Invoke&)>, std::less<>> table_;
 };
