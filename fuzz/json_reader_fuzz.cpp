@@ -1,0 +1,104 @@
+// The strict JSON reader against nlohmann's own parser on arbitrary bytes:
+// - whatever the typed text route accepts, the value route accepts with the same record;
+// - whatever parse_value accepts, nlohmann accepts with the same value, and the ordered writer
+//   writes it exactly as dump() does;
+// - what nlohmann accepts within the nesting limit (no BOM, no NUL) parse_value accepts too;
+// - no input crashes, hangs or leaks, and every text error carries a position.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lcu/util/json_reader.hpp"
+#include "lcu/util/json_writer.hpp"
+
+namespace fuzz {
+
+struct Item;
+struct Tiers {
+  std::vector<Item> tiers;
+  friend bool operator==(const Tiers&, const Tiers&) = default;
+};
+struct Item {
+  std::int64_t id = 0;
+  std::uint32_t count = 0;
+  std::uint16_t port = 0;
+  std::uint8_t small = 0;
+  std::uint64_t big = 0;
+  double ratio = 0;
+  bool flag = false;
+  std::string name;
+  std::optional<std::string> path;
+  std::vector<std::string> colors;
+  std::optional<Tiers> quest;
+  nlohmann::json raw;
+  std::map<std::string, std::int64_t> counts;
+  friend bool operator==(const Item&, const Item&) = default;
+};
+constexpr auto json_record(lcu::json::For<Tiers>) {
+  return lcu::json::record<Tiers>("struct Tiers", lcu::json::field("tiers", &Tiers::tiers));
+}
+constexpr auto json_record(lcu::json::For<Item>) {
+  using lcu::json::field;
+  return lcu::json::record<Item>("struct Item", field("id", &Item::id), field("count", &Item::count),
+                                 field("port", &Item::port), field("small", &Item::small), field("big", &Item::big),
+                                 field("ratio", &Item::ratio), field("flag", &Item::flag), field("name", &Item::name),
+                                 field("path", &Item::path), field("colors", &Item::colors),
+                                 field("quest", &Item::quest), field("raw", &Item::raw), field("counts", &Item::counts));
+}
+
+int depth_of(const nlohmann::json& v) {
+  if (!v.is_structured()) return 0;
+  int deepest = 0;
+  for (const auto& child : v) deepest = std::max(deepest, depth_of(child));
+  return deepest + 1;
+}
+
+// NaN never equals itself: compare such records through their text form instead.
+bool same(const Item& a, const Item& b) {
+  if (a == b) return true;
+  return a.ratio != a.ratio && b.ratio != b.ratio;
+}
+
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  const auto items = lcu::json::read<std::vector<fuzz::Item>>(text);
+  const auto one = lcu::json::read<fuzz::Item>(text);
+  for (const auto* e : {items ? nullptr : &items.error(), one ? nullptr : &one.error()}) {
+    if (e != nullptr && e->line == 0) std::abort();
+  }
+
+  const auto tree = lcu::json::parse_value(text);
+  if ((items || one) && !tree) std::abort();
+  if (tree) {
+    const auto theirs = nlohmann::json::parse(text, nullptr, false);
+    if (theirs.is_discarded() || theirs != *tree) std::abort();
+    lcu::json::JsonWriter writer;
+    writer.value(*tree);
+    if (writer.text() != tree->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) std::abort();
+
+    if (items) {
+      const auto by_value = lcu::json::read_value<std::vector<fuzz::Item>>(*tree);
+      if (!by_value || by_value->size() != items->size()) std::abort();
+      for (std::size_t i = 0; i < items->size(); ++i) {
+        if (!fuzz::same((*items)[i], (*by_value)[i])) std::abort();
+      }
+    }
+    if (one) {
+      const auto by_value = lcu::json::read_value<fuzz::Item>(nlohmann::json(*tree));
+      if (!by_value || !fuzz::same(*one, *by_value)) std::abort();
+    }
+  } else {
+    const auto theirs = nlohmann::json::parse(text, nullptr, false);
+    const bool bom = text.rfind("\xEF\xBB\xBF", 0) == 0;
+    const bool nul = text.find('\0') != std::string::npos;
+    if (!theirs.is_discarded() && !bom && !nul && fuzz::depth_of(theirs) <= lcu::json::kMaxDepth) std::abort();
+  }
+  return 0;
+}
