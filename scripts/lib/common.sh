@@ -1,7 +1,7 @@
 # Shared by scripts/run, scripts/test and scripts/fuzz. Source it; it sets ROOT.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}  # JOBS=4 scripts/... to share the machine
 
 say() { printf '==> %s\n' "$*" >&2; }
 
