@@ -184,9 +184,8 @@ TEST(ProcProcessTable, DiscoveryFindsAWineClientsLockfile) {
   const fs::path prefix = home / "prefix";
   fs::create_directories(prefix / "dosdevices");
   fs::create_symlink("../drive_c", prefix / "dosdevices/c:");
-  const fs::path lockfile =
-      home.write_file("prefix/drive_c/Riot Games/League of Legends/lockfile",
-                      "LeagueClient:4242:50000:wine-pass:https\n");
+  home.write_file("prefix/drive_c/Riot Games/League of Legends/lockfile",
+                 "LeagueClient:4242:50000:wine-pass:https\n");
   const fs::path shown = prefix / "dosdevices/c:/Riot Games/League of Legends/lockfile";
 
   {
@@ -218,7 +217,6 @@ TEST(ProcProcessTable, DiscoveryFindsAWineClientsLockfile) {
     EXPECT_EQ(lcu::discover_credentials(fake_table(proc), std::nullopt),
               (lcu::LcuCredentials{50001, "cmd-pass", {lcu::CredentialSource::ProcessCommandLine{}}, 502}));
   }
-  (void)lockfile;
 }
 
 // Shows only some processes of another table.
