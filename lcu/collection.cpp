@@ -20,19 +20,19 @@ void write_string_list_field(json::JsonWriter& out, std::string_view key,
   out.end_array();
 }
 
+void write_champion(json::JsonWriter& out, const Champion& champion) {
+  out.begin_object().member("championId", champion.champion_id).member("name", champion.name);
+  write_bool_field(out, "owned", champion.owned);
+  out.end_object();
+}
+
 void write_champions(json::JsonWriter& out, const std::vector<Champion>& champions) {
   out.key("champions").begin_array();
-  for (const Champion& champion : champions) {
-    out.begin_object().member("championId", champion.champion_id).member("name", champion.name);
-    write_bool_field(out, "owned", champion.owned);
-    out.end_object();
-  }
+  for (const Champion& champion : champions) write_champion(out, champion);
   out.end_array();
 }
 
-namespace {
-
-void write_icon(json::JsonWriter& out, const OwnedIcon& icon) {
+void write_owned_icon(json::JsonWriter& out, const OwnedIcon& icon) {
   out.begin_object()
       .member("iconId", icon.icon_id)
       .member("title", icon.title)
@@ -42,7 +42,7 @@ void write_icon(json::JsonWriter& out, const OwnedIcon& icon) {
   out.end_object();
 }
 
-void write_skin(json::JsonWriter& out, const OwnedSkin& skin) {
+void write_owned_skin(json::JsonWriter& out, const OwnedSkin& skin) {
   out.begin_object()
       .member("skinId", skin.skin_id)
       .member("championId", skin.champion_id)
@@ -83,15 +83,13 @@ void write_cosmetic(json::JsonWriter& out, const Cosmetic& cosmetic) {
   out.end_object();
 }
 
-}  // namespace
-
 void write_collection(json::JsonWriter& out, const Collection& collection) {
   out.begin_object();
   out.key("icons").begin_array();
-  for (const OwnedIcon& icon : collection.icons) write_icon(out, icon);
+  for (const OwnedIcon& icon : collection.icons) write_owned_icon(out, icon);
   out.end_array();
   out.key("skins").begin_array();
-  for (const OwnedSkin& skin : collection.skins) write_skin(out, skin);
+  for (const OwnedSkin& skin : collection.skins) write_owned_skin(out, skin);
   out.end_array();
   out.key("cosmetics").begin_array();
   for (const Cosmetic& cosmetic : collection.cosmetics) write_cosmetic(out, cosmetic);

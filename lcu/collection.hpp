@@ -90,6 +90,12 @@ void write_collection(const Collection& collection, std::string& out);
 // The same, into a writer at a value position.
 void write_collection(json::JsonWriter& out, const Collection& collection);
 
+// One record as a JSON object, at the writer's current value position.
+void write_owned_icon(json::JsonWriter& out, const OwnedIcon& icon);
+void write_owned_skin(json::JsonWriter& out, const OwnedSkin& skin);
+void write_cosmetic(json::JsonWriter& out, const Cosmetic& cosmetic);
+void write_champion(json::JsonWriter& out, const Champion& champion);
+
 // Member writers shared with the upload and the raw dump.
 void write_bool_field(json::JsonWriter& out, std::string_view key, bool value);
 void write_optional_u32_field(json::JsonWriter& out, std::string_view key,

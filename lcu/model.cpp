@@ -74,16 +74,18 @@ void write_ownership_field(json::JsonWriter& out, OwnershipType type) {
   out.key("ownershipType").value(ownership_code(type));
 }
 
+void write_category_count(json::JsonWriter& out, const CategoryCount& row) {
+  out.begin_object();
+  write_category_field(out, row.category);
+  write_game_field(out, row.game);
+  out.member("owned", row.owned).member("temporary", row.temporary);
+  out.end_object();
+}
+
 void write_category_counts(json::JsonWriter& out, std::string_view key,
                            const std::vector<CategoryCount>& rows) {
   out.key(key).begin_array();
-  for (const CategoryCount& row : rows) {
-    out.begin_object();
-    write_category_field(out, row.category);
-    write_game_field(out, row.game);
-    out.member("owned", row.owned).member("temporary", row.temporary);
-    out.end_object();
-  }
+  for (const CategoryCount& row : rows) write_category_count(out, row);
   out.end_array();
 }
 

@@ -98,6 +98,8 @@ void write_item_id_field(json::JsonWriter& out, std::int64_t item_id);
 void write_ownership_field(json::JsonWriter& out, OwnershipType type);
 void write_category_counts(json::JsonWriter& out, std::string_view key,
                            const std::vector<CategoryCount>& rows);
+// One CategoryCount object (as a value).
+void write_category_count(json::JsonWriter& out, const CategoryCount& row);
 // A whole InventoryItem object (as a value, in the writer's current position).
 void write_inventory_item(json::JsonWriter& out, const InventoryItem& item);
 

@@ -49,22 +49,29 @@ void write_special_kind(json::JsonWriter& out, SpecialKind kind) {
   out.value(special_kind_code(kind));
 }
 
-void write_trovanta_value(json::JsonWriter& out, const TrovantaValue& value) {
-  out.key("value").begin_object();
-  out.member("rpTotal", value.rp_total)
+void write_special_value(json::JsonWriter& out, const SpecialValue& row) {
+  out.begin_object().key("kind");
+  write_special_kind(out, row.kind);
+  out.member("count", row.count).member("mythicEssence", row.mythic_essence).end_object();
+}
+
+void write_trovanta_value_object(json::JsonWriter& out, const TrovantaValue& value) {
+  out.begin_object()
+      .member("rpTotal", value.rp_total)
       .member("rpShop", value.rp_shop)
       .member("rpCatalog", value.rp_catalog)
       .member("rpEstimated", value.rp_estimated)
       .member("pricedItems", value.priced_items)
       .member("unpricedItems", value.unpriced_items);
   out.key("special").begin_array();
-  for (const SpecialValue& row : value.special) {
-    out.begin_object().key("kind");
-    write_special_kind(out, row.kind);
-    out.member("count", row.count).member("mythicEssence", row.mythic_essence).end_object();
-  }
+  for (const SpecialValue& row : value.special) write_special_value(out, row);
   out.end_array();
   out.end_object();
+}
+
+void write_trovanta_value(json::JsonWriter& out, const TrovantaValue& value) {
+  out.key("value");
+  write_trovanta_value_object(out, value);
 }
 
 // ---- typed-binding descriptions ----------------------------------------------------------

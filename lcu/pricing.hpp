@@ -65,6 +65,10 @@ void write_price(json::JsonWriter& out, const Price& price);
 void write_price_field(json::JsonWriter& out, const std::optional<Price>& price);
 // The kind's wire code as a JSON string value.
 void write_special_kind(json::JsonWriter& out, SpecialKind kind);
+// One special row as a JSON object (as a value).
+void write_special_value(json::JsonWriter& out, const SpecialValue& row);
+// The totals object (as a value).
+void write_trovanta_value_object(json::JsonWriter& out, const TrovantaValue& value);
 // The member "value" with the totals object.
 void write_trovanta_value(json::JsonWriter& out, const TrovantaValue& value);
 
