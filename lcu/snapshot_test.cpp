@@ -4,6 +4,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "lcu/ui_language.hpp"
+#include "testsupport/fake_league_client.hpp"
+#include "testsupport/test_pki.hpp"
 
 namespace lcu {
 namespace {
@@ -142,6 +147,88 @@ TEST(PlayerIdentityChecks, MessagesAreGermanOnlyForLanguageZero) {
     EXPECT_EQ(identity_problem_message(r.problem, 1), r.en);
     EXPECT_EQ(identity_problem_message(r.problem, 2), r.en);
   }
+}
+
+// The whole read against the fake League client: which answers lead to which result, and which
+// requests are made.
+TEST(ReadPlayerIdentity, AgainstTheFakeClient) {
+  namespace reply = testsupport::reply;
+  const std::string summoner =
+      R"({"displayName":"Alt","gameName":"Spieler","profileIconId":4000,"puuid":")" + kPuuid +
+      R"(","summonerId":77,"summonerLevel":30,"tagLine":"EUW"})";
+  const std::string summoner_path = "/lol-summoner/v1/current-summoner";
+  const std::string region_path(kRegionLocalePath);
+  const reply::Answer region_ok{200, R"({"locale":"de_DE","region":"euw1","webLanguage":"de"})"};
+  struct Row {
+    const char* what;
+    reply::Answer summoner;
+    reply::Answer region;
+    std::string english;  // the error text in English; empty: the read succeeds
+    bool asks_region;
+  };
+  const Row rows[] = {
+      {"both answer", {200, summoner}, region_ok, "", true},
+      {"region-locale 404", {200, summoner}, {404, "{}"}, "Unknown region in the client", true},
+      {"region of the wrong kind", {200, summoner}, {200, R"({"region":5})"},
+       "Unknown region in the client", true},
+      {"region-locale not JSON", {200, summoner}, {200, "<html>"}, "Unknown region in the client",
+       true},
+      {"nobody logged in", {404, R"({"message":"no summoner"})"}, region_ok,
+       "LCU answered HTTP 404 for /lol-summoner/v1/current-summoner", false},
+      {"display name only",
+       {200, R"({"displayName":"Alt","gameName":"","puuid":")" + kPuuid + R"(","tagLine":"EUW"})"},
+       region_ok, "Riot ID from the client is missing or has an unexpected format", true},
+  };
+  testsupport::FakeLeagueClient fake;
+  LcuClientOptions options;
+  options.root_pem = testsupport::TestPki::shared().root.cert_pem();
+  auto client = build_lcu_client(
+      LcuCredentials{fake.port(), fake.password(), {CredentialSource::ProcessCommandLine{}}, 1},
+      options);
+  ASSERT_TRUE(client) << fmt_lcu_error(client.error());
+  ScopedUiLanguage english(1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fake.clear_requests();
+    fake.set_reply(summoner_path, row.summoner);
+    fake.set_reply(region_path, row.region);
+    auto identity = read_player_identity(*client);
+    if (row.english.empty()) {
+      ASSERT_TRUE(identity) << fmt_lcu_error(identity.error());
+      EXPECT_EQ(*identity, (PlayerIdentity{kPuuid, "Spieler", "EUW", "EUW1", 30, 4000}));
+    } else {
+      ASSERT_FALSE(identity);
+      EXPECT_EQ(fmt_lcu_error(identity.error()), row.english);
+    }
+    std::vector<std::string> expected_requests = {summoner_path};
+    if (row.asks_region) expected_requests.push_back(region_path);
+    EXPECT_EQ(fake.request_targets(), expected_requests);
+  }
+}
+
+TEST(ReadPlayerIdentity, ChecksFailInTheLanguageOfTheMomentAndTheSummonerErrorIsKept) {
+  testsupport::FakeLeagueClient fake;
+  fake.set_reply("/lol-summoner/v1/current-summoner",
+                 testsupport::reply::Answer{200, R"({"puuid":"short"})"});
+  LcuClientOptions options;
+  options.root_pem = testsupport::TestPki::shared().root.cert_pem();
+  auto client = build_lcu_client(
+      LcuCredentials{fake.port(), fake.password(), {CredentialSource::ProcessCommandLine{}}, 1},
+      options);
+  ASSERT_TRUE(client);
+  {
+    ScopedUiLanguage german(0);
+    auto identity = read_player_identity(*client);
+    ASSERT_FALSE(identity);
+    EXPECT_EQ(identity.error(), LcuError{LcuError::Message{
+                                    "PUUID im Client fehlt oder hat ein unerwartetes Format"}});
+  }
+  // A member of the wrong kind fails the summoner read itself, with the reader's own error.
+  fake.set_reply("/lol-summoner/v1/current-summoner",
+                 testsupport::reply::Answer{200, R"({"puuid":null})"});
+  auto identity = read_player_identity(*client);
+  ASSERT_FALSE(identity);
+  EXPECT_TRUE(identity.error().is<LcuError::Json>()) << fmt_lcu_error(identity.error());
 }
 
 }  // namespace
