@@ -1,0 +1,182 @@
+// Runs the fake-league-client program the way end-to-end tests do: as a copy named
+// LeagueClientUx.exe with the League client's own arguments, or with a port of 0.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lcu/client.hpp"
+#include "lcu/command_line.hpp"
+#include "lcu/lockfile.hpp"
+#include "platform/process_table.hpp"
+#include "testsupport/temp_dir.hpp"
+#include "testsupport/test_pki.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CurlEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
+  void TearDown() override { curl_global_cleanup(); }
+};
+[[maybe_unused]] auto* const kCurlEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+
+// A child process whose stdout we read; SIGTERM and reaped on destruction.
+class Child {
+ public:
+  Child(const fs::path& program, const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    const std::string argv0 = program.string();
+    argv.push_back(const_cast<char*>(argv0.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, argv0.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) throw std::runtime_error("posix_spawn failed");
+    out_ = fdopen(fds[0], "r");
+  }
+  ~Child() {
+    if (pid_ > 0) terminate();
+    if (out_) fclose(out_);
+  }
+  pid_t pid() const { return pid_; }
+  // The first line of output without its line feed ("" at end of file).
+  std::string read_line() {
+    char buf[256];
+    if (!fgets(buf, sizeof buf, out_)) return {};
+    std::string line(buf);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+  }
+  int terminate() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+std::uint16_t free_port() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(s);
+  return ntohs(addr.sin_port);
+}
+
+lcu::LcuClient client_with_root(std::uint16_t port, const std::string& password,
+                                const std::string& root_pem) {
+  lcu::LcuClientOptions options;
+  options.root_pem = root_pem;
+  auto client = lcu::build_lcu_client(
+      lcu::LcuCredentials{port, password,
+                          lcu::CredentialSource{lcu::CredentialSource::ProcessCommandLine{}},
+                          std::nullopt},
+      options);
+  if (!client) throw std::runtime_error(lcu::fmt_lcu_error(client.error()));
+  return *client;
+}
+
+TEST(FakeLeagueClientProgram, RunsAsLeagueClientUxWithTheClientsOwnArguments) {
+  lcu::TempDir dir("fake-lcu-program");
+  dir.write_file("fixtures/index.json", R"({"/lol-summoner/v1/current-summoner": "me.json"})");
+  dir.write_file("fixtures/me.json", R"({"gameName":"Tester","tagLine":"EUW"})");
+  const fs::path install = dir / "Riot Games/League of Legends";
+  fs::create_directories(install);
+  const fs::path exe = install / "LeagueClientUx.exe";
+  fs::copy_file(LT_FAKE_LEAGUE_CLIENT, exe);
+
+  const std::uint16_t port = free_port();
+  const std::string token = "tOk-en_Xy1";
+  Child child(exe, {"--app-port=" + std::to_string(port), "--remoting-auth-token=" + token,
+                    "--no-proxy-server", "--fixtures=" + (dir / "fixtures").string(),
+                    "--write-ca", (dir / "root.pem").string()});
+  ASSERT_EQ(child.read_line(), std::to_string(port));
+
+  // Discovery's view: the name from the first argument, the credentials from the command line.
+  const auto table = lt::platform::make_system_process_table();
+  const auto details = table->process_details(static_cast<std::uint32_t>(child.pid()));
+  ASSERT_TRUE(details);
+  ASSERT_FALSE(details->cmd.empty());
+  EXPECT_EQ(fs::path(details->cmd[0]).filename(), "LeagueClientUx.exe");
+  const auto from_command_line = lcu::credentials_from_command_line(details->cmd);
+  ASSERT_TRUE(from_command_line);
+  EXPECT_EQ(from_command_line->port, port);
+  EXPECT_EQ(from_command_line->token, token);
+
+  // The lockfile beside the executable, as the client writes it.
+  const auto lockfile = lcu::parse_lockfile(dir.read_file(install / "lockfile"));
+  ASSERT_TRUE(lockfile);
+  EXPECT_EQ(lockfile->port, port);
+  EXPECT_EQ(lockfile->password, token);
+
+  // A client that trusts the written root reads the fixture.
+  const auto client = client_with_root(port, token, dir.read_file("root.pem"));
+  const auto summoner = client.get_json<lcu::Summoner>("/lol-summoner/v1/current-summoner");
+  ASSERT_TRUE(summoner) << lcu::fmt_lcu_error(summoner.error());
+  EXPECT_EQ(summoner->game_name, "Tester");
+
+  const int status = child.terminate();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fs::exists(install / "lockfile"));
+}
+
+TEST(FakeLeagueClientProgram, PortZeroPrintsTheChosenPortAndServesGivenCertificates) {
+  lcu::TempDir dir("fake-lcu-program");
+  dir.write_file("fixtures/index.json", R"({"/lol-patch/v1/game-version": "v.json"})");
+  dir.write_file("fixtures/v.json", R"("14.1.1")");
+  const auto cert = testsupport::TestPki::shared().server();
+  dir.write_file("server.pem", cert.cert_pem());
+  dir.write_file("server.key", cert.key_pem());
+
+  Child child(LT_FAKE_LEAGUE_CLIENT,
+              {"--fixtures", (dir / "fixtures").string(), "--port", "0", "--password", "pw",
+               "--cert", (dir / "server.pem").string(), "--key", (dir / "server.key").string(),
+               "--lockfile", (dir / "lockfile").string()});
+  const std::string line = child.read_line();
+  ASSERT_FALSE(line.empty());
+  const auto port = static_cast<std::uint16_t>(std::stoi(line));
+  EXPECT_NE(port, 0);
+  const auto lockfile = lcu::parse_lockfile(dir.read_file("lockfile"));
+  ASSERT_TRUE(lockfile);
+  EXPECT_EQ(lockfile->port, port);
+
+  const auto client =
+      client_with_root(port, "pw", testsupport::TestPki::shared().root.cert_pem());
+  const auto version = client.get_json<std::string>("/lol-patch/v1/game-version");
+  ASSERT_TRUE(version) << lcu::fmt_lcu_error(version.error());
+  EXPECT_EQ(*version, "14.1.1");
+}
+
+}  // namespace

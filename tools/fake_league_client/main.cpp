@@ -1,0 +1,203 @@
+// fake-league-client: serves a fixture folder like the League client's local API, over HTTPS on
+// a loopback address, until SIGTERM or SIGINT.
+//
+//   fake-league-client --fixtures DIR [--port N] [--password PW] [--host ADDR]
+//                      [--cert FILE --key FILE | --write-ca FILE]
+//                      [--lockfile PATH | --no-lockfile]
+//
+// --port 0 (the default) takes a free port. Once the server listens, the program prints the
+// port as one decimal line on stdout. The League client's own "--app-port=N" and
+// "--remoting-auth-token=X" are accepted as port and password, so a copy or link of this
+// program named LeagueClientUx.exe started with them is found by discovery like the real client.
+// Without --cert/--key it makes a test root and a server certificate and, with --write-ca,
+// writes the root as PEM to FILE (for a test build that trusts it). It writes the lockfile
+// "LeagueClient:PID:PORT:PASSWORD:https" (by default beside its own executable) and removes it
+// when it stops. Flags take their value as "--flag=value" or as the next argument.
+#include <openssl/pem.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lcu/openssl_handles.hpp"
+#include "testsupport/fake_league_client.hpp"
+#include "testsupport/test_pki.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Arguments {
+  fs::path fixtures;
+  std::uint16_t port = 0;
+  std::string password = "fake-remoting-token";
+  std::string host = "127.0.0.1";
+  fs::path cert;
+  fs::path key;
+  fs::path write_ca;
+  std::optional<fs::path> lockfile;
+  bool no_lockfile = false;
+};
+
+[[noreturn]] void usage(const std::string& problem) {
+  std::cerr << "fake-league-client: " << problem << "\n"
+            << "usage: fake-league-client --fixtures DIR [--port N] [--password PW] [--host ADDR]"
+               " [--cert FILE --key FILE | --write-ca FILE] [--lockfile PATH | --no-lockfile]\n";
+  std::exit(2);
+}
+
+std::uint16_t parse_port(std::string_view text) {
+  if (text.empty() || text.size() > 5) usage("bad port: " + std::string(text));
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') usage("bad port: " + std::string(text));
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) usage("bad port: " + std::string(text));
+  return static_cast<std::uint16_t>(value);
+}
+
+Arguments parse_arguments(int argc, char** argv) {
+  Arguments args;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--no-lockfile") {
+      args.no_lockfile = true;
+      continue;
+    }
+    std::string_view name = arg;
+    std::optional<std::string> value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = std::string(arg.substr(eq + 1));
+    }
+    const auto take = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 >= argc) usage("missing value for " + std::string(name));
+      return argv[++i];
+    };
+    if (name == "--fixtures") {
+      args.fixtures = take();
+    } else if (name == "--port" || name == "--app-port") {
+      args.port = parse_port(take());
+    } else if (name == "--password" || name == "--remoting-auth-token") {
+      args.password = take();
+    } else if (name == "--host") {
+      args.host = take();
+    } else if (name == "--cert") {
+      args.cert = take();
+    } else if (name == "--key") {
+      args.key = take();
+    } else if (name == "--write-ca") {
+      args.write_ca = take();
+    } else if (name == "--lockfile") {
+      args.lockfile = fs::path(take());
+    } else if (name.starts_with("--")) {
+      // The League client carries many more flags; a copy started with them must not fail.
+      if (!value && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) ++i;
+    } else {
+      usage("unexpected argument: " + std::string(arg));
+    }
+  }
+  if (args.cert.empty() != args.key.empty()) usage("--cert and --key go together");
+  return args;
+}
+
+testsupport::TestCert load_certificate(const fs::path& cert_path, const fs::path& key_path) {
+  lcu::ossl::BioPtr cert_bio(BIO_new_file(cert_path.c_str(), "r"));
+  lcu::ossl::BioPtr key_bio(BIO_new_file(key_path.c_str(), "r"));
+  X509* cert = cert_bio ? PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr) : nullptr;
+  EVP_PKEY* key =
+      key_bio ? PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr) : nullptr;
+  if (cert == nullptr || key == nullptr) {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    usage("cannot read the certificate or key: " + lcu::ossl::take_error_text());
+  }
+  return {std::shared_ptr<X509>(cert, X509_free), std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free)};
+}
+
+// Writes the whole text under a temporary name and renames it over `path`.
+bool write_file_atomically(const fs::path& path, const std::string& text) {
+  const fs::path temporary = path.string() + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  return !ec;
+}
+
+fs::path default_lockfile() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return (ec ? fs::current_path() : exe.parent_path()) / "lockfile";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Arguments args = parse_arguments(argc, argv);
+
+  // Block the stop signals before any thread starts, then wait for them below.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  testsupport::FakeLeagueClientOptions options;
+  options.fixtures = args.fixtures;
+  options.password = args.password;
+  options.host = args.host;
+  options.port = args.port;
+  if (!args.cert.empty()) {
+    options.certificate = load_certificate(args.cert, args.key);
+  }
+
+  std::optional<testsupport::FakeLeagueClient> server;
+  try {
+    if (!options.certificate && !args.write_ca.empty()) {
+      if (!write_file_atomically(args.write_ca, testsupport::TestPki::shared().root.cert_pem())) {
+        std::cerr << "fake-league-client: cannot write " << args.write_ca << "\n";
+        return 1;
+      }
+    }
+    server.emplace(options);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+
+  std::optional<fs::path> lockfile;
+  if (!args.no_lockfile) {
+    lockfile = args.lockfile ? *args.lockfile : default_lockfile();
+    const std::string line = "LeagueClient:" + std::to_string(getpid()) + ":" +
+                             std::to_string(server->port()) + ":" + args.password + ":https";
+    if (!write_file_atomically(*lockfile, line)) {
+      std::cerr << "fake-league-client: cannot write the lockfile " << *lockfile << "\n";
+      return 1;
+    }
+  }
+
+  std::cout << server->port() << std::endl;
+
+  int signal = 0;
+  sigwait(&stop_signals, &signal);
+  server->stop();
+  if (lockfile) {
+    std::error_code ec;
+    fs::remove(*lockfile, ec);
+  }
+  return 0;
+}
