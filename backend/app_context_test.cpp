@@ -1,0 +1,115 @@
+#include "backend/app_context.hpp"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include "platform/webview/minisign.hpp"
+#include "platform/webview/updater.hpp"
+
+namespace lt::backend {
+namespace {
+
+std::string header(const lt::webview::AssetResponse& r, std::string_view name) {
+  for (const auto& [n, v] : r.headers)
+    if (n == name) return v;
+  return {};
+}
+
+TEST(AppContext, ConfigurationAndWindow) {
+  AppContext ctx = build_app_context();
+  EXPECT_EQ(ctx.config.product_name, "LoL Trovanta");
+  EXPECT_EQ(ctx.config.version, "0.5.2");
+  EXPECT_EQ(ctx.config.identifier, "dev.corvelle.loltrovanta");
+  ASSERT_EQ(ctx.config.windows.size(), 1u);
+  const auto& w = ctx.config.windows.front();
+  EXPECT_EQ(w.label, "main");
+  EXPECT_EQ(w.title, "LoL Trovanta");
+  EXPECT_EQ(w.url, "index.html");
+  EXPECT_EQ(w.width, 1280);
+  EXPECT_EQ(w.height, 820);
+  EXPECT_EQ(w.min_width, 960);
+  EXPECT_EQ(w.min_height, 640);
+  EXPECT_TRUE(w.resizable);
+  ASSERT_TRUE(ctx.default_window_icon.has_value());
+  EXPECT_EQ(ctx.default_window_icon->rgba.size(),
+            size_t{ctx.default_window_icon->width} * ctx.default_window_icon->height * 4);
+  EXPECT_EQ(ctx.package.package_name, "lol-trovanta");
+  EXPECT_EQ(ctx.package.description, "Skin-Trovanta-Tracker für League of Legends (Fan-Projekt)");
+}
+
+TEST(AppContext, PolicyFromTheSettings) {
+  ContextSettings s{"https://web.example", "https://mirror.example", "https://cdn.example",
+                    "https://web.example/api/v1/updates/{{target}}/{{arch}}/{{current_version}}", "key"};
+  EXPECT_EQ(content_security_policy(s),
+            "default-src 'self'; img-src 'self' data: https://mirror.example https://cdn.example; "
+            "style-src 'self' 'unsafe-inline'; connect-src ipc: http://ipc.localhost");
+  AppContext ctx = build_app_context(embedded_assets(), s);
+  EXPECT_EQ(ctx.config.updater.endpoints, std::vector<std::string>{s.update_endpoint});
+  EXPECT_EQ(ctx.config.updater.pubkey, "key");
+}
+
+TEST(AppContext, CompiledSettingsAreUsable) {
+  ContextSettings s = compiled_settings();
+  EXPECT_EQ(s.update_pubkey.size(), 152u);
+  EXPECT_TRUE(lt::webview::minisign::parse_public_key(s.update_pubkey).has_value());
+  EXPECT_EQ(s.website_base_url.back() == '/', false);
+  EXPECT_NE(lt::webview::fill_endpoint(s.update_endpoint, "linux", "x86_64", "0.5.2").find("/api/v1/updates/linux/x86_64/0.5.2"),
+            std::string::npos);
+}
+
+TEST(AppContext, PageIsServedUnderThePolicyWithItsScriptHashes) {
+  AppContext ctx = build_app_context();
+  std::string csp = lt::webview::effective_csp(ctx);
+  auto page = lt::webview::serve_asset(ctx.assets, "/", csp);
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(header(page, "Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(header(page, "Content-Security-Policy"), csp);
+  EXPECT_NE(page.body.find("<html"), std::string::npos);
+  EXPECT_EQ(lt::webview::serve_asset(ctx.assets, "/index.html?x=1", csp).body, page.body);
+
+  // Every script is served with its type, and the policy names its digest.
+  ASSERT_GE(sodium_init(), 0);
+  int scripts = 0;
+  for (const auto& asset : ctx.assets.assets) {
+    if (asset.content_type.rfind("text/javascript", 0) != 0) continue;
+    ++scripts;
+    auto served = lt::webview::serve_asset(ctx.assets, asset.path, csp);
+    ASSERT_EQ(served.status, 200);
+    unsigned char digest[32];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(served.body.data()), served.body.size());
+    std::string source = "'sha256-" + lt::webview::minisign::base64_encode(std::string(reinterpret_cast<char*>(digest), 32)) + "'";
+    EXPECT_NE(csp.find(source), std::string::npos) << asset.path;
+  }
+  EXPECT_GE(scripts, 1);
+  EXPECT_NE(csp.find("script-src 'self' 'sha256-"), std::string::npos);
+
+  for (const char* missing : {"/nope.js", "/../index.html", "/index.html/", "//index.html", "/INDEX.HTML"}) {
+    auto r = lt::webview::serve_asset(ctx.assets, missing, csp);
+    EXPECT_EQ(r.status, 404) << missing;
+    EXPECT_EQ(header(r, "Content-Security-Policy"), csp) << missing;
+  }
+}
+
+TEST(AppContext, GrantsOfTheMainWindow) {
+  auto cap = main_window_capability();
+  EXPECT_EQ(cap.commands.size(), 97u);
+  struct Case {
+    const char* command;
+    bool granted;
+  };
+  const Case cases[] = {
+      {"plugin:event|listen", true},          {"plugin:event|unlisten", true},
+      {"plugin:updater|check", true},         {"plugin:updater|download_and_install", true},
+      {"plugin:process|restart", true},       {"plugin:window|title", true},
+      {"plugin:process|exit", false},         {"plugin:opener|open_url", false},
+      {"plugin:window|set_size", false},      {"plugin:window|close", false},
+      {"plugin:webview|create_webview", false}, {"app_info", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cap.allows(c.command, "main"), c.granted) << c.command;
+    EXPECT_FALSE(cap.allows(c.command, "other")) << c.command;
+  }
+}
+
+}  // namespace
+}  // namespace lt::backend
