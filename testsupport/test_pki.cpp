@@ -162,11 +162,14 @@ const TestPki& TestPki::shared() {
     root.not_before = now - 365 * 86400;
     root.not_after = now + 20 * 365 * 86400;
 
+    // The impostors sign with EC keys: quick to make, and just as foreign to the root's key.
     CertSpec other = root;
     other.subject = {{"O", "Elsewhere Test Authority"}, {"CN", "Elsewhere Root"}};
+    other.key = KeyKind::EcP256;
     other.key_slot = 101;
 
     CertSpec impostor = root;
+    impostor.key = KeyKind::EcP256;
     impostor.key_slot = 102;
 
     return TestPki{make_self_signed(root), make_self_signed(other), make_self_signed(impostor)};

@@ -55,8 +55,8 @@ TestCert issue(const TestCert& issuer, const CertSpec& spec);
 // The usual set: the trusted root and the impostors a verifier must tell apart from it.
 struct TestPki {
   TestCert root;           // version 1, RSA, self-signed, test_root_name()
-  TestCert other_root;     // another authority with another name and key
-  TestCert impostor_root;  // the root's exact name, but another key
+  TestCert other_root;     // another authority with another name and (EC) key
+  TestCert impostor_root;  // the root's exact name, but another (EC) key
 
   static const TestPki& shared();  // made once per process
 
