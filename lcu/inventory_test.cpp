@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,61 @@ TEST(NormalizeInventory, BuildsWholeItemsInEntryOrder) {
        "garbage"},
   };
   EXPECT_EQ(normalize_inventory(answer), expected);
+}
+
+}  // namespace
+}  // namespace lcu::model
+
+namespace lcu::model {
+namespace {
+
+// An entry of the shape the client's own API description declares, with a sample value per
+// declared kind.
+nlohmann::json sample_entry(const nlohmann::json& schemas, const std::string& name,
+                            const std::string& ownership) {
+  nlohmann::json entry = nlohmann::json::object();
+  for (const auto& [key, property] : schemas.at(name).at("properties").items()) {
+    if (property.contains("$ref")) {
+      entry[key] = ownership;  // the ownership enumeration
+    } else if (key == "inventoryType") {
+      entry[key] = "CHAMPION_SKIN";
+    } else if (key == "purchaseDate") {
+      entry[key] = "20231015T123456.000Z";
+    } else if (property.at("type") == "string") {
+      entry[key] = "text";
+    } else if (property.at("type") == "integer") {
+      entry[key] = 103086;
+    } else if (property.at("type") == "boolean") {
+      entry[key] = false;
+    } else if (property.at("type") == "object") {
+      entry[key] = nlohmann::json::object({{"any", {1, "x"}}});
+    }
+  }
+  return entry;
+}
+
+TEST(NormalizeInventory, ReadsEveryShapeTheClientDeclares) {
+  std::ifstream in(std::string(LT_TESTDATA_DIR) + "/game-data/lcu-openapi.json", std::ios::binary);
+  ASSERT_TRUE(in);
+  const auto api = nlohmann::json::parse(in);
+  const auto& schemas = api.at("components").at("schemas");
+
+  const auto& ownership_values = schemas.at("LolInventoryItemOwnershipType").at("enum");
+  ASSERT_EQ(ownership_values.size(), 4u);
+  for (const char* schema : {"LolInventoryInventoryItem", "LolInventoryInventoryItemWithPayload",
+                             "LolInventoryInventoryItemDTO", "LolCollectionsInventoryItem"}) {
+    for (const auto& ownership : ownership_values) {
+      const auto entry = sample_entry(schemas, schema, ownership.get<std::string>());
+      const auto items = normalize_inventory(nlohmann::json::array({entry}));
+      ASSERT_EQ(items.size(), 1u) << schema << ": " << entry.dump();
+      EXPECT_EQ(items[0].item_id, 103086) << schema;
+      EXPECT_EQ(items[0].category, ItemCategory::ChampionSkin) << schema;
+      EXPECT_EQ(items[0].purchase_date, "2023-10-15T12:34:56Z") << schema;
+      if (entry.contains("ownershipType")) {
+        EXPECT_NE(items[0].ownership_type, OwnershipType::Unknown) << schema << " " << ownership;
+      }
+    }
+  }
 }
 
 }  // namespace
