@@ -1,0 +1,204 @@
+// End-to-end tests of the desktop shell through WebKitWebDriver (Node 20, no packages).
+//   node e2e.mjs /path/to/webview_e2e_app
+// The program gets its own HOME and XDG folders; a loopback HTTP server provides an image the
+// policy allows, and the same image under a host name the policy does not name.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+
+const binary = process.argv[2];
+if (!process.env.DISPLAY) {
+  console.log('no X display: skipped');
+  process.exit(77);
+}
+
+// A 1x1 PNG.
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+const images = createServer((req, res) => {
+  res.writeHead(200, { 'content-type': 'image/png' });
+  res.end(PNG);
+});
+await new Promise((r) => images.listen(0, '127.0.0.1', r));
+const imagePort = images.address().port;
+
+const home = mkdtempSync(join(tmpdir(), 'lt-e2e-'));
+for (const d of ['data', 'cache', 'config']) mkdirSync(join(home, d));
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_DATA_HOME: join(home, 'data'),
+  XDG_CACHE_HOME: join(home, 'cache'),
+  XDG_CONFIG_HOME: join(home, 'config'),
+  LT_E2E_IMAGE_ORIGIN: `http://127.0.0.1:${imagePort}`,
+};
+
+const port = 20000 + Math.floor(Math.random() * 20000);
+const base = `http://127.0.0.1:${port}`;
+const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+let driverLog = '';
+driver.stdout.on('data', (d) => (driverLog += d));
+driver.stderr.on('data', (d) => (driverLog += d));
+
+async function wd(method, path, body) {
+  const r = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(60000),
+  });
+  const j = await r.json();
+  if (j.value && j.value.error) throw new Error(`${method} ${path}: ${j.value.error} ${j.value.message}`);
+  return j.value;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function waitFor(fn, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn().catch(() => undefined);
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting');
+    await sleep(50);
+  }
+}
+
+async function openSession() {
+  const s = await wd('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+  });
+  const sid = s.sessionId;
+  const exec = (script, ...args) => wd('POST', `/session/${sid}/execute/sync`, { script, args });
+  // Runs `body` (an async function's text with `T` = window.__TROVANTA__) and returns its value.
+  const run = (body) =>
+    wd('POST', `/session/${sid}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1]; const T = window.__TROVANTA__;
+               (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }));`,
+      args: [],
+    }).then((r) => {
+      if ('thrown' in r) throw new Error(r.thrown);
+      return r.v;
+    });
+  await waitFor(() => exec('return document.getElementById("state")?.textContent === "ready"'));
+  return { sid, exec, run, close: () => wd('DELETE', `/session/${sid}`) };
+}
+
+// Settles a call: {ok, value} or {ok: false, error, type}.
+const settle = (cmd, args) => `
+  try { return { ok: true, value: await T.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args ?? {})}) }; }
+  catch (e) { return { ok: false, error: e, type: typeof e }; }`;
+
+const results = [];
+async function check(name, fn) {
+  try {
+    await fn();
+    results.push([name, 'ok']);
+  } catch (e) {
+    results.push([name, `FAILED: ${e.message}`]);
+  }
+}
+
+try {
+  await waitFor(() => wd('GET', '/status').then((s) => s.ready));
+  let page = await openSession();
+
+  await check('a command answers', async () => {
+    assert.deepEqual(await page.run(settle('add', { a: 40, b: 2 })), { ok: true, value: 42 });
+    assert.deepEqual(await page.run(settle('greet', { lang: 'de' })), { ok: true, value: 'Hallo' });
+  });
+
+  await check('argument errors reject with the exact text', async () => {
+    assert.deepEqual(await page.run(settle('add', { a: 1 })), {
+      ok: false, type: 'string',
+      error: 'invalid args `b` for command `add`: command add missing required key b',
+    });
+    assert.deepEqual(await page.run(settle('greet', { lang: 'fr' })), {
+      ok: false, type: 'string',
+      error: 'invalid args `lang` for command `greet`: unknown variant `fr`, expected `de` or `en`',
+    });
+  });
+
+  await check('an unknown command rejects', async () => {
+    assert.deepEqual(await page.run(settle('Add', {})), { ok: false, type: 'string', error: 'Command Add not found' });
+  });
+
+  await check('an event reaches a listener', async () => {
+    const got = await page.run(`
+      const seen = [];
+      let arrived;
+      const done = new Promise((r) => (arrived = r));
+      const handler = T.transformCallback((e) => { seen.push(e); arrived(); });
+      const eventId = await T.invoke('plugin:event|listen', { event: 'ping', target: { kind: 'Any' }, handler });
+      await T.invoke('emit_ping', { payload: { n: 7, text: 'Grüße' } });
+      await done;
+      await T.invoke('plugin:event|unlisten', { event: 'ping', eventId });
+      return { eventId, seen };`);
+    assert.equal(typeof got.eventId, 'number');
+    assert.deepEqual(got.seen, [{ event: 'ping', id: got.eventId, payload: { n: 7, text: 'Grüße' } }]);
+  });
+
+  await check('inline script is blocked by the policy', async () => {
+    const r = await page.exec(`return { app: window.__appRan === true, inline: window.__inlineRan === true,
+      dynamic: window.__dynamicInlineRan === true, violations: window.__violations }`);
+    assert.equal(r.app, true, 'the page script runs');
+    assert.equal(r.inline, false, 'inline script ran');
+    assert.equal(r.dynamic, false, 'dynamically added inline script ran');
+    assert.ok(r.violations.some((v) => v.directive.startsWith('script-src')), JSON.stringify(r.violations));
+  });
+
+  await check('an image from a host outside the policy is blocked', async () => {
+    const allowed = await page.run(`return await loadImage('http://127.0.0.1:${imagePort}/a.png')`);
+    const other = await page.run(`return await loadImage('http://localhost:${imagePort}/b.png')`);
+    assert.equal(allowed, 'loaded');
+    assert.equal(other, 'blocked');
+    const violations = await page.exec('return window.__violations');
+    assert.ok(violations.some((v) => v.directive === 'img-src' && v.blocked.includes('localhost')),
+      JSON.stringify(violations));
+  });
+
+  await check('platform commands outside the provided set are refused', async () => {
+    const table = [
+      ['plugin:window|set_size', 'Command plugin:window|set_size not allowed'],
+      ['plugin:opener|open_url', 'Command plugin:opener|open_url not allowed'],
+      ['plugin:process|exit', 'Command plugin:process|exit not allowed'],
+      ['plugin:window|title', 'Command plugin:window|title not found'],
+    ];
+    for (const [cmd, text] of table) {
+      assert.deepEqual(await page.run(settle(cmd, {})), { ok: false, type: 'string', error: text }, cmd);
+    }
+  });
+
+  await check('navigation away from the app is refused', async () => {
+    await page.exec('window.location.href = "https://example.invalid/"; return null');
+    await sleep(500);
+    assert.equal(await page.exec('return location.origin + location.pathname'), 'trovanta://localhost/index.html');
+  });
+
+  await check('localStorage survives a restart of the program', async () => {
+    await page.exec('localStorage.setItem("lang", "en"); return null');
+    await page.close();
+    page = undefined;
+    page = await openSession();
+    assert.equal(await page.exec('return localStorage.getItem("lang")'), 'en');
+  });
+
+  if (page) await page.close().catch(() => {});
+} catch (e) {
+  results.push(['session', `FAILED: ${e.message}`]);
+} finally {
+  driver.kill();
+  images.close();
+  rmSync(home, { recursive: true, force: true });
+}
+
+let failed = 0;
+for (const [name, outcome] of results) {
+  console.log(`${outcome === 'ok' ? 'ok  ' : 'FAIL'} ${name}${outcome === 'ok' ? '' : ': ' + outcome}`);
+  if (outcome !== 'ok') failed++;
+}
+if (failed) {
+  console.log(driverLog.slice(-4000));
+  process.exit(1);
+}

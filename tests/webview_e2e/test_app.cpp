@@ -1,0 +1,64 @@
+// A small program on the desktop shell for the end-to-end tests: the application context with
+// a test page, and a few test commands. The image origin the policy allows comes from
+// LT_E2E_IMAGE_ORIGIN so the harness can serve an allowed image from loopback.
+#include <cstdlib>
+#include <string>
+
+#include "backend/app_context.hpp"
+#include "lcu/util/fatal.hpp"
+#include "platform/webview/app.hpp"
+#include "platform/webview/commands.hpp"
+#include "platform/webview/plugins.hpp"
+
+namespace lt::embedded {
+const lt::webview::AssetTable& e2e_page();
+}
+
+namespace {
+
+enum class Lang { De, En };
+
+}  // namespace
+
+template <>
+struct lt::webview::ArgDecoder<Lang> {
+  static Decoded<Lang> decode(const nlohmann::json& v) {
+    return decode_string_enum(v, std::array{std::pair{std::string_view("de"), Lang::De},
+                                            std::pair{std::string_view("en"), Lang::En}});
+  }
+};
+
+int main(int argc, char** argv) {
+  lcu::install_fatal_terminate_handler();
+  using namespace lt::webview;
+  const char* origin_env = std::getenv("LT_E2E_IMAGE_ORIGIN");
+  std::string image_origin = origin_env ? origin_env : "http://127.0.0.1:9";
+
+  lt::backend::ContextSettings settings = lt::backend::compiled_settings();
+  settings.community_mirror_origin = image_origin;
+  settings.game_cdn_origin = "https://cdn.invalid";
+  auto context = lt::backend::build_app_context(lt::embedded::e2e_page(), settings);
+
+  auto commands = std::make_shared<CommandSet>();
+  auto handle_slot = std::make_shared<std::optional<AppHandle>>();
+  commands->sync("add", {"a", "b"}, [](int64_t a, int64_t b) { return nlohmann::json(a + b); });
+  commands->async("greet", {"lang"}, [](Lang lang) -> lcu::Result<nlohmann::json, std::string> {
+    return nlohmann::json(lang == Lang::De ? "Hallo" : "Hello");
+  });
+  commands->sync("image_origin", [image_origin] { return nlohmann::json(image_origin); });
+  // Emits from a task of its own, as the back end's watcher does.
+  commands->sync("emit_ping", {"payload"}, [handle_slot](nlohmann::json payload) -> std::nullptr_t {
+    AppHandle app = **handle_slot;
+    spawn_task([app, text = payload.dump()] { app.emit("ping", text); });
+    return nullptr;
+  });
+
+  Builder builder;
+  builder.plugin(updater_plugin())
+      .plugin(process_plugin())
+      .plugin(opener_plugin())
+      .invoke_handler([commands](Invoke& call) { return commands->handle(call); })
+      .setup([handle_slot](const AppHandle& app) { *handle_slot = app; });
+  App app = builder.build(std::move(context));
+  app.run(argc, argv);
+}
