@@ -6,6 +6,7 @@
 
 #include "lcu/client.hpp"
 #include "lcu/cosmetics.hpp"
+#include "lcu/util/json_reader.hpp"
 #include "lcu/valuation.hpp"
 
 namespace lcu::collection {
@@ -15,14 +16,14 @@ namespace {
 constexpr std::string_view kAssets = "/lol-game-data/assets/v1/";
 
 // A text answer: the body of a 2xx answer, else nothing.
-std::optional<std::string> get_text(const LcuClient& client, std::string_view path) {
-  auto answer = client.get(path);
+std::optional<std::string> get_text(const LocalApiGet& get, std::string_view path) {
+  auto answer = get(path);
   if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
   return std::move(answer->body);
 }
 
-std::optional<nlohmann::json> get_value(const LcuClient& client, std::string_view path) {
-  auto value = client.get_json<nlohmann::json>(path);
+std::optional<nlohmann::json> get_value(const LocalApiGet& get, std::string_view path) {
+  auto value = get_json_value(get, path);
   if (!value) return std::nullopt;
   return std::move(*value);
 }
@@ -32,9 +33,22 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return std::string_view(*text);
 }
 
+// The current summoner, read as strictly as LcuClient::get_json<Summoner> reads it.
+std::optional<Summoner> get_summoner(const LocalApiGet& get) {
+  auto answer = get("/lol-summoner/v1/current-summoner");
+  if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+  auto summoner = json::read<Summoner>(answer->body);
+  if (!summoner) return std::nullopt;
+  return std::move(*summoner);
+}
+
 }  // namespace
 
 Result<Collection, CollectionError> fetch_collection(const LcuClient& client) {
+  return fetch_collection([&client](std::string_view path) { return client.get(path); });
+}
+
+Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) {
   // The requests go strictly one after another; every failure except the inventory's only
   // empties its own part.
   auto items = fetch_inventory(client);
@@ -45,7 +59,7 @@ Result<Collection, CollectionError> fetch_collection(const LcuClient& client) {
   builder.on_skins_json(view(get_text(client, std::string(kAssets) + "skins.json")));
 
   if (builder.needs_champion_inventory()) {
-    if (auto summoner = client.get_json<Summoner>("/lol-summoner/v1/current-summoner")) {
+    if (auto summoner = get_summoner(client)) {
       const std::string path = "/lol-champions/v1/inventories/" + std::to_string(summoner->summoner_id) + "/champions";
       if (auto champions = get_value(client, path)) builder.on_champion_inventory(*champions);
     }

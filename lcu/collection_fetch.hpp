@@ -1,14 +1,14 @@
 #pragma once
 // One complete Collection from the League client's local API: the requests in their fixed
 // order, one after another, each answer handed to the CollectionBuilder.
+#include <functional>
+#include <string_view>
+
+#include "lcu/client.hpp"
 #include "lcu/collection.hpp"
 #include "lcu/collection_builder.hpp"
 #include "lcu/inventory_fetch.hpp"
 #include "lcu/util/result.hpp"
-
-namespace lcu {
-class LcuClient;
-}
 
 namespace lcu::collection {
 
@@ -22,5 +22,9 @@ struct CollectionError {
 // except the inventory: when none of its requests answers, the fetch fails instead of
 // presenting an empty collection worth nothing.
 Result<Collection, CollectionError> fetch_collection(const LcuClient& client);
+
+// The same over any GET of a local API path (any status); LcuClient::get is the real one.
+// Benchmarks use it to replay recorded answers.
+Result<Collection, CollectionError> fetch_collection(const LocalApiGet& get);
 
 }  // namespace lcu::collection

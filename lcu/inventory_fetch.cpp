@@ -6,6 +6,7 @@
 #include "lcu/client.hpp"
 #include "lcu/inventory.hpp"
 #include "lcu/ui_language.hpp"
+#include "lcu/util/json_reader.hpp"
 
 namespace lcu::collection {
 
@@ -30,8 +31,23 @@ std::string inventory_unavailable_message() {
                                "Could not read the inventory from the League client"));
 }
 
+Result<nlohmann::json, LcuError> get_json_value(const LocalApiGet& get, std::string_view path) {
+  auto response = get(path);
+  if (!response) return fail(std::move(response.error()));
+  if (response->status < 200 || response->status > 299) {
+    return fail(LcuError::status(response->status, std::string(path), response->body));
+  }
+  auto value = json::parse_value(response->body);
+  if (!value) return fail(LcuError::Json{std::move(value.error().message)});
+  return std::move(*value);
+}
+
 Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LcuClient& client) {
-  auto bulk = client.get_json<nlohmann::json>(inventory_bulk_path());
+  return fetch_inventory([&client](std::string_view path) { return client.get(path); });
+}
+
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get) {
+  auto bulk = get_json_value(get, inventory_bulk_path());
   bool answered = bulk.has_value();
   std::optional<LcuError> last;
   if (bulk) {
@@ -45,7 +61,7 @@ Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(
   std::string path;
   for (const std::string_view type : INVENTORY_TYPES) {
     path.assign("/lol-inventory/v2/inventory/").append(type);
-    auto answer = client.get_json<nlohmann::json>(path);
+    auto answer = get_json_value(get, path);
     if (!answer) {
       last = std::move(answer.error());
       continue;

@@ -2,10 +2,13 @@
 // The logged-in player's inventory: all 19 inventory types in one request, or one request per
 // type when that yields nothing.
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "lcu/error.hpp"
 #include "lcu/model.hpp"
@@ -13,6 +16,7 @@
 
 namespace lcu {
 class LcuClient;
+struct RawResponse;
 }
 
 namespace lcu::collection {
@@ -46,5 +50,14 @@ std::string inventory_unavailable_message();
 // order. An empty list means the client answered and the player has nothing; when not a single
 // request answered, the inventory is unavailable.
 Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LcuClient& client);
+
+// A GET of a local API path, any status: LcuClient::get, or a replay of recorded answers.
+using LocalApiGet = std::function<Result<RawResponse, LcuError>(std::string_view path)>;
+
+// `get` and the 2xx check, then the whole body as one JSON value (the same reading rules as
+// LcuClient::get_json).
+Result<nlohmann::json, LcuError> get_json_value(const LocalApiGet& get, std::string_view path);
+
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get);
 
 }  // namespace lcu::collection
