@@ -7,7 +7,6 @@ namespace lcu {
 
 namespace {
 
-using std::chrono::days;
 using std::chrono::nanoseconds;
 
 // Proleptic Gregorian calendar <-> days since 1970-01-01 (H. Hinnant's public-domain
@@ -84,9 +83,14 @@ std::string year_text(int y) {
 }  // namespace
 
 UtcFields utc_fields(SysTime instant) noexcept {
-  const auto day_start = std::chrono::floor<days>(instant);
-  const Civil c = civil_from_days(day_start.time_since_epoch().count());
-  const std::int64_t in_day = (instant - day_start).count();  // 0 .. 86'399'999'999'999
+  // In 128 bits: the start of the clock's first day lies before the clock's first instant, so
+  // chrono's own floor<days> arithmetic would overflow there.
+  constexpr __int128 kNanosPerDay = __int128{86'400} * 1'000'000'000;
+  const __int128 count = instant.time_since_epoch().count();
+  __int128 day = count / kNanosPerDay;
+  if (count % kNanosPerDay < 0) --day;
+  const Civil c = civil_from_days(static_cast<std::int64_t>(day));
+  const auto in_day = static_cast<std::int64_t>(count - day * kNanosPerDay);  // 0 .. 86'399'999'999'999
   const std::int64_t secs = in_day / 1'000'000'000;
   return UtcFields{static_cast<int>(c.year),
                    c.month,

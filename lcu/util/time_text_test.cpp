@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono;
 
 SysTime at(std::int64_t seconds, std::int64_t nanos = 0) {
-  return SysTime(duration_cast<SysTime::duration>(std::chrono::seconds(seconds) + nanoseconds(nanos)));
+  return SysTime(nanoseconds(static_cast<std::int64_t>(static_cast<__int128>(seconds) * 1'000'000'000 + nanos)));
 }
 
 std::int64_t seconds_of(SysTime t) { return floor<seconds>(t).time_since_epoch().count(); }
@@ -96,6 +96,9 @@ TEST(TimeText, UtcForms) {
   // Before the epoch the second still truncates towards the past, not towards zero.
   EXPECT_EQ(format_rfc3339_utc(at(-1, 500000000), 1), "1969-12-31T23:59:59.5Z");
   EXPECT_EQ(format_compact_utc(at(0)), "19700101-000000");
+  // The clock's first and last instants.
+  EXPECT_EQ(format_rfc3339_utc(SysTime::min(), 9), "1677-09-21T00:12:43.145224192Z");
+  EXPECT_EQ(format_rfc3339_utc(SysTime::max(), 9), "2262-04-11T23:47:16.854775807Z");
   const UtcFields f = utc_fields(t);
   EXPECT_EQ(f.year, 2023);
   EXPECT_EQ(f.nanos, 789654321u);
