@@ -1,0 +1,105 @@
+#pragma once
+// The operating system's credential store, reduced to what the program keeps there: one
+// password text per (service, user) pair.
+//
+//   auto store = lt::platform::make_secret_service_store();       // platform/linux
+//   auto entry = lt::platform::make_credential_entry(store, "dev.corvelle.loltrovanta", "velmora-device");
+//   if (entry) { auto pw = entry->get_password(); ... }
+//
+// Making an entry does no I/O and may be done on any thread. get/set/delete may block (the
+// Secret Service is a D-Bus round trip that can wait for an unlock prompt): call them from
+// worker threads only. Every failure is a value.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "lcu/util/result.hpp"
+
+namespace lt::platform {
+
+struct CredentialError {
+  enum class Kind {
+    NoEntry,         // nothing stored for this service and user
+    BadEncoding,     // the password is not valid UTF-8 text (or holds a NUL byte)
+    InvalidEntry,    // an empty service or user
+    WrongThread,     // called on the thread that runs the window's event loop
+    Platform,        // the store itself failed (no Secret Service, locked, D-Bus error, ...)
+  };
+  Kind kind = Kind::Platform;
+  std::string message;
+};
+
+// "no credential stored", or the store's own message for the other kinds.
+std::string credential_error_text(const CredentialError& error);
+
+// The store behind entries. Implementations must be safe to call from several threads.
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+  // Checks that an entry for service and user can exist (no I/O).
+  virtual lcu::Result<void, CredentialError> check_entry(std::string_view service, std::string_view user) const;
+  virtual lcu::Result<std::string, CredentialError> get(std::string_view service, std::string_view user) const = 0;
+  // Replaces any stored password.
+  virtual lcu::Result<void, CredentialError> set(std::string_view service, std::string_view user,
+                                                 std::string_view password) = 0;
+  // NoEntry when nothing was stored.
+  virtual lcu::Result<void, CredentialError> remove(std::string_view service, std::string_view user) = 0;
+};
+
+// One (service, user) entry of a store. Copies refer to the same stored password.
+class CredentialEntry {
+ public:
+  const std::string& service() const { return service_; }
+  const std::string& user() const { return user_; }
+
+  // NoEntry when nothing is stored.
+  lcu::Result<std::string, CredentialError> get_password() const { return store_->get(service_, user_); }
+  lcu::Result<void, CredentialError> set_password(std::string_view password) const {
+    return store_->set(service_, user_, password);
+  }
+  // NoEntry when nothing was stored.
+  lcu::Result<void, CredentialError> delete_password() const { return store_->remove(service_, user_); }
+
+ private:
+  friend lcu::Result<CredentialEntry, CredentialError> make_credential_entry(std::shared_ptr<CredentialStore>,
+                                                                             std::string_view, std::string_view);
+  CredentialEntry(std::shared_ptr<CredentialStore> store, std::string service, std::string user)
+      : store_(std::move(store)), service_(std::move(service)), user_(std::move(user)) {}
+
+  std::shared_ptr<CredentialStore> store_;
+  std::string service_;
+  std::string user_;
+};
+
+// Fails when the store refuses the pair (or there is no store).
+lcu::Result<CredentialEntry, CredentialError> make_credential_entry(std::shared_ptr<CredentialStore> store,
+                                                                    std::string_view service, std::string_view user);
+
+// A store held in memory, for tests. `fail_with` makes every later operation (and check_entry)
+// fail with that error, as a broken or absent platform store would.
+class MemoryCredentialStore final : public CredentialStore {
+ public:
+  lcu::Result<void, CredentialError> check_entry(std::string_view service, std::string_view user) const override;
+  lcu::Result<std::string, CredentialError> get(std::string_view service, std::string_view user) const override;
+  lcu::Result<void, CredentialError> set(std::string_view service, std::string_view user,
+                                         std::string_view password) override;
+  lcu::Result<void, CredentialError> remove(std::string_view service, std::string_view user) override;
+
+  void fail_with(CredentialError error);
+  // How many passwords are stored.
+  std::size_t size() const;
+
+ private:
+  lcu::Result<void, CredentialError> usable(std::string_view service, std::string_view user) const;
+
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::string, std::less<>> passwords_;
+  std::optional<CredentialError> failure_;
+};
+
+}  // namespace lt::platform
