@@ -300,8 +300,8 @@ TEST(GameDataFiles, TwelveFilesInFetchOrder) {
   EXPECT_EQ(GAME_DATA_FILES[9].category, ItemCategory::Statstone);
   EXPECT_EQ(GAME_DATA_FILES[11].category, ItemCategory::SkinAugment);
   EXPECT_EQ(ASSET_PATH_PREFIX.size(), 22u);
-  EXPECT_EQ(kMirror.substr(0, 8), "https://");
-  EXPECT_TRUE(kMirror.ends_with("/latest/plugins/rcp-be-lol-game-data/global/default/"));
+  EXPECT_EQ(kMirror, std::string(lt::settings::kCommunityMirrorOrigin) +
+                         "/latest/plugins/rcp-be-lol-game-data/global/default/");
 }
 
 }  // namespace
