@@ -1,0 +1,19 @@
+#include "backend/get_collection.hpp"
+
+#include <utility>
+
+#include "lcu/collection_fetch.hpp"
+#include "lcu/watcher.hpp"
+
+namespace lt::backend {
+
+lcu::Result<std::string, std::string> get_collection(const std::optional<lcu::LcuClient>& client) {
+  if (!client) return lcu::fail(lcu::not_connected_message());
+  auto collection = lcu::collection::fetch_collection(*client);
+  if (!collection) return lcu::fail(lcu::collection::inventory_unavailable_message());
+  std::string json;
+  lcu::collection::write_collection(*collection, json);
+  return json;
+}
+
+}  // namespace lt::backend
