@@ -370,13 +370,21 @@ TEST(Watcher, NotConnectedMessageIsGermanOnlyForLanguageZero) {
   }
 }
 
-TEST(Watcher, StoppingTheThreadCutsTheWaitShort) {
+TEST(Watcher, TheWaitEndsAtAStopRequestAndReportsIt) {
+  EXPECT_TRUE(sleep_unless_stopped(1ms, {}));
+  std::stop_source stop;
+  std::jthread sleeper([&] { EXPECT_FALSE(sleep_unless_stopped(24h, stop.get_token())); });
+  stop.request_stop();
+  sleeper.join();  // would hang for a day if the wait ignored the token
+  EXPECT_FALSE(sleep_unless_stopped(24h, stop.get_token()));
+}
+
+TEST(Watcher, TheWatcherThreadRunsCyclesUntilItIsStopped) {
   LcuWatcher watcher;
   WatcherEnv env;
   std::atomic<int> cycles = 0;
   env.discover = [&](const std::optional<std::filesystem::path>&) -> Result<LcuCredentials, LcuError> {
     ++cycles;
-    cycles.notify_all();
     return fail(LcuError{LcuError::NotRunning{}});
   };
   env.sleep = sleep_unless_stopped;
@@ -384,7 +392,7 @@ TEST(Watcher, StoppingTheThreadCutsTheWaitShort) {
   {
     std::jthread thread = start_watcher(watcher, env);
     ASSERT_EQ(rx.wait_changed(), watch::WaitResult::Changed);
-  }  // joins: the 1 s wait ends at the stop request
+  }  // stops and joins; the 1 s wait ends at the stop request
   EXPECT_EQ(cycles.load(), 1);
   EXPECT_EQ(current_status(watcher), not_running(1000));
 }
