@@ -1,47 +1,72 @@
-// Program entry: builds the application context on a thread with a large stack and runs the
-// desktop shell. (The application's commands and setup step are added here by the start-up.)
-#include <pthread.h>
+// Program entry of the desktop program.
+//
+// Built a second time as lol-trovanta-testbuild (LT_TESTBUILD_PROGRAM, only with
+// -DLT_TEST_BUILD=ON) for end-to-end tests. That build alone reads from the environment:
+//   LT_TEST_LCU_ROOT_PEM      PEM file of the root trusted for the League client in place of
+//                             the compiled-in one (the fake League client's test root)
+//   LT_TEST_WEBSITE_BASE_URL  the website's base address (a loopback fake)
+//   LT_TEST_MIRROR_ORIGIN     the community mirror's origin (a loopback fake)
+//   LT_TEST_WEB_ROOT_PEM      PEM file of the root trusted by the website and mirror clients
+//   LT_TEST_WATCHER_DELAY_MS  how long the watcher waits before its first cycle
+// The shipped program has none of this code.
+#include <curl/curl.h>
 
-#include <cstring>
-#include <optional>
-#include <string>
-
-#include "backend/app_context.hpp"
+#include "backend/app.hpp"
 #include "lcu/util/fatal.hpp"
-#include "platform/webview/app.hpp"
-#include "platform/webview/plugins.hpp"
+
+#ifdef LT_TESTBUILD_PROGRAM
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
 
 namespace {
 
-lt::backend::AppContext build_context_on_big_stack() {
-  std::optional<lt::backend::AppContext> context;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
-  pthread_t thread;
-  int rc = pthread_create(
-      &thread, &attr,
-      [](void* out) -> void* {
-        static_cast<std::optional<lt::backend::AppContext>*>(out)->emplace(lt::backend::build_app_context());
-        return nullptr;
-      },
-      &context);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) lcu::fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
-  pthread_join(thread, nullptr);
-  return std::move(*context);
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::string read_pem(const char* variable, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in || text.str().find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+    lcu::fatal(std::string(variable) + ": no PEM certificate in " + path);
+  return text.str();
+}
+
+lt::backend::SetupOptions test_build_options() {
+  std::cerr << "lol-trovanta-testbuild: TEST BUILD - trusts test roots and loopback fakes named in the "
+               "environment; not for use by players\n";
+  lt::backend::SetupOptions options;
+  if (auto path = env("LT_TEST_LCU_ROOT_PEM")) options.lcu_client.root_pem = read_pem("LT_TEST_LCU_ROOT_PEM", *path);
+  if (auto path = env("LT_TEST_WEB_ROOT_PEM")) options.web_root_pem = read_pem("LT_TEST_WEB_ROOT_PEM", *path);
+  if (auto url = env("LT_TEST_WEBSITE_BASE_URL")) options.website_base_url = *url;
+  if (auto origin = env("LT_TEST_MIRROR_ORIGIN")) options.mirror_origin = *origin;
+  if (auto delay = env("LT_TEST_WATCHER_DELAY_MS")) {
+    long ms = 0;
+    auto [end, ec] = std::from_chars(delay->data(), delay->data() + delay->size(), ms);
+    if (ec != std::errc() || end != delay->data() + delay->size() || ms < 0)
+      lcu::fatal("LT_TEST_WATCHER_DELAY_MS: not a number of milliseconds: " + *delay);
+    options.first_cycle_delay = std::chrono::milliseconds(ms);
+  }
+  return options;
 }
 
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
   lcu::install_fatal_terminate_handler();
-  lt::webview::Builder builder;
-  builder.plugin(lt::webview::updater_plugin())
-      .plugin(lt::webview::process_plugin())
-      .plugin(lt::webview::opener_plugin())
-      .invoke_handler([](lt::webview::Invoke&) { return false; })
-      .setup([](const lt::webview::AppHandle&) {});
-  lt::webview::App app = builder.build(build_context_on_big_stack());
-  app.run(argc, argv);
+  // Not thread-safe: before any thread exists.
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+#ifdef LT_TESTBUILD_PROGRAM
+  lt::backend::run(argc, argv, test_build_options());
+#else
+  lt::backend::run(argc, argv);
+#endif
 }

@@ -1,0 +1,147 @@
+#include "backend/http_client.hpp"
+
+#include <cctype>
+#include <cstring>
+
+namespace lt::backend {
+
+namespace {
+
+struct Transfer {
+  HttpResponse response;
+  std::size_t limit = 0;
+  bool too_large = false;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (t->response.body.size() + n > t->limit) {
+    t->too_large = true;
+    return 0;  // ends the transfer with a write error
+  }
+  t->response.body.append(data, n);
+  return n;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  // Each answer of a redirect chain starts with its status line: keep the last answer's only.
+  if (line.starts_with("HTTP/")) {
+    t->response.headers.clear();
+    return n;
+  }
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return n;
+  std::string name(line.substr(0, colon));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
+    value.remove_suffix(1);
+  t->response.headers.emplace_back(std::move(name), std::string(value));
+  return n;
+}
+
+std::string curl_error(CURLcode code, const char* buffer) {
+  if (buffer != nullptr && buffer[0] != '\0') return buffer;
+  return curl_easy_strerror(code);
+}
+
+}  // namespace
+
+std::optional<std::string> HttpResponse::header(std::string_view lower_name) const {
+  for (const auto& [name, value] : headers)
+    if (name == lower_name) return value;
+  return std::nullopt;
+}
+
+lcu::Result<HttpClient, std::string> HttpClient::build(HttpClientSettings settings) {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  bool https = false;
+  for (const char* const* p = info->protocols; p != nullptr && *p != nullptr; ++p)
+    if (std::strcmp(*p, "https") == 0) https = true;
+  if (!https || (info->features & CURL_VERSION_SSL) == 0)
+    return lcu::fail(std::string("this libcurl cannot speak HTTPS"));
+  HttpClient client(std::make_shared<const HttpClientSettings>(std::move(settings)));
+  // Every option must take, or requests would go out with settings other than these.
+  auto probe = client.configured_handle();
+  if (!probe) return lcu::fail(std::move(probe.error()));
+  return client;
+}
+
+lcu::Result<lcu::curl::EasyPtr, std::string> HttpClient::configured_handle() const {
+  lcu::curl::EasyPtr h(curl_easy_init());
+  if (!h) return lcu::fail(std::string("libcurl could not make a handle"));
+  const HttpClientSettings& s = *settings_;
+  CURLcode rc = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (rc == CURLE_OK) rc = curl_easy_setopt(h.get(), option, value);
+  };
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(CURLOPT_USERAGENT, s.user_agent.c_str());
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(s.total_timeout.count()));
+  set(CURLOPT_FOLLOWLOCATION, s.max_redirects > 0 ? 1L : 0L);
+  set(CURLOPT_MAXREDIRS, s.max_redirects);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // Loopback never goes through a proxy from the environment.
+  set(CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  if (s.root_pem_override) {
+    curl_blob blob{const_cast<char*>(s.root_pem_override->data()), s.root_pem_override->size(), CURL_BLOB_COPY};
+    set(CURLOPT_CAINFO_BLOB, &blob);
+    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
+  if (rc != CURLE_OK) return lcu::fail(std::string("libcurl refused a setting: ") + curl_easy_strerror(rc));
+  return h;
+}
+
+lcu::Result<HttpResponse, std::string> HttpClient::send(const HttpRequest& request) const {
+  auto handle = configured_handle();
+  if (!handle) return lcu::fail(std::move(handle.error()));
+  CURL* h = handle->get();
+  Transfer transfer;
+  transfer.limit = settings_->max_body_bytes;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  lcu::curl::SlistPtr headers;
+  for (const std::string& line : request.headers) {
+    curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+    if (next == nullptr) return lcu::fail(std::string("out of memory for request headers"));
+    (void)headers.release();
+    headers.reset(next);
+  }
+  CURLcode rc = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (rc == CURLE_OK) rc = curl_easy_setopt(h, option, value);
+  };
+  set(CURLOPT_ERRORBUFFER, error_buffer);
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_WRITEFUNCTION, on_body);
+  set(CURLOPT_WRITEDATA, &transfer);
+  set(CURLOPT_HEADERFUNCTION, on_header);
+  set(CURLOPT_HEADERDATA, &transfer);
+  if (headers) set(CURLOPT_HTTPHEADER, headers.get());
+  if (request.body) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    set(CURLOPT_POSTFIELDS, request.body->data());
+  }
+  if (request.method != "GET" && !(request.method == "POST" && request.body)) set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (rc != CURLE_OK) return lcu::fail(curl_error(rc, error_buffer));
+  rc = curl_easy_perform(h);
+  if (transfer.too_large)
+    return lcu::fail("the answer is larger than " + std::to_string(settings_->max_body_bytes) + " bytes");
+  if (rc != CURLE_OK) return lcu::fail(curl_error(rc, error_buffer));
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.status = static_cast<std::uint16_t>(status);
+  const char* effective = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
+    transfer.response.effective_url = effective;
+  return std::move(transfer.response);
+}
+
+}  // namespace lt::backend

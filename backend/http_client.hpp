@@ -1,0 +1,72 @@
+#pragma once
+// The program's own HTTPS client for the outside world (the website, the community mirror):
+// fixed settings chosen once at start-up, a fresh libcurl handle per request, so any number of
+// threads may send at the same time. Requests go to https addresses only.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lcu/curl_handles.hpp"
+#include "lcu/util/result.hpp"
+
+namespace lt::backend {
+
+inline constexpr std::string_view kDesktopUserAgent = "lol-trovanta-desktop/0.5.2";
+
+struct HttpClientSettings {
+  std::string user_agent = std::string(kDesktopUserAgent);
+  // Connecting, sending and reading the whole answer.
+  std::chrono::milliseconds total_timeout{60000};
+  // 0: an answer with a redirect status is handed back unchanged, never followed.
+  long max_redirects = 10;
+  // A larger answer fails instead of exhausting memory.
+  std::size_t max_body_bytes = std::size_t{256} * 1024 * 1024;
+  // PEM certificates trusted in place of the system's roots (a test build's loopback fakes).
+  std::optional<std::string> root_pem_override;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::string> headers;  // "Name: value"
+  std::optional<std::string> body;   // sent as is
+};
+
+struct HttpResponse {
+  std::uint16_t status = 0;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // of the last answer, names lower-cased
+  std::string effective_url;                                  // after redirects
+
+  // The first header of that (lower-case) name.
+  std::optional<std::string> header(std::string_view lower_name) const;
+};
+
+class HttpClient {
+ public:
+  // Fails (with libcurl's reason) when this libcurl cannot do what the settings ask, e.g. has
+  // no TLS.
+  static lcu::Result<HttpClient, std::string> build(HttpClientSettings settings);
+
+  const HttpClientSettings& settings() const { return *settings_; }
+
+  // Sends one request and reads the whole answer. Any status is an answer; the error is the
+  // transport's text (no connection, time-out, TLS, a non-https address, a body too large).
+  lcu::Result<HttpResponse, std::string> send(const HttpRequest& request) const;
+  lcu::Result<HttpResponse, std::string> get(const std::string& url) const { return send(HttpRequest{"GET", url, {}, {}}); }
+
+  // A handle with the settings applied, for callers that need more of libcurl; the caller adds
+  // the address and the rest.
+  lcu::Result<lcu::curl::EasyPtr, std::string> configured_handle() const;
+
+ private:
+  explicit HttpClient(std::shared_ptr<const HttpClientSettings> settings) : settings_(std::move(settings)) {}
+  std::shared_ptr<const HttpClientSettings> settings_;
+};
+
+}  // namespace lt::backend

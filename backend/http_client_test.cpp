@@ -1,0 +1,200 @@
+// The program's outside HTTPS clients against a loopback HTTPS server with certificates made
+// here: what every request carries, https only, the redirect policies of the website client
+// (follows up to 10) and the names client (follows none), the answer size limit, and the roots.
+#include "backend/http_client.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "backend/website_client.hpp"
+#include "testsupport/test_pki.hpp"
+
+namespace lt::backend {
+namespace {
+
+struct WebRoot {
+  testsupport::TestCert root;
+  testsupport::TestCert server;
+};
+
+const WebRoot& web_root() {
+  static const WebRoot pki = [] {
+    testsupport::CertSpec ca;
+    ca.subject = {{"CN", "Trovanta Test Web Root"}};
+    ca.is_ca = true;
+    ca.key = testsupport::KeyKind::EcP256;
+    auto root = testsupport::make_self_signed(ca);
+    testsupport::CertSpec leaf;  // CN and IP address 127.0.0.1
+    return WebRoot{root, testsupport::issue(root, leaf)};
+  }();
+  return pki;
+}
+
+class LoopbackWeb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<httplib::SSLServer>(web_root().server.cert.get(), web_root().server.key.get());
+    ASSERT_TRUE(server->is_valid());
+    server->Get("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+      ++requests;
+      res.set_content(req.get_header_value("User-Agent") + "|" + req.get_header_value("Accept"), "text/plain");
+    });
+    // /hop/N redirects to /hop/N-1; /hop/0 answers.
+    server->Get(R"(/hop/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      ++requests;
+      int n = std::stoi(req.matches[1]);
+      if (n == 0) return res.set_content("arrived", "text/plain");
+      res.set_redirect("/hop/" + std::to_string(n - 1), 302);
+    });
+    server->Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(4096, 'x'), "text/plain");
+    });
+    port = server->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    thread = std::thread([this] { server->listen_after_bind(); });
+    while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void TearDown() override {
+    server->stop();
+    if (thread.joinable()) thread.join();
+  }
+  std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port) + path; }
+
+  static HttpClient client(HttpClientSettings settings, bool trust_test_root = true) {
+    if (trust_test_root) settings.root_pem_override = web_root().root.cert_pem();
+    auto built = HttpClient::build(std::move(settings));
+    EXPECT_TRUE(built) << (built ? "" : built.error());
+    return *built;
+  }
+  static HttpClientSettings names_settings() {
+    HttpClientSettings s;
+    s.max_redirects = 0;
+    return s;
+  }
+
+  std::unique_ptr<httplib::SSLServer> server;
+  std::thread thread;
+  int port = 0;
+  std::atomic<int> requests{0};
+};
+
+TEST_F(LoopbackWeb, EveryRequestCarriesTheProgramsUserAgentAndAcceptsAnything) {
+  for (const HttpClientSettings& settings : {website_http_settings(), names_settings()}) {
+    auto answer = client(settings).get(url("/echo"));
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "lol-trovanta-desktop/0.5.2|*/*");
+    EXPECT_EQ(answer->header("content-type").value_or(""), "text/plain");
+  }
+  EXPECT_EQ(website_http_settings().total_timeout, std::chrono::seconds(60));
+}
+
+TEST_F(LoopbackWeb, RefusesEveryAddressThatIsNotHttps) {
+  // A plain HTTP server on loopback that would answer if asked.
+  httplib::Server plain;
+  plain.Get("/echo", [this](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_content("plain", "text/plain");
+  });
+  int plain_port = plain.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { plain.listen_after_bind(); });
+  while (!plain.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (const std::string& address : {"http://127.0.0.1:" + std::to_string(plain_port) + "/echo",
+                                    std::string("ftp://127.0.0.1/echo"), std::string("file:///etc/passwd")}) {
+    auto answer = client(website_http_settings()).get(address);
+    EXPECT_FALSE(answer) << address;
+  }
+  plain.stop();
+  t.join();
+  EXPECT_EQ(requests.load(), 0);
+}
+
+TEST_F(LoopbackWeb, WebsiteFollowsTenRedirectsAndNamesClientNone) {
+  struct Case {
+    const char* what;
+    HttpClientSettings settings;
+    int hops;
+    bool ok;
+    std::uint16_t status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"website, 10 hops", website_http_settings(), 10, true, 200, "arrived"},
+      {"website, 11 hops", website_http_settings(), 11, false, 0, ""},
+      {"names, 1 hop: the redirect itself", names_settings(), 1, true, 302, ""},
+  };
+  for (const Case& c : cases) {
+    auto answer = client(c.settings).get(url("/hop/" + std::to_string(c.hops)));
+    ASSERT_EQ(static_cast<bool>(answer), c.ok) << c.what << (answer ? "" : ": " + answer.error());
+    if (!answer) continue;
+    EXPECT_EQ(answer->status, c.status) << c.what;
+    EXPECT_EQ(answer->body, c.body) << c.what;
+  }
+}
+
+TEST_F(LoopbackWeb, TrustsOnlyItsRoots) {
+  // With the system's roots, the loopback server's test certificate is refused.
+  auto system_roots = client(website_http_settings(), false).get(url("/echo"));
+  ASSERT_FALSE(system_roots);
+  EXPECT_FALSE(system_roots.error().empty());
+  EXPECT_EQ(requests.load(), 0);
+}
+
+TEST_F(LoopbackWeb, AnAnswerLargerThanTheLimitFails) {
+  HttpClientSettings settings = website_http_settings();
+  settings.max_body_bytes = 4095;
+  auto answer = client(settings).get(url("/big"));
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "the answer is larger than 4095 bytes");
+  settings.max_body_bytes = 4096;
+  EXPECT_TRUE(client(settings).get(url("/big")));
+}
+
+TEST(WebsiteClient, BaseAddressLosesEveryTrailingSlash) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://web.example", "https://web.example"},
+      {"https://web.example/", "https://web.example"},
+      {"https://web.example///", "https://web.example"},
+      {"https://web.example/api/", "https://web.example/api"},
+  };
+  for (auto [given, stored] : cases) {
+    auto client = make_website_client(given, website_http_settings(), std::make_shared<platform::MemoryCredentialStore>(),
+                                      "dev.corvelle.loltrovanta");
+    ASSERT_TRUE(client);
+    EXPECT_EQ((*client)->base_url, stored) << given;
+  }
+}
+
+TEST(WebsiteClient, CredentialEntryIsTheDeviceEntryOrAbsentWhenTheStoreRefuses) {
+  auto store = std::make_shared<platform::MemoryCredentialStore>();
+  auto client = make_website_client("https://web.example", website_http_settings(), store, "dev.corvelle.loltrovanta");
+  ASSERT_TRUE(client);
+  ASSERT_TRUE((*client)->entry.has_value());
+  EXPECT_EQ((*client)->entry->service(), "dev.corvelle.loltrovanta");
+  EXPECT_EQ((*client)->entry->user(), "velmora-device");
+  EXPECT_FALSE((*client)->pending.has_value());
+
+  store->fail_with({platform::CredentialError::Kind::Platform, "no keyring"});
+  auto without = make_website_client("https://web.example", website_http_settings(), store, "dev.corvelle.loltrovanta");
+  ASSERT_TRUE(without) << "a refused entry must not stop start-up";
+  EXPECT_FALSE((*without)->entry.has_value());
+}
+
+TEST(WebsiteClient, ClearPendingLinkDropsAnyChallenge) {
+  auto client = make_website_client("https://web.example", website_http_settings(),
+                                    std::make_shared<platform::MemoryCredentialStore>(), "dev.corvelle.loltrovanta");
+  ASSERT_TRUE(client);
+  clear_pending_link(**client);  // nothing pending: no failure
+  (*client)->pending = PendingLink{"c-1", "s3cret", LinkChallenge{}, "puuid-1"};
+  clear_pending_link(**client);
+  EXPECT_FALSE((*client)->pending.has_value());
+}
+
+}  // namespace
+}  // namespace lt::backend

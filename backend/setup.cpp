@@ -1,0 +1,93 @@
+#include "backend/setup.hpp"
+
+#include <exception>
+#include <utility>
+
+#include "backend/app_state.hpp"
+#include "backend/app_types.hpp"
+#include "backend/website_client.hpp"
+#include "lcu/status_forwarder.hpp"
+#include "lcu/util/fatal.hpp"
+#include "lt_settings.hpp"
+#include "platform/folders.hpp"
+#include "platform/linux/secret_service_store.hpp"
+#include "platform/process_table.hpp"
+
+namespace lt::backend {
+
+namespace {
+
+// Runs `body` on a thread of its own; a failure inside is a fault of the program.
+template <typename Body>
+std::jthread start_task(const char* name, Body body) {
+  return std::jthread([name, body = std::move(body)](std::stop_token stop) mutable {
+    try {
+      body(std::move(stop));
+    } catch (const std::exception& e) {
+      lcu::fatal(std::string(name) + " abgebrochen: " + e.what());
+    } catch (...) {
+      lcu::fatal(std::string(name) + " abgebrochen");
+    }
+  });
+}
+
+}  // namespace
+
+void BackgroundTasks::detach() {
+  if (watcher.joinable()) watcher.detach();
+  if (forwarder.joinable()) forwarder.detach();
+}
+
+BackgroundTasks setup_app(const webview::AppHandle& app, const SetupOptions& options) {
+  // 1. The typed events, before anything can emit them.
+  app.register_event<StatusChanged>(std::string(kStatusChangedEventName));
+  app.register_event<DumpProgress>(std::string(kDumpProgressEventName));
+
+  // 2. The status channel starts at Starting, with no receiver yet.
+  auto watcher = std::make_shared<lcu::LcuWatcher>();
+
+  // 3. The website client; a credential store that refuses the entry only leaves it absent.
+  HttpClientSettings web_settings = website_http_settings();
+  web_settings.root_pem_override = options.web_root_pem;
+  auto store = options.credential_store ? options.credential_store : platform::make_system_credential_store();
+  auto website = make_website_client(
+      options.website_base_url.empty() ? lt::settings::kWebsiteBaseUrl : std::string_view(options.website_base_url),
+      std::move(web_settings), std::move(store), lt::platform::kAppIdentifier);
+  if (!website) lcu::fatal("HTTP-Client: " + website.error());
+
+  // 4. The names client.
+  // SEAM: the names client is built here once backend/names.hpp exists ("HTTP-Client für
+  // CommunityDragon" ends the process when its HTTP client cannot be built).
+  std::shared_ptr<NamesClient> names;
+
+  // 5. The one managed state.
+  app.manage(std::make_shared<AppState>(AppState{watcher, *website, names}));
+
+  // 7. Subscribed before the watcher can publish: it has seen Starting, and misses nothing later.
+  lcu::StatusReceiver receiver = watcher->subscribe_status();
+
+  // 8. The watcher loop.
+  BackgroundTasks tasks;
+  std::shared_ptr<lt::platform::ProcessTable> processes;
+  lcu::WatcherEnv env;
+  if (options.watcher_env) {
+    env = options.watcher_env();
+  } else {
+    processes = lt::platform::make_system_process_table();
+    env = lcu::system_watcher_env(*processes, options.lcu_client);
+  }
+  tasks.watcher = start_task("Verbindungsüberwachung", [watcher, processes, env = std::move(env),
+                                                        delay = options.first_cycle_delay](std::stop_token stop) {
+    if (delay.count() > 0 && !lcu::sleep_unless_stopped(delay, stop)) return;
+    lcu::run_watcher(*watcher, env, std::move(stop));
+  });
+
+  // 9. The forwarder.
+  tasks.forwarder = start_task("Statusweitergabe", [sink = app.event_sink(), receiver = std::move(receiver)](
+                                                       std::stop_token stop) mutable {
+    lcu::forward_status_events(*sink, std::move(receiver), std::move(stop));
+  });
+  return tasks;
+}
+
+}  // namespace lt::backend

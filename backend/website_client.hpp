@@ -1,0 +1,69 @@
+#pragma once
+// The website side of the application state: the website's base address, the HTTPS client that
+// talks to it, the credential-store entry that keeps the account credentials, the account link
+// in progress, and the lock that serialises every use of the stored tokens.
+//
+// Lock order: when both are needed, `token_lock` before `pending_mutex`. `pending_mutex` is
+// held only for short steps, never across a request.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/http_client.hpp"
+#include "backend/website_types.hpp"
+#include "platform/credential_store.hpp"
+
+namespace lt::backend {
+
+// The credential-store entry: service is the application identifier, user this fixed name.
+inline constexpr std::string_view kCredentialUser = "velmora-device";
+
+// The link challenge that `link_start` received and `link_verify` checks. Memory only.
+struct PendingLink {
+  std::string challenge_id;
+  std::string secret;  // sent back on verify; never shown to the page
+  LinkChallenge challenge;
+  std::string puuid;  // of the player who started the link
+};
+
+struct WebsiteClient {
+  WebsiteClient(std::string base_url, HttpClient http, std::optional<platform::CredentialEntry> entry)
+      : base_url(std::move(base_url)), http(std::move(http)), entry(std::move(entry)) {}
+  WebsiteClient(const WebsiteClient&) = delete;
+  WebsiteClient& operator=(const WebsiteClient&) = delete;
+
+  const std::string base_url;  // https, no trailing "/"
+  const HttpClient http;
+  // Absent when the credential store refused to make it: the account cannot be kept then.
+  const std::optional<platform::CredentialEntry> entry;
+
+  std::mutex pending_mutex;
+  std::optional<PendingLink> pending;  // guarded by pending_mutex
+
+  // Held across a whole token read-refresh-store sequence.
+  std::mutex token_lock;
+};
+
+// The website HTTP client's settings: the program's user agent, 60 s per request, https only,
+// up to 10 redirects.
+HttpClientSettings website_http_settings();
+
+// `url` without any trailing "/" ("https://x.dev//" -> "https://x.dev").
+std::string without_trailing_slashes(std::string_view url);
+
+// Releases an error of the credential store that nobody needs to see.
+void drop_keyring_error(platform::CredentialError&& error) noexcept;
+
+// Builds the website client: the HTTP client (failing with its reason), the entry for
+// (identifier, "velmora-device") in `store` (absent when the store refuses it), an empty
+// pending link and a free token lock.
+lcu::Result<std::shared_ptr<WebsiteClient>, std::string> make_website_client(
+    std::string_view base_url, HttpClientSettings http_settings, std::shared_ptr<platform::CredentialStore> store,
+    std::string_view identifier);
+
+// Drops the pending link, if any. No failure.
+void clear_pending_link(WebsiteClient& client);
+
+}  // namespace lt::backend
