@@ -1,0 +1,89 @@
+#pragma once
+// A loopback HTTPS server that stands in for the community mirror of the game's static data:
+// game-data documents under "/latest/plugins/rcp-be-lol-game-data/global/<locale>/v1/<file>",
+// scripted failures per path (any status, a redirect, a malformed body, a dropped connection, a
+// slow answer), and every request recorded in the order it arrived.
+//
+// Its certificate is issued by a test authority of its own (`root_pem()`); only a client told to
+// trust that root (the test build, the tests) can talk to it.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "testsupport/fake_league_client.hpp"  // Reply, RecordedRequest
+
+namespace httplib {
+class SSLServer;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace testsupport {
+
+inline constexpr std::string_view kMirrorGameDataPath = "/latest/plugins/rcp-be-lol-game-data/global";
+
+class FakeMirror {
+ public:
+  // Binds a free port on 127.0.0.1 and starts serving; throws std::runtime_error when it cannot.
+  FakeMirror();
+  ~FakeMirror();
+  FakeMirror(const FakeMirror&) = delete;
+  FakeMirror& operator=(const FakeMirror&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "https://127.0.0.1:PORT": what the program takes as the mirror's origin.
+  std::string origin() const;
+  // The PEM of the authority that issued the server's certificate.
+  static const std::string& root_pem();
+  // The path of one document: kMirrorGameDataPath + "/" + locale + "/v1/" + file.
+  static std::string document_path(std::string_view locale, std::string_view file);
+
+  // Serves `body` (status 200, application/json) for that locale and file.
+  void serve(std::string_view locale, std::string_view file, std::string body);
+  // The same with the bytes of a file, read now; throws when it cannot be read.
+  void serve_file(std::string_view locale, std::string_view file, const std::filesystem::path& source);
+  // Answers that locale and file with `reply` instead of its document (or its 404).
+  void set_reply(std::string_view locale, std::string_view file, Reply reply);
+  void clear_replies();
+
+  // Requests in arrival order; request_paths() gives their targets.
+  std::vector<RecordedRequest> requests() const;
+  std::vector<std::string> request_paths() const;
+  void clear_requests();
+
+  // Stops serving and wakes every slow answer. Idempotent.
+  void stop();
+
+ private:
+  void handle(const httplib::Request& request, httplib::Response& response);
+  void answer(const Reply& reply, const httplib::Request& request, httplib::Response& response);
+  bool pause(std::chrono::milliseconds delay);
+
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::thread thread_;
+  std::uint16_t port_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopping_cv_;
+  bool stopping_ = false;
+  std::map<std::string, std::string> documents_;  // by path
+  std::map<std::string, Reply> replies_;          // by path
+  std::vector<RecordedRequest> requests_;
+};
+
+// The genuine game-data documents of testdata/game-data as the mirror serves them:
+// "default" gets skins.zh_CN.2020-11.json as skins.json, champion-summary.json,
+// summoner-icons.json, companions.json, tftdamageskins.json and tftmapskins.json; "de_de" gets
+// the pt_BR captures (skins, champion summary, emotes, ward skins) and summoner-icons.json. So the
+// two folders hold different names, and the cosmetic files missing from a folder answer 404.
+void serve_game_data(FakeMirror& mirror);
+
+}  // namespace testsupport
