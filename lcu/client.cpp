@@ -168,14 +168,17 @@ class HttpSession {
     set(CURLOPT_SSL_CTX_FUNCTION, &HttpSession::ssl_ctx_callback);
     set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&binding_));
     set(CURLOPT_WRITEFUNCTION, &HttpSession::write_body);
+    set(CURLOPT_BUFFERSIZE, 256L * 1024);  // game-data bodies run to megabytes
     return rc;
   }
 
  public:
   struct Body {
+    CURL* handle = nullptr;
     std::string bytes;
     std::size_t limit = 0;
     bool too_large = false;
+    bool reserved = false;
   };
 
   static std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -186,6 +189,16 @@ class HttpSession {
       return 0;  // aborts the transfer
     }
     try {
+      if (!body->reserved) {
+        // One allocation for an announced length instead of repeated growth and copying.
+        body->reserved = true;
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(body->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+                CURLE_OK &&
+            announced > 0 && static_cast<std::uint64_t>(announced) <= body->limit) {
+          body->bytes.reserve(static_cast<std::size_t>(announced));
+        }
+      }
       body->bytes.append(data, n);
     } catch (...) {
       return 0;
@@ -330,9 +343,10 @@ Result<RawResponse, LcuError> LcuClient::get(std::string_view path) const {
   if (!easy) return fail(LcuError::Http{std::move(setup_error)});
 
   const std::string url = base_url_ + std::string(path);
-  detail::HttpSession::Body body;
-  body.limit = session->max_body_bytes();
   CURL* h = easy->handle.get();
+  detail::HttpSession::Body body;
+  body.handle = h;
+  body.limit = session->max_body_bytes();
   easy->error[0] = '\0';
   CURLcode rc = curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   if (rc == CURLE_OK) rc = curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);

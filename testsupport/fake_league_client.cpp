@@ -92,6 +92,9 @@ FakeLeagueClient::FakeLeagueClient(FakeLeagueClientOptions options)
     handle(req, res);
     return httplib::Server::HandlerResponse::Handled;
   });
+  // Headers and body go out in separate writes; without this, Nagle's algorithm and the
+  // client's delayed acknowledgement add some 40 ms to every answer.
+  server_->set_tcp_nodelay(true);
   // Short, so that stop() does not wait long for a client that keeps an idle connection.
   server_->set_keep_alive_timeout(1);
   if (!options_.keep_alive) server_->set_keep_alive_max_count(1);
