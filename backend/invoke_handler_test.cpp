@@ -1,0 +1,379 @@
+// The application core driven through the framework's real bridge, with a stand-in for the
+// window: the setup step, the command table and its dispatch, the status channel and the
+// "status-changed" event. The watcher runs on a controlled stand-in of the outside world, so
+// a test decides when its first cycle ends.
+#include "backend/app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "backend/app_state.hpp"
+#include "backend/app_types.hpp"
+#include "backend/website_client.hpp"
+#include "lcu/ui_language.hpp"
+
+namespace lt::backend {
+namespace {
+
+using nlohmann::json;
+using webview::Answer;
+
+class FakeEngine final : public webview::Engine {
+ public:
+  void create_window() override {}
+  void load_page() override {}
+  void run_loop() override {}
+  void dispatch(std::function<void()> work) override {
+    std::lock_guard lock(mutex);
+    queue.push_back(std::move(work));
+    cv.notify_all();
+  }
+  bool on_main_thread() const override { return std::this_thread::get_id() == main; }
+  void eval(const std::string& script) override { scripts.push_back(script); }
+  lcu::Result<void, std::string> open_external(const std::string&) override { return {}; }
+
+  // The main loop's turn: runs what other threads sent over.
+  void drain() {
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::lock_guard lock(mutex);
+        if (queue.empty()) return;
+        work = std::move(queue.front());
+        queue.pop_front();
+      }
+      work();
+    }
+  }
+  // Runs the main loop until `done` holds (or 10 s pass).
+  bool pump_until(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      {
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return !queue.empty(); });
+      }
+      drain();
+    }
+    return true;
+  }
+
+  std::thread::id main = std::this_thread::get_id();
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<std::function<void()>> queue;
+  std::vector<std::string> scripts;
+};
+
+// A gate the watcher's first discovery waits at.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    cv.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return open; });
+  }
+};
+
+webview::Context test_context() {
+  webview::Context ctx;
+  ctx.config.product_name = "LoL Trovanta";
+  ctx.config.version = "0.5.2";
+  ctx.config.identifier = "dev.corvelle.loltrovanta";
+  ctx.config.windows.push_back(webview::WindowConfig{});
+  webview::Capability cap;
+  cap.identifier = "test";
+  cap.windows = {"main"};
+  cap.commands = {"plugin:event|listen"};
+  ctx.capabilities.push_back(cap);
+  return ctx;
+}
+
+// One command call's answer and the thread it came from.
+struct Reply {
+  Answer answer;
+  std::thread::id thread;
+};
+
+class AppCore : public ::testing::Test {
+ protected:
+  void SetUp() override { start({}); }
+
+  void TearDown() override {
+    gate.release();
+    tasks = {};  // stops and joins the watcher and the forwarder
+  }
+
+  void start(SetupOptions options) {
+    if (!options.credential_store) options.credential_store = store;
+    if (!options.watcher_env) options.watcher_env = [this] { return controlled_env(); };
+    webview::Builder builder = make_app_builder(std::move(options), [this](BackgroundTasks&& t) { tasks = std::move(t); });
+    app.emplace(builder.build(test_context()));
+    app->start([this](webview::EngineHost&, webview::EngineOptions o) {
+      auto e = std::make_unique<FakeEngine>();
+      engine = e.get();
+      std::smatch m;
+      EXPECT_TRUE(std::regex_search(o.bridge_script, m, std::regex("const key = \"([0-9a-f]+)\"")));
+      key = m[1];
+      return e;
+    });
+  }
+
+  // Discovery finds no client once the gate is open; the loop then waits for its stop.
+  lcu::WatcherEnv controlled_env() {
+    lcu::WatcherEnv env;
+    env.discover = [this](const std::optional<std::filesystem::path>&) -> lcu::Result<lcu::LcuCredentials, lcu::LcuError> {
+      ++discoveries;
+      gate.wait();
+      return lcu::fail(lcu::LcuError{lcu::LcuError::NotRunning{}});
+    };
+    env.build_client = [](const lcu::LcuCredentials&) -> lcu::Result<lcu::LcuClient, lcu::LcuError> {
+      return lcu::fail(lcu::LcuError{lcu::LcuError::NotRunning{}});
+    };
+    env.probe = [](const lcu::LcuClient&) -> lcu::Result<lcu::Summoner, lcu::LcuError> {
+      return lcu::fail(lcu::LcuError{lcu::LcuError::NotRunning{}});
+    };
+    env.sleep = [](std::chrono::milliseconds, std::stop_token stop) {
+      std::mutex m;
+      std::condition_variable_any cv;
+      std::unique_lock lock(m);
+      cv.wait(lock, stop, [] { return false; });
+      return false;
+    };
+    return env;
+  }
+
+  // A call from the page, as the bridge delivers it; waits for the answer (running the main
+  // loop meanwhile, as the real one would).
+  Reply call(const std::string& cmd, json args = json::object()) {
+    auto reply = std::make_shared<std::optional<Reply>>();
+    auto mutex = std::make_shared<std::mutex>();
+    webview::Resolver resolver(
+        [reply, mutex](Answer a) {
+          std::lock_guard lock(*mutex);
+          *reply = Reply{std::move(a), std::this_thread::get_id()};
+        },
+        cmd);
+    json message = {{"key", key}, {"cmd", cmd}, {"args", std::move(args)}};
+    app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
+    EXPECT_TRUE(engine->pump_until([&] {
+      std::lock_guard lock(*mutex);
+      return reply->has_value();
+    })) << cmd << " never answered";
+    std::lock_guard lock(*mutex);
+    return reply->value_or(Reply{});
+  }
+
+  std::shared_ptr<AppState> state() { return app->handle().state<AppState>(); }
+
+  // Payloads of the "status-changed" events the page received, in order.
+  std::vector<json> status_events() {
+    std::vector<json> out;
+    for (const std::string& s : engine->scripts) {
+      auto start = s.find("const p=");
+      auto end = s.find(";T.runCallback(");
+      if (start == std::string::npos || end == std::string::npos) continue;
+      if (s.find("event:\"status-changed\"") == std::string::npos) continue;
+      out.push_back(json::parse(s.substr(start + 8, end - start - 8)));
+    }
+    return out;
+  }
+
+  std::shared_ptr<platform::MemoryCredentialStore> store = std::make_shared<platform::MemoryCredentialStore>();
+  Gate gate;
+  std::atomic<int> discoveries{0};
+  std::optional<webview::App> app;
+  FakeEngine* engine = nullptr;
+  std::string key;
+  BackgroundTasks tasks;
+  lcu::ScopedUiLanguage german{lcu::kUiGerman};
+};
+
+std::string not_found(const std::string& name) { return "Command " + name + " not found"; }
+
+TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
+  const std::string disclaimer = std::string(kDisclaimer);
+  struct Case {
+    std::string command;
+    json args;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"app_info", json::object(), true, R"({"version":"0.5.2","disclaimer":)" + json(disclaimer).dump() + "}"},
+      {"APP_INFO", json::object(), false, not_found("APP_INFO")},
+      {"App_info", json::object(), false, not_found("App_info")},
+      {"app_info ", json::object(), false, not_found("app_info ")},
+      {"", json::object(), false, not_found("")},
+      // In the table, but its work is not part of this program yet.
+      {"run_raw_dump", {{"anonymize", true}, {"quick", true}}, false, not_found("run_raw_dump")},
+      {"set_language", json::object(), false,
+       "invalid args `lang` for command `set_language`: command set_language missing required key lang"},
+      {"set_language", {{"lang", "fr"}}, false,
+       "invalid args `lang` for command `set_language`: unknown variant `fr`, expected `de` or `en`"},
+      {"set_language", {{"lang", "DE"}}, false,
+       "invalid args `lang` for command `set_language`: unknown variant `DE`, expected `de` or `en`"},
+      {"set_language", {{"lang", "de"}, {"extra", 1}}, true, "null"},
+      {"set_lockfile_path", {{"path", 7}}, false,
+       "invalid args `path` for command `set_lockfile_path`: invalid type: integer `7`, expected a string"},
+      {"set_lockfile_path", json::object(), true, "null"},
+      {"link_cancel", json::object(), true, "null"},
+      {"get_status", json::object(), true, R"({"state":"starting"})"},
+      {"get_collection", json::object(), false, "Nicht mit dem League Client verbunden"},
+  };
+  for (const Case& c : cases) {
+    Reply r = call(c.command, c.args);
+    EXPECT_EQ(r.answer.ok, c.ok) << c.command << " " << c.args.dump() << ": " << r.answer.text;
+    EXPECT_EQ(r.answer.text, c.text) << c.command << " " << c.args.dump();
+  }
+}
+
+TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn) {
+  const auto main = std::this_thread::get_id();
+  for (const char* sync : {"app_info", "get_status", "link_cancel"}) EXPECT_EQ(call(sync).thread, main) << sync;
+  EXPECT_EQ(call("set_language", {{"lang", "de"}}).thread, main);
+
+  // Two calls in quick succession run as two tasks and both answer.
+  std::vector<std::optional<Reply>> replies(2);
+  std::mutex mutex;
+  for (int i = 0; i < 2; ++i) {
+    webview::Resolver resolver(
+        [&, i](Answer a) {
+          std::lock_guard lock(mutex);
+          replies[i] = Reply{std::move(a), std::this_thread::get_id()};
+        },
+        "get_collection");
+    json message = {{"key", key}, {"cmd", "get_collection"}, {"args", json::object()}};
+    app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
+  }
+  ASSERT_TRUE(engine->pump_until([&] {
+    std::lock_guard lock(mutex);
+    return replies[0] && replies[1];
+  }));
+  EXPECT_NE(replies[0]->thread, main);
+  EXPECT_NE(replies[1]->thread, main);
+  EXPECT_NE(replies[0]->thread, replies[1]->thread);
+  EXPECT_EQ(replies[0]->answer.text, "Nicht mit dem League Client verbunden");
+  EXPECT_EQ(replies[1]->answer.text, "Nicht mit dem League Client verbunden");
+}
+
+TEST_F(AppCore, SetLanguageChoosesTheLanguageOfLaterMessages) {
+  struct Step {
+    json lang;
+    bool accepted;
+    std::string next_error;
+  };
+  const Step steps[] = {
+      {"en", true, "Not connected to the League client"},
+      {"fr", false, "Not connected to the League client"},  // refused: English stays
+      {5, false, "Not connected to the League client"},
+      {"de", true, "Nicht mit dem League Client verbunden"},
+      {nullptr, false, "Nicht mit dem League Client verbunden"},
+  };
+  for (const Step& s : steps) {
+    Reply set = call("set_language", {{"lang", s.lang}});
+    EXPECT_EQ(set.answer.ok, s.accepted) << s.lang.dump() << ": " << set.answer.text;
+    Reply next = call("get_collection");
+    EXPECT_FALSE(next.answer.ok);
+    EXPECT_EQ(next.answer.text, s.next_error) << "after " << s.lang.dump();
+  }
+  // The notice of app_info is the same in every language.
+  call("set_language", {{"lang", "en"}});
+  std::string english = call("app_info").answer.text;
+  call("set_language", {{"lang", "de"}});
+  EXPECT_EQ(call("app_info").answer.text, english);
+}
+
+TEST_F(AppCore, StatusIsStartingUntilTheFirstCycleAndStartingIsNeverAnEvent) {
+  // The page listens for the event, as it does when it starts.
+  Reply listen = call("plugin:event|listen", {{"event", "status-changed"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
+  ASSERT_TRUE(listen.answer.ok) << listen.answer.text;
+
+  // The watcher's first cycle is running (its discovery waits at the gate).
+  ASSERT_TRUE(engine->pump_until([&] { return discoveries.load() == 1; }));
+  EXPECT_EQ(call("get_status").answer.text, R"({"state":"starting"})");
+  EXPECT_TRUE(status_events().empty());
+
+  gate.release();
+  ASSERT_TRUE(engine->pump_until([&] { return !status_events().empty(); }));
+  const json first = status_events().front();
+  EXPECT_EQ(first, json::parse(R"({"state":"notRunning","retryInMs":1000})"));
+  EXPECT_EQ(json::parse(call("get_status").answer.text), first);
+  for (const json& e : status_events()) EXPECT_NE(e.value("state", ""), "starting");
+}
+
+TEST_F(AppCore, SetupManagesOneStateWithItsParts) {
+  auto s = state();
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->lcu);
+  ASSERT_TRUE(s->website);
+  EXPECT_EQ(s->website->base_url, "https://velmora.corvelle.dev");
+  ASSERT_TRUE(s->website->entry.has_value());
+  EXPECT_EQ(s->website->entry->service(), "dev.corvelle.loltrovanta");
+  EXPECT_EQ(s->website->entry->user(), "velmora-device");
+  // Both events are registered: the raw dump's progress can be sent by its type.
+  EXPECT_TRUE(app->handle().emit(DumpProgress{1, 3}));
+}
+
+TEST_F(AppCore, SetLockfilePathStoresTheTextAsSentOrClears) {
+  struct Case {
+    json args;
+    std::optional<std::string> stored;
+  };
+  const Case cases[] = {
+      {{{"path", " /games/League of Legends/lockfile "}}, " /games/League of Legends/lockfile "},
+      {{{"path", " \t\u3000"}}, std::nullopt},
+      {{{"path", "/a/lockfile"}}, "/a/lockfile"},
+      {{{"path", nullptr}}, std::nullopt},
+      {{{"path", "/b/lockfile"}}, "/b/lockfile"},
+      {json::object(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Reply r = call("set_lockfile_path", c.args);
+    EXPECT_EQ(r.answer.text, "null") << c.args.dump();
+    auto stored = lcu::manual_lockfile_path(*state()->lcu);
+    EXPECT_EQ(stored ? std::optional<std::string>(stored->string()) : std::nullopt, c.stored) << c.args.dump();
+  }
+}
+
+TEST_F(AppCore, LinkCancelDropsThePendingChallenge) {
+  {
+    std::lock_guard lock(state()->website->pending_mutex);
+    state()->website->pending = PendingLink{"challenge-1", "secret", LinkChallenge{}, "puuid"};
+  }
+  EXPECT_EQ(call("link_cancel").answer.text, "null");
+  std::lock_guard lock(state()->website->pending_mutex);
+  EXPECT_FALSE(state()->website->pending.has_value());
+}
+
+class AppCoreRefusingStore : public AppCore {
+ protected:
+  void SetUp() override {
+    store->fail_with({platform::CredentialError::Kind::Platform, "no Secret Service"});
+    SetupOptions options;
+    options.website_base_url = "https://web.example.test///";
+    start(std::move(options));
+  }
+};
+
+TEST_F(AppCoreRefusingStore, StartsWithoutTheCredentialEntryAndAnswersCommands) {
+  EXPECT_FALSE(state()->website->entry.has_value());
+  EXPECT_EQ(state()->website->base_url, "https://web.example.test");
+  EXPECT_TRUE(call("app_info").answer.ok);
+  EXPECT_EQ(call("get_status").answer.text, R"({"state":"starting"})");
+}
+
+}  // namespace
+}  // namespace lt::backend
