@@ -15,6 +15,10 @@
 #include "platform/webview/glib_handles.hpp"
 #include "platform/webview/plugins.hpp"
 
+// JavaScriptCore keeps a few small per-thread allocations to the end of the process; they are the
+// library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
+
 namespace lt::webview {
 namespace {
 
@@ -236,8 +240,15 @@ TEST_F(ShellCore, PlatformCommandsOutsideTheProvidedSetAreRefused) {
 }
 
 // A JavaScriptCore context holding the injected script, with a stand-in message handler.
+// One virtual machine for every test page, kept for the whole run: JavaScriptCore then never
+// tears a machine down inside a test (its teardown trips the sanitizers' checks on library code).
+JSCVirtualMachine* shared_machine() {
+  static JSCVirtualMachine* const machine = jsc_virtual_machine_new();
+  return machine;
+}
+
 struct Page {
-  GRef<JSCContext> ctx = GRef<JSCContext>::adopt(jsc_context_new());
+  GRef<JSCContext> ctx = GRef<JSCContext>::adopt(jsc_context_new_with_virtual_machine(shared_machine()));
 
   explicit Page(const std::string& bridge) {
     run("var window = globalThis; globalThis.posted = [];"
