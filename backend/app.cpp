@@ -14,14 +14,19 @@
 
 namespace lt::backend {
 
-webview::Builder make_app_builder(SetupOptions options, std::function<void(BackgroundTasks&&)> keep_tasks) {
+webview::Builder make_app_builder(std::shared_ptr<const Registry> registry, SetupOptions options,
+                                  std::function<void(BackgroundTasks&&)> keep_tasks) {
   auto handler = std::make_shared<InvokeHandler>();
   webview::Builder builder;
   builder.plugin(webview::updater_plugin()).plugin(webview::process_plugin()).plugin(webview::opener_plugin());
   builder.invoke_handler([handler](webview::Invoke& call) { return handler->handle_invoke(call); });
-  builder.setup([handler, options = std::move(options), keep = std::move(keep_tasks)](const webview::AppHandle& app) {
-    BackgroundTasks tasks = setup_app(app, options);
+  // The setup step runs once; it lets go of the registry when it is done with it.
+  auto held = std::make_shared<std::shared_ptr<const Registry>>(std::move(registry));
+  builder.setup([handler, held, options = std::move(options), keep = std::move(keep_tasks)](const webview::AppHandle& app) {
+    LT_EXPECT(*held, "the setup step ran twice");
+    BackgroundTasks tasks = setup_app(app, (*held)->events, options);
     handler->attach(app);
+    held->reset();
     keep(std::move(tasks));
   });
   return builder;
@@ -55,8 +60,10 @@ AppContext build_context_on_big_stack() {
 }
 
 void run(int argc, char** argv, SetupOptions options) {
+  // The typed bindings of the 15 commands and the 2 events; a name given twice ends the process.
+  auto registry = std::make_shared<const Registry>(build_registry());
   webview::Builder builder =
-      make_app_builder(std::move(options), [](BackgroundTasks&& tasks) { tasks.detach(); });
+      make_app_builder(std::move(registry), std::move(options), [](BackgroundTasks&& tasks) { tasks.detach(); });
   webview::App app = builder.build(build_context_on_big_stack());
   app.run(argc, argv);
 }

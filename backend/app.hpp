@@ -3,16 +3,20 @@
 // opener, in that order), the invoke handler and the setup step; the application context built
 // on a thread with an 8 MiB stack; then the window and the event loop.
 #include <functional>
+#include <memory>
 
 #include "backend/app_context.hpp"
+#include "backend/command_registry.hpp"
 #include "backend/setup.hpp"
 #include "platform/webview/app.hpp"
 
 namespace lt::backend {
 
-// The builder of the application. The setup step hands the background tasks it started to
-// `keep_tasks` (the program detaches them; a test keeps them to stop them at its end).
-webview::Builder make_app_builder(SetupOptions options, std::function<void(BackgroundTasks&&)> keep_tasks);
+// The builder of the application. The setup step registers the events of `registry` and hands
+// the background tasks it started to `keep_tasks` (the program detaches them; a test keeps them
+// to stop them at its end).
+webview::Builder make_app_builder(std::shared_ptr<const Registry> registry, SetupOptions options,
+                                  std::function<void(BackgroundTasks&&)> keep_tasks);
 
 // build_app_context on a thread with an 8 MiB stack, joined at once. Ends the process when that
 // thread cannot be made.

@@ -9,6 +9,7 @@
 #include "backend/app_state.hpp"
 #include "backend/app_types.hpp"
 #include "backend/get_collection.hpp"
+#include "backend/names.hpp"
 #include "backend/website_client.hpp"
 #include "lcu/connection_status.hpp"
 #include "lcu/ui_language.hpp"
@@ -56,6 +57,15 @@ webview::CommandSet make_command_set(const webview::AppHandle& app) {
   });
 
   // ---- asynchronous: a task per call
+
+  // Names from the community mirror; needs no League client.
+  set.async("localized_names", {"lang"}, [app](Language lang) -> Answer {
+    auto state = state_of(app, "localized_names");
+    if (!state) return lcu::fail(std::move(state.error()));
+    auto names = localized_names(*(*state)->names, lang);
+    if (!names) return lcu::fail(std::move(names.error()));
+    return JsonText{to_json(*names)};
+  });
 
   set.async("get_collection", [app]() -> Answer {
     auto state = state_of(app, "get_collection");

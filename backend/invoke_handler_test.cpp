@@ -119,7 +119,7 @@ class AppCore : public ::testing::Test {
   void start(SetupOptions options) {
     if (!options.credential_store) options.credential_store = store;
     if (!options.watcher_env) options.watcher_env = [this] { return controlled_env(); };
-    webview::Builder builder = make_app_builder(std::move(options), [this](BackgroundTasks&& t) { tasks = std::move(t); });
+    webview::Builder builder = make_app_builder(std::make_shared<const Registry>(build_registry()), std::move(options), [this](BackgroundTasks&& t) { tasks = std::move(t); });
     app.emplace(builder.build(test_context()));
     app->start([this](webview::EngineHost&, webview::EngineOptions o) {
       auto e = std::make_unique<FakeEngine>();

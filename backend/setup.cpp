@@ -5,6 +5,8 @@
 
 #include "backend/app_state.hpp"
 #include "backend/app_types.hpp"
+#include "backend/event_registration.hpp"
+#include "backend/names.hpp"
 #include "backend/website_client.hpp"
 #include "lcu/status_forwarder.hpp"
 #include "lcu/util/fatal.hpp"
@@ -38,10 +40,9 @@ void BackgroundTasks::detach() {
   if (forwarder.joinable()) forwarder.detach();
 }
 
-BackgroundTasks setup_app(const webview::AppHandle& app, const SetupOptions& options) {
+BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events, const SetupOptions& options) {
   // 1. The typed events, before anything can emit them.
-  app.register_event<StatusChanged>(std::string(kStatusChangedEventName));
-  app.register_event<DumpProgress>(std::string(kDumpProgressEventName));
+  register_events(app, events);
 
   // 2. The status channel starts at Starting, with no receiver yet.
   auto watcher = std::make_shared<lcu::LcuWatcher>();
@@ -56,12 +57,13 @@ BackgroundTasks setup_app(const webview::AppHandle& app, const SetupOptions& opt
   if (!website) lcu::fatal("HTTP-Client: " + website.error());
 
   // 4. The names client.
-  // SEAM: the names client is built here once backend/names.hpp exists ("HTTP-Client für
-  // CommunityDragon" ends the process when its HTTP client cannot be built).
-  std::shared_ptr<NamesClient> names;
+  auto names = make_names_client(
+      options.mirror_origin.empty() ? lt::settings::kCommunityMirrorOrigin : std::string_view(options.mirror_origin),
+      options.web_root_pem);
+  if (!names) lcu::fatal("HTTP-Client für CommunityDragon: " + names.error());
 
   // 5. The one managed state.
-  app.manage(std::make_shared<AppState>(AppState{watcher, *website, names}));
+  app.manage(std::make_shared<AppState>(AppState{watcher, *website, *names}));
 
   // 7. Subscribed before the watcher can publish: it has seen Starting, and misses nothing later.
   lcu::StatusReceiver receiver = watcher->subscribe_status();

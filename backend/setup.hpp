@@ -10,15 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "backend/command_registry.hpp"
 #include "lcu/client.hpp"
 #include "lcu/watcher.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/webview/app.hpp"
 
 namespace lt::backend {
-
-inline constexpr std::string_view kStatusChangedEventName = "status-changed";
-inline constexpr std::string_view kDumpProgressEventName = "dump-progress";
 
 // What start-up may vary. The defaults are the shipped program's: the compiled-in addresses,
 // the system's roots for the website and the mirror, the League client's root compiled into
@@ -46,9 +44,10 @@ struct BackgroundTasks {
   void detach();
 };
 
-// Everything above, in this order: events, status channel and watcher, website client, names
-// client, AppState managed by `app`, forwarder subscribed, watcher started, forwarder started.
-// A client that cannot be built ends the process (lcu::fatal).
-BackgroundTasks setup_app(const webview::AppHandle& app, const SetupOptions& options);
+// Everything above, in this order: the events of `events` registered with `app`, status
+// channel and watcher, website client, names client, AppState managed by `app`, forwarder
+// subscribed, watcher started, forwarder started. A client that cannot be built ends the
+// process (lcu::fatal).
+BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events, const SetupOptions& options);
 
 }  // namespace lt::backend
