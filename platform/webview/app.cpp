@@ -175,7 +175,7 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
 
   // ----- events
   bool emit(std::string_view event, std::string_view payload_json) {
-    if (!valid_event_name(event) || !nlohmann::json::accept(payload_json)) return false;
+    if (!engine_ || !valid_event_name(event) || !nlohmann::json::accept(payload_json)) return false;
     auto self = shared_from_this();
     dispatch([self, name = std::string(event), payload = std::string(payload_json)] {
       std::string script = self->listeners_.emit_script(name, payload);

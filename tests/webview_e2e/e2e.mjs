@@ -3,7 +3,7 @@
 // The program gets its own HOME and XDG folders; a loopback HTTP server provides an image the
 // policy allows, and the same image under a host name the policy does not name.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, mkdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -120,6 +120,16 @@ try {
     });
   });
 
+  // Figures for the report, not targets: one round trip, and 1000 calls in flight at once.
+  const figures = await page.run(`
+    const t0 = performance.now();
+    for (let i = 0; i < 200; i++) await T.invoke('add', { a: i, b: 1 });
+    const t1 = performance.now();
+    await Promise.all(Array.from({ length: 1000 }, (_, i) => T.invoke('add', { a: i, b: 1 })));
+    const t2 = performance.now();
+    return { roundTripMs: (t1 - t0) / 200, thousandParallelMs: t2 - t1 };`);
+  console.log(`bridge: ${figures.roundTripMs.toFixed(2)} ms per round trip, 1000 parallel calls in ${figures.thousandParallelMs.toFixed(0)} ms`);
+
   await check('an unknown command rejects', async () => {
     assert.deepEqual(await page.run(settle('Add', {})), { ok: false, type: 'string', error: 'Command Add not found' });
   });
@@ -185,6 +195,28 @@ try {
   });
 
   if (page) await page.close().catch(() => {});
+
+  // Without WebDriver: the program as the user runs it.
+  const runAlone = (extraEnv) =>
+    new Promise((resolve) => {
+      const child = spawn(binary, [], { env: { ...env, ...extraEnv }, stdio: 'ignore' });
+      const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
+      child.on('exit', (code, signal) => {
+        clearTimeout(timer);
+        resolve({ code, signal });
+      });
+    });
+
+  await check('closing the window ends the program with exit code 0 while a task runs', async () => {
+    assert.deepEqual(await runAlone({ LT_E2E_CLOSE_AFTER_MS: '2500' }), { code: 0, signal: null });
+  });
+
+  await check('the process plugin restarts the program', async () => {
+    const marker = join(home, 'starts.txt');
+    const exit = await runAlone({ LT_E2E_RESTART: '1', LT_E2E_CLOSE_AFTER_MS: '4000', LT_E2E_MARKER: marker });
+    assert.deepEqual(exit, { code: 0, signal: null });
+    assert.equal(readFileSync(marker, 'utf8'), 'started\nstarted\n');
+  });
 } catch (e) {
   results.push(['session', `FAILED: ${e.message}`]);
 } finally {

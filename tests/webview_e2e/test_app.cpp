@@ -1,7 +1,16 @@
 // A small program on the desktop shell for the end-to-end tests: the application context with
 // a test page, and a few test commands. The image origin the policy allows comes from
-// LT_E2E_IMAGE_ORIGIN so the harness can serve an allowed image from loopback.
+// LT_E2E_IMAGE_ORIGIN so the harness can serve an allowed image from loopback. Without a
+// WebDriver the harness steers it by environment:
+//   LT_E2E_MARKER=FILE        each start appends "started" to FILE
+//   LT_E2E_RESTART=1          the page asks the process plugin for a restart (once)
+//   LT_E2E_CLOSE_AFTER_MS=N   the window is closed as by the user N ms after start, while a
+//                             command task is still running
+#include <gtk/gtk.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "backend/app_context.hpp"
@@ -53,12 +62,35 @@ int main(int argc, char** argv) {
     return nullptr;
   });
 
+  // Whether this start should restart: only the first one, so the restarted program does not.
+  commands->sync("e2e_mode", [] {
+    bool restart = std::getenv("LT_E2E_RESTART") && !std::getenv("LT_E2E_RESTARTED");
+    if (restart) setenv("LT_E2E_RESTARTED", "1", 1);
+    return nlohmann::json({{"restart", restart}});
+  });
+  // Never answers in time: the window closes while it runs.
+  commands->async("sleep_long", [] {
+    sleep(3600);
+    return nullptr;
+  });
+
   Builder builder;
   builder.plugin(updater_plugin())
       .plugin(process_plugin())
       .plugin(opener_plugin())
       .invoke_handler([commands](Invoke& call) { return commands->handle(call); })
-      .setup([handle_slot](const AppHandle& app) { *handle_slot = app; });
+      .setup([handle_slot](const AppHandle& app) {
+        *handle_slot = app;
+        if (const char* marker = std::getenv("LT_E2E_MARKER")) std::ofstream(marker, std::ios::app) << "started\n";
+        if (const char* ms = std::getenv("LT_E2E_CLOSE_AFTER_MS")) {
+          g_timeout_add(static_cast<guint>(std::atoi(ms)), [](gpointer) -> gboolean {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
+            g_list_free(windows);
+            return G_SOURCE_REMOVE;
+          }, nullptr);
+        }
+      });
   App app = builder.build(std::move(context));
   app.run(argc, argv);
 }

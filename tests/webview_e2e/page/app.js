@@ -21,3 +21,10 @@ window.loadImage = (src) =>
   });
 
 document.getElementById('state').textContent = 'ready';
+
+// Steered by the harness through the program's environment (see test_app.cpp).
+const T = window.__TROVANTA__;
+T.invoke('sleep_long').catch(() => {});
+T.invoke('e2e_mode').then((mode) => {
+  if (mode.restart) T.invoke('plugin:process|restart').catch((e) => { document.title = 'restart failed: ' + e; });
+});
