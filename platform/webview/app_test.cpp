@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -333,6 +334,30 @@ TEST_F(ShellCore, PageEmitsAndTypedEvents) {
   engine->drain();
   for (const auto& s : engine->scripts) page.run(s);
   EXPECT_EQ(page.run("got"), R"([{"done":1},2,null,{"done":4,"total":5}])");
+}
+
+TEST_F(ShellCore, OpenerTakesOnlyLinksAndWorksFromAnyThread) {
+  auto handle = app->handle();
+  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "trovanta://localhost/index.html", ""}) {
+    auto r = handle.open_url(refused);
+    EXPECT_FALSE(r.has_value()) << refused;
+  }
+  EXPECT_TRUE(engine->opened.empty());
+
+  // From a task: the call waits for the main thread's turn.
+  std::atomic<bool> done = false;
+  lcu::Result<void, std::string> result;
+  std::thread task([&] {
+    result = handle.open_url("https://velmora.example/profile");
+    done = true;
+  });
+  while (!done) {
+    engine->drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  task.join();
+  EXPECT_TRUE(result.has_value());
+  EXPECT_EQ(engine->opened, (std::vector<std::string>{"https://velmora.example/profile"}));
 }
 
 TEST_F(ShellCore, AsynchronousCommandsRunOffTheMainThread) {

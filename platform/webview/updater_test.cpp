@@ -12,9 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
+#include "platform/webview/app.hpp"
 #include "platform/webview/minisign.hpp"
+#include "platform/webview/plugins.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "testsupport/test_pki.hpp"
 
@@ -285,6 +288,101 @@ TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
   auto failed = Updater(config(server.base())).check();
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "the update server answered HTTP 500");
+}
+
+// The plugin as the page drives it: check, then download and install with a progress callback.
+class RecordingEngine final : public Engine {
+ public:
+  void create_window() override {}
+  void load_page() override {}
+  void run_loop() override {}
+  void dispatch(std::function<void()> work) override {
+    std::lock_guard lock(mutex);
+    queue.push_back(std::move(work));
+  }
+  bool on_main_thread() const override { return false; }
+  void eval(const std::string& script) override { scripts.push_back(script); }
+  lcu::Result<void, std::string> open_external(const std::string&) override { return {}; }
+  void drain() {
+    std::lock_guard lock(mutex);
+    for (auto& w : queue) w();
+    queue.clear();
+  }
+  std::mutex mutex;
+  std::vector<std::function<void()>> queue;
+  std::vector<std::string> scripts;
+};
+
+TEST_F(UpdaterTest, PluginChecksDownloadsAndReportsToThePage) {
+  server.offer("0.6.0", new_program, key.sign(new_program, true));
+  Context ctx;
+  ctx.config.windows.push_back(WindowConfig{});
+  Capability cap;
+  cap.windows = {"main"};
+  cap.commands = {"plugin:updater|check", "plugin:updater|download_and_install"};
+  ctx.capabilities.push_back(cap);
+  UpdaterConfig c = config(server.base());
+  Builder builder;
+  builder.plugin(updater_plugin([c](const AppHandle&) { return c; }));
+  App app = builder.build(ctx);
+  RecordingEngine* engine = nullptr;
+  std::string key_text;
+  app.start([&](EngineHost&, EngineOptions options) {
+    auto e = std::make_unique<RecordingEngine>();
+    engine = e.get();
+    auto at = options.bridge_script.find("const key = \"") + 13;
+    key_text = options.bridge_script.substr(at, options.bridge_script.find('"', at) - at);
+    return e;
+  });
+
+  auto call = [&](const std::string& cmd, nlohmann::json args) {
+    std::promise<Answer> answer;
+    auto future = answer.get_future();
+    nlohmann::json message = {{"key", key_text}, {"cmd", cmd}, {"args", args}};
+    app.host().on_call(message.dump(), "trovanta://localhost/index.html", "main",
+                       Resolver([&answer](Answer a) { answer.set_value(std::move(a)); }, ""));
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    return future.get();
+  };
+
+  Answer check = call("plugin:updater|check", nlohmann::json::object());
+  ASSERT_TRUE(check.ok) << check.text;
+  auto update = nlohmann::json::parse(check.text);
+  EXPECT_EQ(update["version"], "0.6.0");
+  EXPECT_EQ(update["currentVersion"], "0.5.2");
+  EXPECT_EQ(update["body"], "Neue Version");
+  EXPECT_EQ(update["date"], "2026-12-01T10:00:00Z");
+  EXPECT_EQ(update["rawJson"]["url"], server.base() + "/download/app");
+
+  Answer unknown = call("plugin:updater|download_and_install", {{"rid", 999}, {"onEvent", 7}});
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(installed(), "OLD PROGRAM");
+
+  Answer done = call("plugin:updater|download_and_install", {{"rid", update["rid"]}, {"onEvent", "__CHANNEL__:7"}});
+  ASSERT_TRUE(done.ok) << done.text;
+  EXPECT_EQ(done.text, "null");
+  EXPECT_EQ(installed(), new_program);
+
+  // Each progress message reaches the page's callback 7, in order.
+  engine->drain();
+  std::vector<nlohmann::json> messages;
+  const std::string prefix = "T.runCallback(7,";
+  for (const auto& script : engine->scripts) {
+    auto at = script.find(prefix);
+    ASSERT_NE(at, std::string::npos) << script;
+    at += prefix.size();
+    messages.push_back(nlohmann::json::parse(script.substr(at, script.rfind(");})()") - at)));
+  }
+  ASSERT_GE(messages.size(), 3u);
+  EXPECT_EQ(messages.front(), nlohmann::json::parse(R"({"event":"Started","data":{"contentLength":)" +
+                                                    std::to_string(new_program.size()) + "}}"));
+  EXPECT_EQ(messages.back(), nlohmann::json::parse(R"({"event":"Finished"})"));
+  uint64_t received = 0;
+  for (size_t i = 1; i + 1 < messages.size(); ++i) {
+    EXPECT_EQ(messages[i]["event"], "Progress");
+    received += messages[i]["data"]["chunkLength"].get<uint64_t>();
+  }
+  EXPECT_EQ(received, new_program.size());
 }
 
 TEST(UpdateManifest, Format) {
