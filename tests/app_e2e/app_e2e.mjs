@@ -1,0 +1,277 @@
+// The desktop program end to end (Node 20, no packages):
+//   node app_e2e.mjs --program TESTBUILD --shipped PROGRAM --fake FAKE_CLIENT --fixtures ACCOUNT_DIR
+// The test build runs in its real window under WebKitWebDriver with its own HOME and XDG folders.
+// The fake League client serves a generated account over HTTPS with a test root, as a process
+// named LeagueClientUx.exe; the test build trusts that root (LT_TEST_LCU_ROOT_PEM), the shipped
+// program must not.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { mkdtempSync, rmSync, mkdirSync, readFileSync, writeFileSync, symlinkSync, chmodSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import assert from 'node:assert/strict';
+
+const arg = (name) => {
+  const i = process.argv.indexOf(name);
+  if (i < 0 || !process.argv[i + 1]) throw new Error(`missing ${name}`);
+  return resolve(process.argv[i + 1]);
+};
+const program = arg('--program');
+const shipped = arg('--shipped');
+const fakeBinary = arg('--fake');
+const fixtures = arg('--fixtures');
+if (!process.env.DISPLAY) {
+  console.log('no X display: skipped');
+  process.exit(77);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function waitFor(fn, ms = 15000, what = 'condition') {
+  const end = Date.now() + ms;
+  let last;
+  for (;;) {
+    try {
+      const v = await fn();
+      if (v) return v;
+      last = v;
+    } catch (e) {
+      last = e.message;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+    await sleep(50);
+  }
+}
+const freePort = () =>
+  new Promise((resolve) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+
+const home = mkdtempSync(join(tmpdir(), 'lt-app-e2e-'));
+for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
+const caFile = join(home, 'league-root.pem');
+const exitFile = join(home, 'exit-code');
+// WebKitWebDriver starts the program itself; this wrapper keeps its exit code for the test.
+const wrapper = join(home, 'run-program.sh');
+writeFileSync(wrapper, '#!/bin/sh\n"$LT_E2E_PROGRAM" "$@"\necho $? > "$LT_E2E_EXIT_FILE"\n');
+chmodSync(wrapper, 0o755);
+// Discovery knows the client by its process name.
+const uxPath = join(home, 'league', 'LeagueClientUx.exe');
+symlinkSync(fakeBinary, uxPath);
+
+// Nothing may leave loopback: the website points at a port nobody listens on, the mirror at a
+// server that takes connections and never answers (a command waiting on it keeps running).
+const deadPort = await freePort();
+const held = [];
+const silent = createServer((socket) => held.push(socket));
+await new Promise((r) => silent.listen(0, '127.0.0.1', r));
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_DATA_HOME: join(home, 'data'),
+  XDG_CACHE_HOME: join(home, 'cache'),
+  XDG_CONFIG_HOME: join(home, 'config'),
+  LT_TEST_LCU_ROOT_PEM: caFile,
+  LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${deadPort}`,
+  LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${silent.address().port}`,
+  // Long enough for the page to show the status before the first cycle.
+  LT_TEST_WATCHER_DELAY_MS: '6000',
+  LT_E2E_EXIT_FILE: exitFile,
+  LT_E2E_PROGRAM: program,
+};
+
+let fake;
+async function startFake() {
+  const port = await freePort();
+  const child = spawn(uxPath, [`--fixtures=${fixtures}`, `--write-ca=${caFile}`, `--app-port=${port}`,
+    '--remoting-auth-token=e2e-token', '--no-lockfile'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  await waitFor(async () => out.includes('\n'), 15000, 'the fake League client');
+  assert.equal(out.trim(), String(port));
+  return child;
+}
+async function stopFake(child) {
+  const gone = new Promise((r) => child.on('exit', r));
+  child.kill('SIGTERM');
+  await gone;
+}
+
+const driverPort = 20000 + Math.floor(Math.random() * 20000);
+const base = `http://127.0.0.1:${driverPort}`;
+const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+let driverLog = '';
+driver.stdout.on('data', (d) => (driverLog += d));
+driver.stderr.on('data', (d) => (driverLog += d));
+
+async function wd(method, path, body) {
+  const r = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(60000),
+  });
+  const j = await r.json();
+  if (j.value && j.value.error) throw new Error(`${method} ${path}: ${j.value.error} ${j.value.message}`);
+  return j.value;
+}
+
+async function openSession(binary, extraEnv = {}) {
+  const s = await wd('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+  });
+  const sid = s.sessionId;
+  const exec = (script, ...args) => wd('POST', `/session/${sid}/execute/sync`, { script, args });
+  const run = (body) =>
+    wd('POST', `/session/${sid}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1]; const T = window.__TROVANTA__;
+               (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }));`,
+      args: [],
+    }).then((r) => {
+      if ('thrown' in r) throw new Error(r.thrown);
+      return r.v;
+    });
+  return { sid, exec, run };
+}
+// Settles a command call: {ok, value} or {ok: false, error}.
+const settle = (cmd, args) => `
+  try { return { ok: true, value: await T.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args ?? {})}) }; }
+  catch (e) { return { ok: false, error: e }; }`;
+const text = (page, css) => page.exec(`return document.querySelector(${JSON.stringify(css)})?.textContent ?? null`);
+
+const results = [];
+async function check(name, fn) {
+  try {
+    await fn();
+    results.push([name, 'ok']);
+  } catch (e) {
+    results.push([name, `FAILED: ${e.message}`]);
+  }
+}
+const readJson = (name) => JSON.parse(readFileSync(join(fixtures, name), 'utf8'));
+
+await check('the shipped program has no test-build code', async () => {
+  const marker = Buffer.from('LT_TEST_LCU_ROOT_PEM');
+  assert.ok(readFileSync(program).includes(marker), 'the test build reads the variable');
+  assert.ok(!readFileSync(shipped).includes(marker), 'the shipped program mentions the variable');
+});
+
+try {
+  fake = await startFake();
+  await waitFor(() => wd('GET', '/status').then((s) => s.ready), 15000, 'WebKitWebDriver');
+  const page = await openSession(wrapper);
+
+  await check('the page shows "starting", then the summoner from a status-changed event', async () => {
+    // Record every status event from now on, as the page itself receives them.
+    await page.run(`
+      window.__seen = [];
+      const handler = T.transformCallback((e) => window.__seen.push(e.payload));
+      await T.invoke('plugin:event|listen', { event: 'status-changed', target: { kind: 'Any' }, handler });`);
+    await waitFor(() => text(page, '.state-text'), 10000, 'the status line');
+    assert.deepEqual(await page.run(settle('get_status')), { ok: true, value: { state: 'starting' } });
+    // The page picks its language itself (stored choice, else the browser's).
+    const searching = await text(page, '.state-text');
+    assert.ok(['Suche League Client…', 'Looking for the League client…'].includes(searching), searching);
+    const english = searching.startsWith('Looking');
+    assert.equal(await text(page, '.who'), null);
+
+    await waitFor(async () => (await text(page, '.who'))?.includes('Trovador'), 20000, 'the summoner on the page');
+    assert.equal(await text(page, '.state-text'), english ? 'Client connected' : 'Client verbunden');
+    assert.equal((await text(page, '.who')).replace(/\s+/g, ' ').trim(), '· Trovador#BR1');
+    const seen = await page.exec('return window.__seen');
+    assert.ok(seen.length >= 1, 'no event arrived');
+    assert.ok(!seen.some((s) => s.state === 'starting'), JSON.stringify(seen));
+    const last = seen[seen.length - 1];
+    assert.equal(last.state, 'connected');
+    assert.deepEqual(last.source, { kind: 'processCommandLine' });
+    assert.deepEqual(last.summoner, { gameName: 'Trovador', tagLine: 'BR1', summonerLevel: 187, profileIconId: 23 });
+  });
+
+  await check('get_collection answers the account the fake client serves', async () => {
+    const r = await page.run(settle('get_collection'));
+    assert.equal(r.ok, true, JSON.stringify(r.error));
+    const c = r.value;
+    assert.equal(c.gameVersion, readJson('game-version.json'));
+    const owned = (file) => readJson(file).filter((i) => i.ownershipType === 'OWNED').map((i) => i.itemId);
+    // The owned skins and chromas shown are the inventory's, all of them but the few the game
+    // data does not know.
+    const ownedSkins = new Set(owned('inventory-CHAMPION_SKIN.json'));
+    const shown = c.skins.filter((s) => s.owned && !s.extra).map((s) => s.skinId);
+    assert.ok(ownedSkins.size > 50, `a realistic account owns many skins (${ownedSkins.size})`);
+    assert.deepEqual(shown.filter((id) => !ownedSkins.has(id)), [], 'skins shown that are not owned');
+    assert.equal(new Set(shown).size, shown.length, 'a skin shown twice');
+    assert.ok(shown.length >= 0.9 * ownedSkins.size, `${shown.length} of ${ownedSkins.size} owned skins shown`);
+    const ownedIcons = new Set(owned('inventory-SUMMONER_ICON.json'));
+    const icons = c.icons.filter((i) => i.owned).map((i) => i.iconId);
+    assert.deepEqual(icons.filter((id) => !ownedIcons.has(id)), [], 'icons shown that are not owned');
+    assert.ok(icons.length >= 0.9 * ownedIcons.size, `${icons.length} of ${ownedIcons.size} owned icons shown`);
+    assert.ok(c.value && typeof c.value === 'object', 'the collection is valued');
+  });
+
+  await check('after "en", a call while the client is stopped rejects in English', async () => {
+    assert.deepEqual(await page.run(settle('set_language', { lang: 'en' })), { ok: true, value: null });
+    await stopFake(fake);
+    fake = undefined;
+    await waitFor(async () => (await page.run(settle('get_status'))).value?.state === 'notRunning', 20000,
+      'the watcher to notice');
+    assert.deepEqual(await page.run(settle('get_collection')), { ok: false, error: 'Not connected to the League client' });
+  });
+
+  await check('closing the window ends the program with exit code 0 while a command runs', async () => {
+    // This call waits on the silent mirror (its time-out is a minute): it must not hold the
+    // program up, and its answer is never delivered.
+    await page.exec(`window.__TROVANTA__.invoke('localized_names', { lang: 'de' }); return null`);
+    await waitFor(async () => held.length > 0, 10000, 'the names request to reach the mirror');
+    const closed = Date.now();
+    await wd('DELETE', `/session/${page.sid}/window`).catch(() => {});
+    await waitFor(async () => existsSync(exitFile) && readFileSync(exitFile, 'utf8').trim() !== '', 20000, 'the exit');
+    assert.equal(readFileSync(exitFile, 'utf8').trim(), '0');
+    assert.ok(Date.now() - closed < 20000);
+  });
+  await wd('DELETE', `/session/${page.sid}`).catch(() => {});
+
+  await check('the shipped program refuses the fake client\'s certificate', async () => {
+    fake = await startFake();
+    const other = await openSession(shipped);
+    try {
+      const status = await waitFor(async () => {
+        const r = await other.run(settle('get_status'));
+        return ['starting', 'notRunning'].includes(r.value?.state) ? undefined : r.value;
+      }, 20000, 'a status from the fake client');
+      assert.equal(status.state, 'error', JSON.stringify(status));
+      assert.match(status.message, /TLS: Zertifikat '.*' abgelehnt/);
+    } finally {
+      await wd('DELETE', `/session/${other.sid}`).catch(() => {});
+    }
+  });
+} catch (e) {
+  results.push(['session', `FAILED: ${e.message}`]);
+} finally {
+  if (fake) await stopFake(fake).catch(() => {});
+  driver.kill();
+  for (const socket of held) socket.destroy();
+  silent.close();
+  await sleep(500);
+  // WebKit's helper processes may still be writing their caches for a moment.
+  for (let i = 0; i < 10; i++) {
+    try {
+      rmSync(home, { recursive: true, force: true });
+      break;
+    } catch {
+      await sleep(300);
+    }
+  }
+}
+
+let failed = 0;
+for (const [name, outcome] of results) {
+  console.log(`${outcome === 'ok' ? 'ok  ' : 'FAIL'} ${name}${outcome === 'ok' ? '' : ': ' + outcome}`);
+  if (outcome !== 'ok') failed++;
+}
+if (failed) {
+  console.log(driverLog.slice(-4000));
+  process.exit(1);
+}
