@@ -10,6 +10,10 @@
 
 namespace lcu {
 
+namespace json {
+class JsonWriter;
+}
+
 struct PeerCertInfo {
   std::string subject;              // one-line name form, see format_x509_name
   std::string issuer;               // same form
@@ -44,5 +48,10 @@ std::string sha256_fingerprint(std::span<const std::uint8_t> bytes);
 // cannot be read (a malformed validity time).
 std::optional<PeerCertInfo> describe_certificate(const X509* cert,
                                                  std::span<const std::uint8_t> der);
+
+// The record as one JSON object (the raw-dump manifest's form): "subject", "issuer", "version",
+// "signatureAlgorithm", "notBefore", "notAfter", "sha256Fingerprint", "rejected" (null when
+// accepted), in that order.
+void write_peer_cert_info(json::JsonWriter& out, const PeerCertInfo& info);
 
 }  // namespace lcu

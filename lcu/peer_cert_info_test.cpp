@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lcu/openssl_handles.hpp"
+#include "lcu/util/json_writer.hpp"
 #include "testsupport/test_pki.hpp"
 
 namespace lcu {
@@ -211,6 +212,31 @@ TEST(DescribeCertificate, ReportsVersionAlgorithmAndValidityOfATestCertificate) 
     EXPECT_EQ(info->signature_algorithm, "1.2.840.113549.1.1.12");  // sha384WithRSAEncryption
     EXPECT_EQ(info->not_before, "Jan  2 03:04:05 2020 +00:00");
     EXPECT_EQ(info->not_after, "Oct 11 12:13:14 2060 +00:00");
+  }
+}
+
+TEST(PeerCertInfoJson, WritesTheMembersInOrderWithNullForAnAcceptedCertificate) {
+  lcu::PeerCertInfo info{"CN=a", "CN=b", 3, "1.2.840.113549.1.1.11", "Jan  1 00:00:00 2024 +00:00",
+                         "Jan  1 00:00:00 2025 +00:00", "AB:CD", std::nullopt};
+  struct Case {
+    std::optional<std::string> rejected;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {std::nullopt, "\"rejected\":null}"},
+      {"invalid peer certificate: \"x\"", "\"rejected\":\"invalid peer certificate: \\\"x\\\"\"}"},
+  };
+  for (const Case& c : cases) {
+    info.rejected = c.rejected;
+    lcu::json::JsonWriter out;
+    lcu::write_peer_cert_info(out, info);
+    EXPECT_EQ(std::move(out).take(),
+              std::string("{\"subject\":\"CN=a\",\"issuer\":\"CN=b\",\"version\":3,"
+                          "\"signatureAlgorithm\":\"1.2.840.113549.1.1.11\","
+                          "\"notBefore\":\"Jan  1 00:00:00 2024 +00:00\","
+                          "\"notAfter\":\"Jan  1 00:00:00 2025 +00:00\","
+                          "\"sha256Fingerprint\":\"AB:CD\",") +
+                  c.tail);
   }
 }
 
