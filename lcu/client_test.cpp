@@ -198,7 +198,15 @@ TEST(LcuClientHeaders, SendsBasicAuthAcceptAndUserAgentAndIgnoresProxies) {
   setenv("https_proxy", "http://127.0.0.1:9", 1);
   setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
   setenv("ALL_PROXY", "http://127.0.0.1:9", 1);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const auto response = client.get(kSummonerPath);
+  const auto refused = lcu::build_lcu_client(credentials_for(fake.port(), fake.password()))
+                           ->get(kSummonerPath);  // the embedded root refuses the fake
+  // Nothing at all is written to the process's output, so no header can leak there.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(refused);
   unsetenv("https_proxy");
   unsetenv("HTTPS_PROXY");
   unsetenv("ALL_PROXY");
@@ -206,7 +214,7 @@ TEST(LcuClientHeaders, SendsBasicAuthAcceptAndUserAgentAndIgnoresProxies) {
   EXPECT_EQ(response->status, 200);
 
   const auto requests = fake.requests();
-  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests.size(), 1u);  // the refused handshake sent no request
   const auto& r = requests[0];
   EXPECT_EQ(r.method, "GET");
   EXPECT_TRUE(r.authorized);
