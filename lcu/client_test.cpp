@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iostream>
+#include <stdexcept>
 #include <thread>
 
 #include "lcu/lcu_api.hpp"
@@ -614,11 +616,18 @@ TEST(LcuClientTls, OnlyLoopbackTargetsAreAccepted) {
     SCOPED_TRACE(c.client_host);
     FakeLeagueClientOptions server_options;
     server_options.host = c.bind;
-    FakeLeagueClient fake(server_options);
-    fake.set_reply(kSummonerPath, reply::Answer{200, "{}"});
+    std::optional<FakeLeagueClient> fake;
+    try {
+      fake.emplace(server_options);
+    } catch (const std::runtime_error& e) {
+      if (std::string_view(c.bind) != "::1") throw;
+      std::cout << "IPv6 loopback unavailable here, case skipped: " << e.what() << "\n";
+      continue;
+    }
+    fake->set_reply(kSummonerPath, reply::Answer{200, "{}"});
     LcuClientOptions options = test_options();
     options.host = c.client_host;
-    const LcuClient client = client_for(fake, options);
+    const LcuClient client = client_for(*fake, options);
     const auto response = client.get(kSummonerPath);
     EXPECT_EQ(response.has_value(), c.ok);
     // A refused target is refused before the certificate is even read: nothing is recorded.
