@@ -76,6 +76,33 @@ void append_missing_chromas(std::vector<GameDataChroma>& target, std::vector<Gam
   }
 }
 
+// Whether a champion-inventory skin value can be relevant: its id, a chroma's or a tier's id is
+// an extra. Read straight from the value so that the many irrelevant skins are not converted;
+// for shapes this quick look does not read (positional arrays), the full conversion decides.
+bool may_explain(const nlohmann::json& skin, const std::unordered_set<std::int64_t>& extras) {
+  if (!skin.is_object()) return true;
+  auto listed = [&](const nlohmann::json& holder) {
+    const auto id = holder.find("id");
+    if (id == holder.end()) return extras.count(0) > 0;
+    const auto v = json_i64(*id);
+    return v && extras.count(*v) > 0;
+  };
+  if (listed(skin)) return true;
+  auto any_listed = [&](const nlohmann::json* list) {
+    if (!list || !list->is_array()) return false;
+    for (const auto& e : *list) {
+      if (!e.is_object() || listed(e)) return true;
+    }
+    return false;
+  };
+  const auto chromas = skin.find("chromas");
+  if (any_listed(chromas == skin.end() ? nullptr : &*chromas)) return true;
+  const auto quest = skin.find("questSkinInfo");
+  if (quest == skin.end() || !quest->is_object()) return false;
+  const auto tiers = quest->find("tiers");
+  return any_listed(tiers == quest->end() ? nullptr : &*tiers);
+}
+
 struct CosmeticKey {
   ItemCategory category;
   std::int64_t id;
@@ -128,6 +155,7 @@ void CollectionBuilder::on_champion_inventory(const nlohmann::json& champions) {
     const auto skins = champion.find("skins");
     if (skins == champion.end() || !skins->is_array()) continue;
     for (const auto& value : *skins) {
+      if (!may_explain(value, extra_skin_ids_)) continue;
       auto converted = convert_skin_value(value);
       if (!converted) continue;
       GameDataSkin& skin = *converted;
@@ -164,18 +192,28 @@ void CollectionBuilder::on_region_locale(const std::optional<nlohmann::json>& re
 }
 
 void CollectionBuilder::on_summoner_icons(std::optional<std::string_view> body) {
+  std::optional<std::vector<GameDataIcon>> icons;
   if (body) {
-    if (auto icons = parse_summoner_icons(*body)) {
-      icon_titles_.reserve(icons->size());
-      for (auto& icon : *icons) icon_titles_.insert_or_assign(icon.id, std::move(icon.title));
-    }
+    if (auto parsed = parse_summoner_icons(*body)) icons = std::move(*parsed);
+  }
+  on_summoner_icon_list(std::move(icons));
+}
+
+void CollectionBuilder::on_summoner_icon_list(std::optional<std::vector<GameDataIcon>> icons) {
+  if (icons) {
+    icon_titles_.reserve(icons->size());
+    for (auto& icon : *icons) icon_titles_.insert_or_assign(icon.id, std::move(icon.title));
   }
   build_skins();
 }
 
 void CollectionBuilder::on_champion_summary(std::optional<std::string_view> body) {
   if (!body) return;
-  if (auto champions = parse_champion_summary(*body)) champion_list_ = std::move(*champions);
+  if (auto champions = parse_champion_summary(*body)) on_champion_list(std::move(*champions));
+}
+
+void CollectionBuilder::on_champion_list(std::optional<std::vector<GameDataChampion>> champions) {
+  if (champions) champion_list_ = std::move(*champions);
 }
 
 void CollectionBuilder::build_skins() {
@@ -290,14 +328,19 @@ void CollectionBuilder::build_skins() {
 }
 
 void CollectionBuilder::on_game_data_file(ItemCategory category, const nlohmann::json& value) {
-  auto extracted = extract_cosmetics(category, value);
+  on_cosmetics(category, extract_cosmetics(category, value),
+               category == ItemCategory::SkinAugment ? std::optional<nlohmann::json>(value) : std::nullopt);
+}
+
+void CollectionBuilder::on_cosmetics(ItemCategory category, std::vector<Cosmetic> extracted,
+                                     std::optional<nlohmann::json> skin_augment_value) {
   if (out_.cosmetics.empty()) {
     out_.cosmetics = std::move(extracted);
   } else {
     out_.cosmetics.reserve(out_.cosmetics.size() + extracted.size());
     std::move(extracted.begin(), extracted.end(), std::back_inserter(out_.cosmetics));
   }
-  if (category == ItemCategory::SkinAugment) skin_augment_data_ = value;
+  if (category == ItemCategory::SkinAugment) skin_augment_data_ = std::move(skin_augment_value);
 }
 
 void CollectionBuilder::finish_game_data() {
@@ -449,7 +492,11 @@ void CollectionBuilder::build_items_and_icons() {
 }
 
 void CollectionBuilder::on_catalog(ItemCategory category, const nlohmann::json& answer) {
-  prices_.store(category, read_catalog_answer(answer));
+  on_catalog_prices(category, read_catalog_answer(answer));
+}
+
+void CollectionBuilder::on_catalog_prices(ItemCategory category, CategoryPrices prices) {
+  prices_.store(category, std::move(prices));
 }
 
 Collection CollectionBuilder::finish() {

@@ -46,14 +46,22 @@ class CollectionBuilder {
   void on_region_locale(const std::optional<nlohmann::json>& region_locale);
   // 7. "summoner-icons.json" as text; also builds the skin list.
   void on_summoner_icons(std::optional<std::string_view> body);
+  void on_summoner_icon_list(std::optional<std::vector<GameDataIcon>> icons);
   // 8. "champion-summary.json" as text.
   void on_champion_summary(std::optional<std::string_view> body);
+  void on_champion_list(std::optional<std::vector<GameDataChampion>> champions);
   // 9-20. One cosmetic game-data file (a row of GAME_DATA_FILES), in table order.
   void on_game_data_file(model::ItemCategory category, const nlohmann::json& value);
+  // The same with the file's cosmetics already extracted (the skin augments' file also hands
+  // over its value, which the augment step reads).
+  void on_cosmetics(model::ItemCategory category, std::vector<Cosmetic> cosmetics,
+                    std::optional<nlohmann::json> skin_augment_value = std::nullopt);
   // After the last game-data file: cosmetics ownership, augments, summary, items, icons.
   void finish_game_data();
   // 21-27. One catalog answer (a row of CATALOG_TYPES).
   void on_catalog(model::ItemCategory category, const nlohmann::json& answer);
+  // The same with the answer already read into prices.
+  void on_catalog_prices(model::ItemCategory category, CategoryPrices prices);
   // Prices, totals and champions; the builder is spent afterwards.
   Collection finish();
 

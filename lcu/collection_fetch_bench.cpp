@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -25,6 +26,9 @@
 #include "testsupport/test_pki.hpp"
 
 namespace {
+// Counting is switched on only around the one run that measures memory, so the timed runs do
+// not pay for the shared counters.
+std::atomic<bool> g_counting{false};
 std::atomic<std::int64_t> g_heap_now{0};
 std::atomic<std::int64_t> g_heap_peak{0};
 }  // namespace
@@ -36,6 +40,7 @@ std::atomic<std::int64_t> g_heap_peak{0};
 void* operator new(std::size_t size) {
   void* p = std::malloc(size ? size : 1);
   if (!p) throw std::bad_alloc();
+  if (!g_counting.load(std::memory_order_relaxed)) return p;
   const auto now = g_heap_now.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
                    static_cast<std::int64_t>(malloc_usable_size(p));
   auto peak = g_heap_peak.load();
@@ -45,7 +50,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept {
   if (!p) return;
-  g_heap_now.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
+  if (g_counting.load(std::memory_order_relaxed)) g_heap_now.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
@@ -90,10 +95,23 @@ Setup& setup() {
 // Peak heap that one run of `f` adds on top of what the process already holds.
 template <class F>
 double peak_added_mib(F&& f) {
-  const auto before = g_heap_now.load();
-  g_heap_peak.store(before);
+  // Memory freed during the run that was taken before it would count as negative: only the
+  // run's own allocations are tracked, from zero.
+  g_heap_now.store(0);
+  g_heap_peak.store(0);
+  g_counting.store(true);
   f();
+  g_counting.store(false);
+  const std::int64_t before = 0;
   return static_cast<double>(g_heap_peak.load() - before) / (1024.0 * 1024.0);
+}
+
+// CPU time of every thread of the process, in milliseconds.
+double process_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
 std::size_t total_bytes() {
@@ -104,10 +122,12 @@ std::size_t total_bytes() {
 
 void BM_FullFetch(benchmark::State& state) {
   auto& s = setup();
+  const double cpu0 = process_cpu_ms();
   for (auto _ : state) {
     auto c = fetch_collection(*s.client);
     benchmark::DoNotOptimize(c);
   }
+  state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
   state.counters["peak_added_MiB"] = peak_added_mib([&] { benchmark::DoNotOptimize(fetch_collection(*s.client)); });
   state.counters["requests"] = static_cast<double>(s.targets.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
@@ -116,12 +136,14 @@ void BM_FullFetch(benchmark::State& state) {
 // The same documents with the same client, nothing done with them: the transfer alone.
 void BM_TransferOnly(benchmark::State& state) {
   auto& s = setup();
+  const double cpu0 = process_cpu_ms();
   for (auto _ : state) {
     for (const auto& t : s.targets) {
       auto r = s.client->get(t);
       benchmark::DoNotOptimize(r);
     }
   }
+  state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
 }
 
@@ -133,10 +155,12 @@ void BM_ParseBuildValue(benchmark::State& state) {
     if (it == s.recorded.end()) return RawResponse{404, "", {}};
     return it->second;  // a copy, as a real answer would be a fresh buffer
   };
+  const double cpu0 = process_cpu_ms();
   for (auto _ : state) {
     auto c = fetch_collection(replay);
     benchmark::DoNotOptimize(c);
   }
+  state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
   state.counters["peak_added_MiB"] = peak_added_mib([&] { benchmark::DoNotOptimize(fetch_collection(replay)); });
 }
 
