@@ -15,8 +15,8 @@
 namespace lt::backend {
 
 webview::Builder make_app_builder(std::shared_ptr<const Registry> registry, SetupOptions options,
+                                  std::shared_ptr<InvokeHandler> handler,
                                   std::function<void(BackgroundTasks&&)> keep_tasks) {
-  auto handler = std::make_shared<InvokeHandler>();
   webview::Builder builder;
   builder.plugin(webview::updater_plugin()).plugin(webview::process_plugin()).plugin(webview::opener_plugin());
   builder.invoke_handler([handler](webview::Invoke& call) { return handler->handle_invoke(call); });
@@ -63,7 +63,8 @@ void run(int argc, char** argv, SetupOptions options) {
   // The typed bindings of the 15 commands and the 2 events; a name given twice ends the process.
   auto registry = std::make_shared<const Registry>(build_registry());
   webview::Builder builder =
-      make_app_builder(std::move(registry), std::move(options), [](BackgroundTasks&& tasks) { tasks.detach(); });
+      make_app_builder(std::move(registry), std::move(options), std::make_shared<InvokeHandler>(),
+                       [](BackgroundTasks&& tasks) { tasks.detach(); });
   webview::App app = builder.build(build_context_on_big_stack());
   app.run(argc, argv);
 }

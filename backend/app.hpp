@@ -7,15 +7,18 @@
 
 #include "backend/app_context.hpp"
 #include "backend/command_registry.hpp"
+#include "backend/invoke_handler.hpp"
 #include "backend/setup.hpp"
 #include "platform/webview/app.hpp"
 
 namespace lt::backend {
 
-// The builder of the application. The setup step registers the events of `registry` and hands
-// the background tasks it started to `keep_tasks` (the program detaches them; a test keeps them
-// to stop them at its end).
+// The builder of the application, with `handler` as its invoke handler. The setup step
+// registers the events of `registry`, attaches `handler` to the running application and hands
+// the background tasks it started to `keep_tasks` (the program detaches them; a test keeps
+// them, to stop them at its end, and detaches the handler).
 webview::Builder make_app_builder(std::shared_ptr<const Registry> registry, SetupOptions options,
+                                  std::shared_ptr<InvokeHandler> handler,
                                   std::function<void(BackgroundTasks&&)> keep_tasks);
 
 // build_app_context on a thread with an 8 MiB stack, joined at once. Ends the process when that

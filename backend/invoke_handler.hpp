@@ -14,6 +14,10 @@ class InvokeHandler {
  public:
   // Builds the dispatch table over `app` (main thread, once).
   void attach(const webview::AppHandle& app);
+  // Drops the dispatch table and with it the handle to the application, which the application
+  // (holding this handler) would otherwise keep alive for ever. For tests that end their
+  // application; the program never does.
+  void detach() { commands_.reset(); }
 
   // True: the call was answered here (synchronous) or handed to its task. False: not a command
   // of this program; the call is left unanswered for the framework to reject.

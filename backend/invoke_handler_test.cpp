@@ -114,12 +114,13 @@ class AppCore : public ::testing::Test {
   void TearDown() override {
     gate.release();
     tasks = {};  // stops and joins the watcher and the forwarder
+    handler->detach();
   }
 
   void start(SetupOptions options) {
     if (!options.credential_store) options.credential_store = store;
     if (!options.watcher_env) options.watcher_env = [this] { return controlled_env(); };
-    webview::Builder builder = make_app_builder(std::make_shared<const Registry>(build_registry()), std::move(options), [this](BackgroundTasks&& t) { tasks = std::move(t); });
+    webview::Builder builder = make_app_builder(std::make_shared<const Registry>(build_registry()), std::move(options), handler, [this](BackgroundTasks&& t) { tasks = std::move(t); });
     app.emplace(builder.build(test_context()));
     app->start([this](webview::EngineHost&, webview::EngineOptions o) {
       auto e = std::make_unique<FakeEngine>();
@@ -198,6 +199,7 @@ class AppCore : public ::testing::Test {
   FakeEngine* engine = nullptr;
   std::string key;
   BackgroundTasks tasks;
+  std::shared_ptr<InvokeHandler> handler = std::make_shared<InvokeHandler>();
   lcu::ScopedUiLanguage german{lcu::kUiGerman};
 };
 
