@@ -10,10 +10,12 @@
 #include <deque>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "backend/app_state.hpp"
 #include "backend/app_types.hpp"
+#include "backend/command_registry.hpp"
 #include "backend/website_client.hpp"
 #include "lcu/ui_language.hpp"
 
@@ -111,6 +113,14 @@ class AppCore : public ::testing::Test {
  protected:
   void SetUp() override { start({}); }
 
+  // Nothing leaves loopback: a port where nobody listens.
+  static SetupOptions offline_options() {
+    SetupOptions o;
+    o.mirror_origin = "https://127.0.0.1:9";
+    o.website_base_url = "https://127.0.0.1:9";
+    return o;
+  }
+
   void TearDown() override {
     gate.release();
     tasks = {};  // stops and joins the watcher and the forwarder
@@ -118,6 +128,7 @@ class AppCore : public ::testing::Test {
   }
 
   void start(SetupOptions options) {
+    if (options.mirror_origin.empty()) options.mirror_origin = offline_options().mirror_origin;
     if (!options.credential_store) options.credential_store = store;
     if (!options.watcher_env) options.watcher_env = [this] { return controlled_env(); };
     webview::Builder builder = make_app_builder(std::make_shared<const Registry>(build_registry()), std::move(options), handler, [this](BackgroundTasks&& t) { tasks = std::move(t); });
@@ -269,6 +280,28 @@ TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn)
   EXPECT_NE(replies[0]->thread, replies[1]->thread);
   EXPECT_EQ(replies[0]->answer.text, "Nicht mit dem League Client verbunden");
   EXPECT_EQ(replies[1]->answer.text, "Nicht mit dem League Client verbunden");
+}
+
+TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
+  // Commands whose work this program does not contain yet: the page is told they do not exist.
+  const std::set<std::string_view> not_built = {"run_raw_dump", "export_collection", "account_status", "link_start",
+                                                "link_verify", "unlink_account", "upload_snapshot", "open_website"};
+  const auto main = std::this_thread::get_id();
+  for (const CommandSpec& spec : command_table()) {
+    const std::string name(spec.name);
+    // No arguments: a command with a required one is rejected by its argument decoding, which
+    // shows the call reached it without running its body.
+    Reply r = call(name);
+    if (not_built.count(spec.name)) {
+      EXPECT_EQ(r.answer.text, not_found(name));
+      continue;
+    }
+    EXPECT_NE(r.answer.text, not_found(name));
+    if (spec.async)
+      EXPECT_NE(r.thread, main) << name << " must run in a task of its own";
+    else
+      EXPECT_EQ(r.thread, main) << name << " must answer at once on the main thread";
+  }
 }
 
 TEST_F(AppCore, SetLanguageChoosesTheLanguageOfLaterMessages) {
