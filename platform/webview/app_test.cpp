@@ -253,7 +253,9 @@ struct Page {
 
   explicit Page(const std::string& bridge) {
     run("var window = globalThis; globalThis.posted = [];"
-        "window.webkit = {messageHandlers: {trovanta: {postMessage(m) { posted.push(m);"
+        "window.webkit = {messageHandlers: {trovanta: {postMessage(m) {"
+        "  if (typeof m.args.f === 'function') throw new TypeError('cannot be cloned');"
+        "  posted.push(m);"
         "  return Promise.resolve(m.cmd === 'good' ? {ok: true, value: {n: 1}} : {ok: false, error: 'Kaputt'}); }}}};");
     run(bridge);
   }
@@ -270,8 +272,9 @@ TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
   Page page(script);
   page.run("globalThis.out = [];"
            "window.__TROVANTA__.invoke('good').then(v => out.push(['ok', v]));"
-           "window.__TROVANTA__.invoke('bad', {x: 1}).catch(e => out.push(['err', e, typeof e]));");
-  EXPECT_EQ(page.run("out"), R"([["ok",{"n":1}],["err","Kaputt","string"]])");
+           "window.__TROVANTA__.invoke('bad', {x: 1}).catch(e => out.push(['err', e, typeof e]));"
+           "window.__TROVANTA__.invoke('good', {f: () => 1}).catch(e => out.push(['unsendable', e]));");
+  EXPECT_EQ(page.run("out"), R"([["unsendable","cannot be cloned"],["ok",{"n":1}],["err","Kaputt","string"]])");
   // Arguments default to {}; the key travels with every call.
   EXPECT_EQ(page.run("posted[0].args"), "{}");
   EXPECT_EQ(page.run("posted[1].key"), json(key).dump());

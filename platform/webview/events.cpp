@@ -77,13 +77,22 @@ std::string bridge_script(std::string_view handler_name, std::string_view key) {
     if (entry.once) callbacks.delete(id);
     entry.fn(value);
   };
-  const invoke = (cmd, args = {}, options) =>
-    post.postMessage({ key, cmd, args, options: options ?? null }).then(
+  const asText = (error) => String(error && error.message !== undefined ? error.message : error);
+  const invoke = (cmd, args = {}, options) => {
+    let sent;
+    try {
+      sent = post.postMessage({ key, cmd, args, options: options ?? null });
+    } catch (error) {
+      // Arguments the message cannot carry (functions, cycles) reject like any other failure.
+      return Promise.reject(asText(error));
+    }
+    return sent.then(
       (reply) => {
         if (reply && reply.ok === true) return reply.value;
         throw (reply && typeof reply.error === 'string') ? reply.error : 'invalid reply from the back end';
       },
-      (error) => { throw String(error && error.message !== undefined ? error.message : error); });
+      (error) => { throw asText(error); });
+  };
   Object.defineProperty(window, '__TROVANTA__', {
     value: Object.freeze({ invoke, transformCallback, unregisterCallback, runCallback }),
     writable: false, configurable: false, enumerable: false,
