@@ -1,12 +1,14 @@
 // The build half of the collection fetch: answers in, Collection out, no I/O.
 #include <algorithm>
 #include <charconv>
+#include <future>
 #include <limits>
 #include <utility>
 
 #include "lcu/category_summary.hpp"
 #include "lcu/collection_builder.hpp"
 #include "lcu/cosmetics.hpp"
+#include "lcu/json_split.hpp"
 #include "lcu/text_case.hpp"
 
 namespace lcu::collection {
@@ -103,6 +105,37 @@ bool may_explain(const nlohmann::json& skin, const std::unordered_set<std::int64
   return any_listed(tiers == quest->end() ? nullptr : &*tiers);
 }
 
+// "skins.json"; a large one is read in pieces on several threads. A repeated key keeps its
+// last skin, across pieces as within one, and a fault anywhere fails the whole read.
+std::optional<SkinTable> read_skins_json(std::string_view text) {
+  if (const auto parts = json::pieces_for(text.size()); parts > 1) {
+    if (auto pieces = json::split_top_level(text, parts); pieces && pieces->front().front() == '{') {
+      std::vector<std::future<Result<SkinTable, GameDataError>>> reads;
+      for (const auto& piece : *pieces) reads.push_back(std::async([&piece] { return parse_skins_json(piece); }));
+      SkinTable table;
+      bool whole = true;
+      for (auto& r : reads) {
+        auto part = r.get();
+        if (!part) {
+          whole = false;
+          continue;
+        }
+        if (table.empty()) {
+          table = std::move(*part);
+        } else {
+          table.reserve(table.size() + part->size());
+          for (auto& [key, skin] : *part) insert_skin(table, key, std::move(skin));
+        }
+      }
+      if (!whole) return std::nullopt;
+      return table;
+    }
+  }
+  auto table = parse_skins_json(text);
+  if (!table) return std::nullopt;
+  return std::move(*table);
+}
+
 struct CosmeticKey {
   ItemCategory category;
   std::int64_t id;
@@ -125,7 +158,7 @@ void CollectionBuilder::on_inventory(std::vector<InventoryItem> items) { items_ 
 
 void CollectionBuilder::on_skins_json(std::optional<std::string_view> body) {
   if (body) {
-    if (auto table = parse_skins_json(*body)) table_ = std::move(*table);
+    if (auto table = read_skins_json(*body)) table_ = std::move(*table);
   }
   collect_ids(table_, known_skin_ids_);
   expand_quest_skin_tiers(table_);

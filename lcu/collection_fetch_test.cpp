@@ -121,8 +121,18 @@ TEST_F(CollectionFetch, NoChampionInventoryWhenTheSkinTableExplainsEverything) {
 
 TEST_F(CollectionFetch, FallsBackToOneRequestPerTypeWithTheSameResult) {
   const std::string baseline = to_json(fetch_ok());
+  // A large answer (read in pieces) that is broken in its middle is as unusable as a small one.
+  std::string large_broken = "[";
+  for (int i = 0; i < 8000; ++i) {
+    large_broken += (i ? "," : "");
+    large_broken += i == 4000 ? R"({"itemId": })"
+                              : R"({"inventoryType":"CHAMPION","itemId":1,"ownershipType":"OWNED","uuid":")" +
+                                    std::string(200, 'x') + "\"}";
+  }
+  large_broken += "]";
   const testsupport::Reply unusable[] = {reply::Answer{404, "{}"}, reply::Answer{200, "[]"},
-                                         reply::Answer{200, R"({"a":1,"b":{"c":[]}})"}, testsupport::malformed_body()};
+                                         reply::Answer{200, R"({"a":1,"b":{"c":[]}})"}, testsupport::malformed_body(),
+                                         reply::Answer{200, large_broken}};
   for (const auto& r : unusable) {
     SCOPED_TRACE(r.index());
     server.clear_replies();

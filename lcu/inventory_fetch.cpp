@@ -1,10 +1,12 @@
 #include "lcu/inventory_fetch.hpp"
 
+#include <future>
 #include <optional>
 #include <utility>
 
 #include "lcu/client.hpp"
 #include "lcu/inventory.hpp"
+#include "lcu/json_split.hpp"
 #include "lcu/ui_language.hpp"
 #include "lcu/util/json_reader.hpp"
 
@@ -42,17 +44,58 @@ Result<nlohmann::json, LcuError> get_json_value(const LocalApiGet& get, std::str
   return std::move(*value);
 }
 
+namespace {
+
+// One inventory answer's items. A large array is read in pieces on several threads; the items
+// come out in answer order either way, and a fault anywhere fails the whole answer.
+Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalApiGet& get, std::string_view path) {
+  auto response = get(path);
+  if (!response) return fail(std::move(response.error()));
+  if (response->status < 200 || response->status > 299) {
+    return fail(LcuError::status(response->status, std::string(path), response->body));
+  }
+  const std::string& body = response->body;
+  if (const auto parts = json::pieces_for(body.size()); parts > 1) {
+    if (auto pieces = json::split_top_level(body, parts); pieces && pieces->front().front() == '[') {
+      std::vector<std::future<std::optional<std::vector<model::InventoryItem>>>> reads;
+      for (auto& piece : *pieces) {
+        reads.push_back(std::async([&piece]() -> std::optional<std::vector<model::InventoryItem>> {
+          auto value = json::parse_value(piece);
+          if (!value) return std::nullopt;
+          return model::normalize_inventory(*value);
+        }));
+      }
+      std::vector<model::InventoryItem> items;
+      bool whole = true;
+      for (auto& r : reads) {
+        auto part = r.get();
+        if (!part) {
+          whole = false;
+          continue;
+        }
+        items.insert(items.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+      }
+      if (whole) return items;
+      // A piece is broken, so the answer is: read it whole for the reader's own error text.
+    }
+  }
+  auto value = json::parse_value(body);
+  if (!value) return fail(LcuError::Json{std::move(value.error().message)});
+  return model::normalize_inventory(*value);
+}
+
+}  // namespace
+
 Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LcuClient& client) {
   return fetch_inventory([&client](std::string_view path) { return client.get(path); });
 }
 
 Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get) {
-  auto bulk = get_json_value(get, inventory_bulk_path());
+  auto bulk = read_inventory(get, inventory_bulk_path());
   bool answered = bulk.has_value();
   std::optional<LcuError> last;
   if (bulk) {
-    auto items = model::normalize_inventory(*bulk);
-    if (!items.empty()) return items;
+    if (!bulk->empty()) return std::move(*bulk);
   } else {
     last = std::move(bulk.error());
   }
@@ -61,13 +104,13 @@ Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(
   std::string path;
   for (const std::string_view type : INVENTORY_TYPES) {
     path.assign("/lol-inventory/v2/inventory/").append(type);
-    auto answer = get_json_value(get, path);
+    auto answer = read_inventory(get, path);
     if (!answer) {
       last = std::move(answer.error());
       continue;
     }
     answered = true;
-    for (auto& item : model::normalize_inventory(*answer)) items.push_back(std::move(item));
+    items.insert(items.end(), std::make_move_iterator(answer->begin()), std::make_move_iterator(answer->end()));
   }
   if (!answered) return fail(InventoryUnavailable{std::move(*last)});
   return items;
