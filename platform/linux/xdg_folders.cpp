@@ -95,6 +95,11 @@ lcu::Result<fs::path, std::string> data_home(const Environment& env) {
   return home_dir(env).map([](const fs::path& home) { return home / ".local" / "share"; });
 }
 
+lcu::Result<fs::path, std::string> cache_home(const Environment& env) {
+  if (auto dir = absolute_var(env, "XDG_CACHE_HOME")) return *dir;
+  return home_dir(env).map([](const fs::path& home) { return home / ".cache"; });
+}
+
 lcu::Result<fs::path, std::string> config_home(const Environment& env) {
   if (auto dir = absolute_var(env, "XDG_CONFIG_HOME")) return *dir;
   return home_dir(env).map([](const fs::path& home) { return home / ".config"; });

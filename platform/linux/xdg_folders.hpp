@@ -28,6 +28,9 @@ lcu::Result<std::filesystem::path, std::string> home_dir(const Environment& env)
 // $XDG_DATA_HOME (only when absolute) or ~/.local/share.
 lcu::Result<std::filesystem::path, std::string> data_home(const Environment& env);
 
+// $XDG_CACHE_HOME (only when absolute) or ~/.cache.
+lcu::Result<std::filesystem::path, std::string> cache_home(const Environment& env);
+
 // $XDG_CONFIG_HOME (only when absolute) or ~/.config.
 lcu::Result<std::filesystem::path, std::string> config_home(const Environment& env);
 

@@ -57,6 +57,13 @@ TEST(XdgFolders, DataHome) {
   }
 }
 
+TEST(XdgFolders, CacheHome) {
+  FakeEnv with_var{{{"HOME", "/home/a"}, {"XDG_CACHE_HOME", "/c"}}, {}, {}};
+  FakeEnv relative{{{"HOME", "/home/a"}, {"XDG_CACHE_HOME", "c"}}, {}, {}};
+  EXPECT_EQ(cache_home(with_var.env())->string(), "/c");
+  EXPECT_EQ(cache_home(relative.env())->string(), "/home/a/.cache");
+}
+
 TEST(XdgFolders, DownloadDir) {
   const std::string dirs = "/home/a/.config/user-dirs.dirs";
   struct Case {

@@ -13,6 +13,7 @@
 
 #include "lcu/util/fatal.hpp"
 #include "platform/folders.hpp"
+#include "platform/linux/xdg_folders.hpp"
 #include "platform/webview/args.hpp"
 #include "platform/webview/events.hpp"
 
@@ -82,10 +83,8 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
     o.automation = run.automation;
     auto data = lt::platform::app_data_dir(context_.config.identifier);
     if (data) o.data_dir = (*data / "webview").string();
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    if (cache && cache[0] == '/') o.cache_dir = (fs::path(cache) / context_.config.identifier / "webview").string();
-    else if (home && home[0] == '/') o.cache_dir = (fs::path(home) / ".cache" / context_.config.identifier / "webview").string();
+    auto cache = lt::platform::xdg::cache_home(lt::platform::xdg::process_environment());
+    if (cache) o.cache_dir = (*cache / context_.config.identifier / "webview").string();
     o.bridge_script = bridge_script(o.bridge_handler, key_);
     return o;
   }
