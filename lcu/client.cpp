@@ -361,7 +361,7 @@ Result<RawResponse, LcuError> LcuClient::get(std::string_view path) const {
       text += ": ";
       text += easy->error.data();
     }
-    return fail(LcuError::Http{std::move(text)});
+    return fail(LcuError::Http{std::move(text), rc == CURLE_PEER_FAILED_VERIFICATION});
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -34,6 +34,9 @@ class LcuError {
   // The HTTP client's own error text (sending, or reading the body).
   struct Http {
     std::string text;
+    // The TLS peer verifier refused the server's certificate (the text alone cannot say so
+    // reliably: it is the HTTP client's wording).
+    bool peer_refused = false;
     friend bool operator==(const Http&, const Http&) = default;
   };
   // An answer outside 2xx. `body` (the first 500 code points, lossily decoded) is kept for

@@ -1,6 +1,5 @@
 #include "lcu/watcher.hpp"
 
-#include <curl/curl.h>
 
 #include <condition_variable>
 #include <exception>
@@ -69,14 +68,8 @@ std::optional<std::filesystem::path> manual_lockfile_path(const LcuWatcher& watc
 }
 
 bool is_refused_certificate(const LcuError& error) {
-  // The client reports transfer failures as libcurl's text for the code, optionally followed
-  // by ": " and details. A verifier refusal surfaces as CURLE_PEER_FAILED_VERIFICATION.
   const auto* http = error.get_if<LcuError::Http>();
-  if (http == nullptr) return false;
-  const std::string_view refused = curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION);
-  const std::string_view text = http->text;
-  return text.substr(0, refused.size()) == refused &&
-         (text.size() == refused.size() || text[refused.size()] == ':');
+  return http != nullptr && http->peer_refused;
 }
 
 std::string probe_error_message(const LcuError& error, const std::optional<PeerCertInfo>& peer) {

@@ -325,8 +325,10 @@ TEST(Watcher, TheCertificateNoteOnlyFollowsARefusedCertificate) {
   accepted.rejected.reset();
   const LcuError refused = LcuError::Http{
       "SSL peer certificate or SSH remote key was not OK: SSL certificate problem: "
-      "unable to get local issuer certificate"};
-  const LcuError refused_bare = LcuError::Http{"SSL peer certificate or SSH remote key was not OK"};
+      "unable to get local issuer certificate",
+      true};
+  const LcuError refused_bare =
+      LcuError::Http{"SSL peer certificate or SSH remote key was not OK", true};
   const LcuError connection_refused =
       LcuError::Http{"Couldn't connect to server: Failed to connect to 127.0.0.1 port 1"};
   const std::string note =
