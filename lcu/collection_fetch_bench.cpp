@@ -1,4 +1,4 @@
-// The collection fetch of the maxed account (owns everything) over loopback TLS against the fake
+// The collection fetch of the maxed account (owns everything; the typical one for scale) over loopback TLS against the fake
 // League client: the whole fetch, the same requests with nothing done with the answers, and
 // the parse + build + valuation alone over recorded answers. Peak memory of one fetch is
 // reported as counters.
@@ -60,9 +60,9 @@ namespace {
 using namespace lcu;
 using namespace lcu::collection;
 
-std::filesystem::path maxed_fixture() {
-  // <build>/lcu/collection_fetch_bench -> <build>/fixtures/maxed
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "fixtures" / "maxed";
+std::filesystem::path fixture(const char* account) {
+  // <build>/lcu/collection_fetch_bench -> <build>/fixtures/<account>
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "fixtures" / account;
 }
 
 struct Setup {
@@ -71,9 +71,9 @@ struct Setup {
   std::vector<std::string> targets;               // what one fetch asks for, in order
   std::map<std::string, RawResponse, std::less<>> recorded;  // their answers
 
-  Setup() {
+  explicit Setup(const char* account) {
     testsupport::FakeLeagueClientOptions options;
-    options.fixtures = maxed_fixture();
+    options.fixtures = fixture(account);
     server = std::make_unique<testsupport::FakeLeagueClient>(options);
     LcuCredentials credentials;
     credentials.port = server->port();
@@ -88,7 +88,7 @@ struct Setup {
 };
 
 Setup& setup() {
-  static Setup s;
+  static Setup s("maxed");
   return s;
 }
 
@@ -131,6 +131,15 @@ void BM_FullFetch(benchmark::State& state) {
   state.counters["peak_added_MiB"] = peak_added_mib([&] { benchmark::DoNotOptimize(fetch_collection(*s.client)); });
   state.counters["requests"] = static_cast<double>(s.targets.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+}
+
+// The typical account, for scale: what most players wait for.
+void BM_FullFetchTypical(benchmark::State& state) {
+  static Setup s("typical");
+  for (auto _ : state) {
+    auto c = fetch_collection(*s.client);
+    benchmark::DoNotOptimize(c);
+  }
 }
 
 // The same documents with the same client, nothing done with them: the transfer alone.
@@ -182,6 +191,7 @@ void BM_WriteJson(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FullFetch)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FullFetchTypical)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_TransferOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ParseBuildValue)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_WriteJson)->Unit(benchmark::kMillisecond);
