@@ -12,6 +12,7 @@
 #include "lcu/cosmetics.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "testsupport/fake_mirror.hpp"
+#include "testsupport/test_pki.hpp"
 
 namespace lt::backend {
 namespace {
@@ -193,14 +194,40 @@ TEST_F(NamesMirror, CallsAreServedOneAtATime) {
   EXPECT_FALSE(en->skins.empty());
 }
 
-TEST(NamesClientTrust, MirrorWithUntrustedCertificateFails) {
-  FakeMirror mirror;
-  testsupport::serve_game_data(mirror);
-  auto client = *make_names_client(mirror.origin());  // the system's roots only
-  auto answer = localized_names(*client, Language::En);
-  ASSERT_FALSE(answer);
-  EXPECT_FALSE(answer.error().empty());
-  EXPECT_TRUE(mirror.request_paths().empty());
+TEST(NamesClientTrust, OnlyTheGivenRootIsTrusted) {
+  testsupport::CertSpec ca;
+  ca.subject = {{"CN", "Shared Test Root"}};
+  ca.is_ca = true;
+  ca.key = testsupport::KeyKind::EcP256;
+  ca.key_slot = 3;
+  const testsupport::TestCert shared_root = testsupport::make_self_signed(ca);
+  testsupport::CertSpec leaf;
+  leaf.key = testsupport::KeyKind::EcP256;
+  const testsupport::TestCert shared_server = testsupport::issue(shared_root, leaf);
+  struct Case {
+    const char* what;
+    std::optional<testsupport::TestCert> certificate;
+    std::optional<std::string> trusted;
+    bool answers;
+  };
+  const std::vector<Case> cases = {
+      {"system roots only", std::nullopt, std::nullopt, false},
+      {"another test root", std::nullopt, shared_root.cert_pem(), false},
+      {"a certificate of a shared root", shared_server, shared_root.cert_pem(), true},
+      {"the shared root's server, the mirror's root trusted", shared_server, FakeMirror::root_pem(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMirror mirror{c.certificate};
+    testsupport::serve_game_data(mirror);
+    auto client = *make_names_client(mirror.origin(), c.trusted);
+    auto answer = localized_names(*client, Language::En);
+    EXPECT_EQ(answer.has_value(), c.answers);
+    if (!answer) {
+      EXPECT_FALSE(answer.error().empty());
+    }
+    EXPECT_EQ(mirror.request_paths().empty(), !c.answers);  // refused in the handshake
+  }
 }
 
 TEST(NamesClientAddress, OriginWithTrailingSlashes) {

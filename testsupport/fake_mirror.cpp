@@ -42,9 +42,9 @@ std::string read_bytes(const std::filesystem::path& path) {
 
 }  // namespace
 
-FakeMirror::FakeMirror() {
-  const MirrorPki& pki = mirror_pki();
-  server_ = std::make_unique<httplib::SSLServer>(pki.server.cert.get(), pki.server.key.get());
+FakeMirror::FakeMirror(std::optional<TestCert> certificate) {
+  const TestCert& server = certificate ? *certificate : mirror_pki().server;
+  server_ = std::make_unique<httplib::SSLServer>(server.cert.get(), server.key.get());
   if (!server_->is_valid()) throw std::runtime_error("fake mirror: TLS set-up failed");
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     handle(req, res);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,7 +34,9 @@ inline constexpr std::string_view kMirrorGameDataPath = "/latest/plugins/rcp-be-
 class FakeMirror {
  public:
   // Binds a free port on 127.0.0.1 and starts serving; throws std::runtime_error when it cannot.
-  FakeMirror();
+  // `certificate` (with its key) lets a caller that trusts one test root for several fakes use
+  // its own; unset, the server's certificate is issued by the mirror's own authority (root_pem()).
+  explicit FakeMirror(std::optional<TestCert> certificate = std::nullopt);
   ~FakeMirror();
   FakeMirror(const FakeMirror&) = delete;
   FakeMirror& operator=(const FakeMirror&) = delete;
@@ -41,7 +44,7 @@ class FakeMirror {
   std::uint16_t port() const { return port_; }
   // "https://127.0.0.1:PORT": what the program takes as the mirror's origin.
   std::string origin() const;
-  // The PEM of the authority that issued the server's certificate.
+  // The PEM of the mirror's own authority, which issues the default certificate.
   static const std::string& root_pem();
   // The path of one document: kMirrorGameDataPath + "/" + locale + "/v1/" + file.
   static std::string document_path(std::string_view locale, std::string_view file);
