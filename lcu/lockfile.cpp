@@ -33,6 +33,8 @@ std::optional<LockfileInfo> parse_lockfile(std::string_view text) {
 }
 
 std::optional<std::string> read_lockfile_text(const std::filesystem::path& path) {
+  // The system would stop reading the name at a NUL and open another file than the one named.
+  if (path.native().find('\0') != std::string::npos) return std::nullopt;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct Closer {

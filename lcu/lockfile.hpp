@@ -27,9 +27,10 @@ inline constexpr std::size_t kMaxLockfileBytes = 64 * 1024;
 // not be empty.
 std::optional<LockfileInfo> parse_lockfile(std::string_view text);
 
-// The whole file as UTF-8 text, or nothing when it is not a regular file, cannot be read, is
-// larger than kMaxLockfileBytes or is not valid UTF-8. Opened without blocking and checked
-// after opening, so a FIFO or device named as a lockfile is passed over instead of hanging.
+// The whole file as UTF-8 text, or nothing when the path holds a NUL byte, or the file is not
+// a regular file, cannot be read, is larger than kMaxLockfileBytes or is not valid UTF-8.
+// Opened without blocking and checked after opening, so a FIFO or device named as a lockfile
+// is passed over instead of hanging.
 std::optional<std::string> read_lockfile_text(const std::filesystem::path& path);
 
 }  // namespace lcu

@@ -65,6 +65,9 @@ TEST(ReadLockfileText, ReadsOnlyRegularValidUtf8FilesUpToTheLimit) {
   EXPECT_EQ(read_lockfile_text(dir / "folder"), std::nullopt);
   EXPECT_EQ(read_lockfile_text(dir / "missing"), std::nullopt);
   EXPECT_EQ(read_lockfile_text("/dev/zero"), std::nullopt);
+  // A NUL inside the name (a manual path may hold one) names no file, not the part before it.
+  EXPECT_EQ(read_lockfile_text(std::filesystem::path(plain.native() + std::string("\0.bak", 5))),
+            std::nullopt);
 }
 
 TEST(ReadLockfileText, UnreadableFileIsPassedOver) {
