@@ -116,14 +116,15 @@ class HttpSession {
     lock.unlock();  // cleanup of the surplus handle closes its connections outside the lock
   }
 
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+  // Called from inside libcurl: nothing may unwind through it.
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) noexcept {
     static_cast<HttpSession*>(user)->share_locks_[static_cast<std::size_t>(data)].lock();
   }
-  static void unlock(CURL*, curl_lock_data data, void* user) {
+  static void unlock(CURL*, curl_lock_data data, void* user) noexcept {
     static_cast<HttpSession*>(user)->share_locks_[static_cast<std::size_t>(data)].unlock();
   }
 
-  static CURLcode ssl_ctx_callback(CURL*, void* ssl_ctx, void* user) {
+  static CURLcode ssl_ctx_callback(CURL*, void* ssl_ctx, void* user) noexcept {
     try {
       const auto* binding = static_cast<const VerifierBinding*>(user);
       if (!configure_client_tls(static_cast<SSL_CTX*>(ssl_ctx), binding).empty()) {
@@ -181,7 +182,8 @@ class HttpSession {
     bool reserved = false;
   };
 
-  static std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
+  static std::size_t write_body(char* data, std::size_t size, std::size_t count,
+                                void* user) noexcept {
     auto* body = static_cast<Body*>(user);
     const std::size_t n = size * count;
     if (n > body->limit - body->bytes.size()) {

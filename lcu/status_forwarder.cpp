@@ -1,6 +1,10 @@
 #include "lcu/status_forwarder.hpp"
 
+#include <exception>
+#include <string>
 #include <utility>
+
+#include "lcu/util/fatal.hpp"
 
 namespace lcu {
 
@@ -12,7 +16,14 @@ void forward_status_events(EventSink& sink, watch::Receiver<ConnectionStatus> re
 
 std::jthread start_status_forwarder(EventSink& sink, watch::Receiver<ConnectionStatus> receiver) {
   return std::jthread([&sink, receiver = std::move(receiver)](std::stop_token stop) mutable {
-    forward_status_events(sink, std::move(receiver), std::move(stop));
+    try {
+      forward_status_events(sink, std::move(receiver), std::move(stop));
+    } catch (const std::exception& e) {
+      // A forwarder that died quietly would leave the page showing a stale status forever.
+      fatal(std::string("Statusweitergabe abgebrochen: ") + e.what());
+    } catch (...) {
+      fatal("Statusweitergabe abgebrochen");
+    }
   });
 }
 
