@@ -204,7 +204,8 @@ TEST(NormalizeInventory, BuildsWholeItemsInEntryOrder) {
      "ownershipType":"OWNED","quantity":1,"expirationDate":null,"f2p":false,"rental":false,
      "loyalty":false,"loyaltySources":[]},
     {"itemId":-1,"inventoryType":"BUNDLES","purchaseDate":null},
-    {"itemId":13010,"inventoryType":"COMPANION","purchaseDate":"garbage"}
+    {"itemId":13010,"inventoryType":"COMPANION","purchaseDate":"garbage"},
+    {"inventoryType":"EMOTE","ownershipType":"OWNED"}
   ])");
   const std::vector<InventoryItem> expected = {
       {ItemCategory::TftCompanion, Game::Tft, "COMPANION", 13010, OwnershipType::Owned,
@@ -213,6 +214,8 @@ TEST(NormalizeInventory, BuildsWholeItemsInEntryOrder) {
       // Not merged with the first one.
       {ItemCategory::TftCompanion, Game::Tft, "COMPANION", 13010, OwnershipType::Unknown,
        "garbage"},
+      // No "itemId": the id reads as 0.
+      {ItemCategory::Emote, Game::Lol, "EMOTE", 0, OwnershipType::Owned, std::nullopt},
   };
   EXPECT_EQ(normalize_inventory(answer), expected);
 }
