@@ -135,6 +135,7 @@ std::ostream& operator<<(std::ostream& out, const LcuError& error) {
                 static_cast<std::streamsize>(text.size())) {
     out.setstate(std::ios_base::badbit);
   }
+  out.width(0);  // as every formatted output does: a width set for this item ends with it
   return out;
 }
 

@@ -116,8 +116,9 @@ TEST(LcuErrorStream, IgnoresWidthAndFill) {
   std::ostringstream out;
   out.width(200);
   out.fill('*');
-  out << LcuError(LcuError::Http{"x"});
-  EXPECT_EQ(out.str(), "HTTP error: x");
+  out << LcuError(LcuError::Http{"x"}) << "!";
+  // The width neither pads the text nor stays behind to pad what follows it.
+  EXPECT_EQ(out.str(), "HTTP error: x!");
 }
 
 TEST(UiLanguage, StartsGerman) { EXPECT_EQ(ui_language.load(), 0); }
