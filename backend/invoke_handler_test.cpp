@@ -124,6 +124,8 @@ class AppCore : public ::testing::Test {
   void TearDown() override {
     gate.release();
     tasks = {};  // stops and joins the watcher and the forwarder
+    // Work sent to the main loop holds the application: run it, as the loop would have.
+    engine->drain();
     handler->detach();
   }
 
