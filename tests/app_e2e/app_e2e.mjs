@@ -56,7 +56,8 @@ const caFile = join(home, 'league-root.pem');
 const exitFile = join(home, 'exit-code');
 // WebKitWebDriver starts the program itself; this wrapper keeps its exit code for the test.
 const wrapper = join(home, 'run-program.sh');
-writeFileSync(wrapper, '#!/bin/sh\n"$LT_E2E_PROGRAM" "$@"\necho $? > "$LT_E2E_EXIT_FILE"\n');
+const stderrFile = join(home, 'stderr.txt');
+writeFileSync(wrapper, '#!/bin/sh\n"$LT_E2E_PROGRAM" "$@" 2>"$LT_E2E_STDERR"\necho $? > "$LT_E2E_EXIT_FILE"\n');
 chmodSync(wrapper, 0o755);
 // Discovery knows the client by its process name.
 const uxPath = join(home, 'league', 'LeagueClientUx.exe');
@@ -81,6 +82,7 @@ const env = {
   LT_TEST_WATCHER_DELAY_MS: '6000',
   LT_E2E_EXIT_FILE: exitFile,
   LT_E2E_PROGRAM: program,
+  LT_E2E_STDERR: stderrFile,
 };
 
 let fake;
@@ -230,6 +232,8 @@ try {
     await waitFor(async () => existsSync(exitFile) && readFileSync(exitFile, 'utf8').trim() !== '', 20000, 'the exit');
     assert.equal(readFileSync(exitFile, 'utf8').trim(), '0');
     assert.ok(Date.now() - closed < 20000);
+    // The test build says what it is, first thing.
+    assert.match(readFileSync(stderrFile, 'utf8'), /^lol-trovanta-testbuild: TEST BUILD/);
   });
   await wd('DELETE', `/session/${page.sid}`).catch(() => {});
 
