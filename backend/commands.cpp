@@ -8,6 +8,7 @@
 #include "backend/app_args.hpp"
 #include "backend/app_state.hpp"
 #include "backend/app_types.hpp"
+#include "backend/export.hpp"
 #include "backend/get_collection.hpp"
 #include "backend/names.hpp"
 #include "backend/website_client.hpp"
@@ -73,6 +74,18 @@ webview::CommandSet make_command_set(const webview::AppHandle& app) {
     auto json = get_collection(lcu::current_client(*(*state)->lcu));
     if (!json) return lcu::fail(std::move(json.error()));
     return JsonText{std::move(*json)};
+  });
+
+  // The file goes to the user's Downloads folder, else to "exports" in the application's data.
+  set.async("export_collection", {"format"}, [app](ExportFormat format) -> Answer {
+    auto state = state_of(app, "export_collection");
+    if (!state) return lcu::fail(std::move(state.error()));
+    ExportEnv env = system_export_env();
+    env.downloads_dir = [app] { return app.downloads_dir(); };
+    env.app_data_dir = [app] { return app.app_data_dir(); };
+    auto path = export_collection(lcu::current_client(*(*state)->lcu), format, env);
+    if (!path) return lcu::fail(std::move(path.error()));
+    return JsonText{nlohmann::json(*path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
   });
 
   // A missing or null path clears the manual lockfile path, as does one of white space only.

@@ -247,6 +247,9 @@ TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
       {"link_cancel", json::object(), true, "null"},
       {"get_status", json::object(), true, R"({"state":"starting"})"},
       {"get_collection", json::object(), false, "Nicht mit dem League Client verbunden"},
+      {"export_collection", {{"format", "xlsx"}}, false,
+       "invalid args `format` for command `export_collection`: unknown variant `xlsx`, expected `json` or `csv`"},
+      {"export_collection", {{"format", "csv"}}, false, "Nicht mit dem League Client verbunden"},
   };
   for (const Case& c : cases) {
     Reply r = call(c.command, c.args);
@@ -286,7 +289,7 @@ TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn)
 
 TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
   // Commands whose work this program does not contain yet: the page is told they do not exist.
-  const std::set<std::string_view> not_built = {"run_raw_dump", "export_collection", "account_status", "link_start",
+  const std::set<std::string_view> not_built = {"run_raw_dump", "account_status", "link_start",
                                                 "link_verify", "unlink_account", "upload_snapshot", "open_website"};
   const auto main = std::this_thread::get_id();
   for (const CommandSpec& spec : command_table()) {

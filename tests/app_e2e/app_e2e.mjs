@@ -213,6 +213,15 @@ try {
     assert.ok(c.value && typeof c.value === 'object', 'the collection is valued');
   });
 
+  await check('export_collection writes the collection as a CSV file', async () => {
+    const r = await page.run(settle('export_collection', { format: 'csv' }));
+    assert.equal(r.ok, true, JSON.stringify(r.error));
+    assert.ok(r.value.startsWith(home + '/'), r.value);
+    assert.match(r.value, /\/lol-trovanta-\d{8}-\d{4}\.csv$/);
+    const lines = readFileSync(r.value, 'utf8').split('\r\n');
+    assert.ok(lines.length > 100, `${lines.length} lines`);
+  });
+
   await check('after "en", a call while the client is stopped rejects in English', async () => {
     assert.deepEqual(await page.run(settle('set_language', { lang: 'en' })), { ok: true, value: null });
     await stopFake(fake);
