@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lcu/util/fatal.hpp"
+#include "lcu/util/json_reader.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/webview/args.hpp"
@@ -130,11 +131,14 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
   // ----- EngineHost
   void on_call(std::string_view message_json, std::string_view page_uri, std::string_view window,
                Resolver resolver) override {
-    auto message = nlohmann::json::parse(message_json, nullptr, false);
-    if (!message.is_object()) {
+    // Depth-limited like every parse of text we did not write: a deeply nested argument would
+    // otherwise overflow the stack when it is copied or written back.
+    auto parsed = lcu::json::parse_value(message_json);
+    if (!parsed || !parsed->is_object()) {
       resolver.reject("malformed command call");
       return;
     }
+    nlohmann::json message = std::move(*parsed);
     auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string()) {
       resolver.reject("malformed command call");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "lcu/util/json_reader.hpp"
 #include "platform/webview/minisign.hpp"
 
 namespace lt::webview {
@@ -111,8 +112,11 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b) {
 
 lcu::Result<std::optional<UpdateInfo>, std::string> parse_manifest(std::string_view body,
                                                                    std::string_view current_version) {
-  auto json = nlohmann::json::parse(body, nullptr, false);
-  if (!json.is_object()) return lcu::fail(std::string("the update manifest is not a JSON object"));
+  // Depth-limited: the manifest comes from the network.
+  auto parsed = lcu::json::parse_value(body);
+  if (!parsed || !parsed->is_object())
+    return lcu::fail(std::string("the update manifest is not a JSON object"));
+  const nlohmann::json& json = *parsed;
   auto text = [&](const char* key, bool required) -> lcu::Result<std::string, std::string> {
     auto it = json.find(key);
     if (it == json.end() || it->is_null()) {
