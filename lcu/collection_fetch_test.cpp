@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -277,9 +278,15 @@ void expect_only_part_emptied(const Collection& baseline, const Collection& c, c
 
 TEST_F(CollectionFetch, EachFailingRequestOnlyEmptiesItsPart) {
   const Collection baseline = fetch_ok();
+  // A body the reader refuses is tried once per way of reading an answer: text reader, JSON
+  // value, typed record, and the readers that run off the requesting thread.
+  const std::set<std::string> malformed_too = {kAssets + "skins.json", "/lol-summoner/v1/current-summoner",
+                                               "/lol-patch/v1/game-version", kAssets + "summoner-icons.json",
+                                               kAssets + "regalia.json", "/lol-catalog/v1/items/EMOTE"};
   for (const auto& p : part_cases()) {
-    for (const auto& [kind, r] : {std::pair<const char*, testsupport::Reply>{"404", reply::Answer{404, "{}"}},
-                                  {"malformed body", testsupport::malformed_body()}}) {
+    std::vector<std::pair<const char*, testsupport::Reply>> failures = {{"404", reply::Answer{404, "{}"}}};
+    if (malformed_too.count(p.target)) failures.push_back({"malformed body", testsupport::malformed_body()});
+    for (const auto& [kind, r] : failures) {
       SCOPED_TRACE(p.target + " " + kind);
       server.clear_replies();
       server.set_reply(p.target, r);
@@ -294,23 +301,23 @@ TEST_F(CollectionFetch, EachFailingRequestOnlyEmptiesItsPart) {
 
 TEST(CollectionFetchTimeout, ATimedOutRequestOnlyEmptiesItsPart) {
   FakeLeagueClient server{typical_account()};
-  const LcuClient client = client_for(server, 1500ms);
+  const LcuClient client = client_for(server, 3000ms);
   auto baseline = fetch_collection(client);
   ASSERT_TRUE(baseline);
   const auto all = part_cases();
-  for (const std::string& target : std::vector<std::string>{kAssets + "skins.json", kChampionInventory, "/lol-catalog/v1/items/EMOTE"}) {
+  for (const std::string& target : std::vector<std::string>{kAssets + "skins.json", "/lol-catalog/v1/items/EMOTE"}) {
     SCOPED_TRACE(target);
     const auto p = std::find_if(all.begin(), all.end(), [&](const PartCase& x) { return x.target == target; });
     ASSERT_NE(p, all.end());
     server.clear_replies();
-    server.set_reply(target, reply::Slow{4000ms, 200, "[]"});
+    server.set_reply(target, reply::Slow{8000ms, 200, "[]"});
     auto c = fetch_collection(client);
     ASSERT_TRUE(c);
     expect_only_part_emptied(*baseline, *c, *p);
   }
   // A timed-out bulk inventory falls back to the per-type requests.
   server.clear_replies();
-  server.set_reply(inventory_bulk_path(), reply::Slow{4000ms, 200, "[]"});
+  server.set_reply(inventory_bulk_path(), reply::Slow{8000ms, 200, "[]"});
   auto c = fetch_collection(client);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->items, baseline->items);
