@@ -41,13 +41,13 @@ void BackgroundTasks::detach() {
 }
 
 BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events, const SetupOptions& options) {
-  // 1. The typed events, before anything can emit them.
+  // The typed events, before anything can emit them.
   register_events(app, events);
 
-  // 2. The status channel starts at Starting, with no receiver yet.
+  // The status channel starts at Starting, with no receiver yet.
   auto watcher = std::make_shared<lcu::LcuWatcher>();
 
-  // 3. The website client; a credential store that refuses the entry only leaves it absent.
+  // The website client; a credential store that refuses the entry only leaves it absent.
   HttpClientSettings web_settings = website_http_settings();
   web_settings.root_pem_override = options.web_root_pem;
   auto store = options.credential_store ? options.credential_store : platform::make_system_credential_store();
@@ -56,19 +56,19 @@ BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events,
       std::move(web_settings), std::move(store), lt::platform::kAppIdentifier);
   if (!website) lcu::fatal("HTTP-Client: " + website.error());
 
-  // 4. The names client.
+  // The names client.
   auto names = make_names_client(
       options.mirror_origin.empty() ? lt::settings::kCommunityMirrorOrigin : std::string_view(options.mirror_origin),
       options.web_root_pem);
   if (!names) lcu::fatal("HTTP-Client für CommunityDragon: " + names.error());
 
-  // 5. The one managed state.
+  // The one managed state.
   app.manage(std::make_shared<AppState>(AppState{watcher, *website, *names}));
 
-  // 7. Subscribed before the watcher can publish: it has seen Starting, and misses nothing later.
+  // Subscribed before the watcher can publish: it has seen Starting, and misses nothing later.
   lcu::StatusReceiver receiver = watcher->subscribe_status();
 
-  // 8. The watcher loop.
+  // The watcher loop.
   BackgroundTasks tasks;
   std::shared_ptr<lt::platform::ProcessTable> processes;
   lcu::WatcherEnv env;
@@ -84,7 +84,7 @@ BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events,
     lcu::run_watcher(*watcher, env, std::move(stop));
   });
 
-  // 9. The forwarder.
+  // The forwarder.
   tasks.forwarder = start_task("Statusweitergabe", [sink = app.event_sink(), receiver = std::move(receiver)](
                                                        std::stop_token stop) mutable {
     lcu::forward_status_events(*sink, std::move(receiver), std::move(stop));
