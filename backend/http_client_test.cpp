@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "backend/names.hpp"
 #include "backend/website_client.hpp"
 #include "testsupport/test_pki.hpp"
 
@@ -72,11 +73,6 @@ class LoopbackWeb : public ::testing::Test {
     EXPECT_TRUE(built) << (built ? "" : built.error());
     return *built;
   }
-  static HttpClientSettings names_settings() {
-    HttpClientSettings s;
-    s.max_redirects = 0;
-    return s;
-  }
 
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
@@ -85,7 +81,7 @@ class LoopbackWeb : public ::testing::Test {
 };
 
 TEST_F(LoopbackWeb, EveryRequestCarriesTheProgramsUserAgentAndAcceptsAnything) {
-  for (const HttpClientSettings& settings : {website_http_settings(), names_settings()}) {
+  for (const HttpClientSettings& settings : {website_http_settings(), names_http_settings()}) {
     auto answer = client(settings).get(url("/echo"));
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(answer->status, 200);
@@ -127,7 +123,7 @@ TEST_F(LoopbackWeb, WebsiteFollowsTenRedirectsAndNamesClientNone) {
   const Case cases[] = {
       {"website, 10 hops", website_http_settings(), 10, true, 200, "arrived"},
       {"website, 11 hops", website_http_settings(), 11, false, 0, ""},
-      {"names, 1 hop: the redirect itself", names_settings(), 1, true, 302, ""},
+      {"names, 1 hop: the redirect itself", names_http_settings(), 1, true, 302, ""},
   };
   for (const Case& c : cases) {
     auto answer = client(c.settings).get(url("/hop/" + std::to_string(c.hops)));
