@@ -16,6 +16,7 @@
 
 #ifdef LT_TESTBUILD_PROGRAM
 #include <charconv>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
