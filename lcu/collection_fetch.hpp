@@ -24,7 +24,8 @@ struct CollectionError {
 Result<Collection, CollectionError> fetch_collection(const LcuClient& client);
 
 // The same over any GET of a local API path (any status); LcuClient::get is the real one.
-// Benchmarks use it to replay recorded answers.
+// `get` is called only on the calling thread, one request after another; the answers are read
+// on other threads meanwhile, so `get` needs no locking of its own.
 Result<Collection, CollectionError> fetch_collection(const LocalApiGet& get);
 
 }  // namespace lcu::collection
