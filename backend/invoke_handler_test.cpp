@@ -282,7 +282,7 @@ TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn)
   }));
   EXPECT_NE(replies[0]->thread, main);
   EXPECT_NE(replies[1]->thread, main);
-  EXPECT_NE(replies[0]->thread, replies[1]->thread);
+  // The two task threads may carry the same id: a finished thread's id can be reused at once.
   EXPECT_EQ(replies[0]->answer.text, "Nicht mit dem League Client verbunden");
   EXPECT_EQ(replies[1]->answer.text, "Nicht mit dem League Client verbunden");
 }
