@@ -9,6 +9,8 @@
 //   LT_TEST_WEB_ROOT_PEM      PEM file of the root trusted by the website and mirror clients
 //   LT_TEST_WATCHER_DELAY_MS  how long the watcher waits before its first cycle
 // The shipped program has none of this code.
+#include <csignal>
+
 #include <curl/curl.h>
 
 #include "backend/app.hpp"
@@ -63,6 +65,9 @@ lt::backend::SetupOptions test_build_options() {
 
 int main(int argc, char** argv) {
   lcu::install_fatal_terminate_handler();
+  // A peer that closes a TLS connection mid-write must give the writer an error, not kill the
+  // process: libcurl runs with CURLOPT_NOSIGNAL and cannot guard against SIGPIPE itself.
+  std::signal(SIGPIPE, SIG_IGN);
   // Not thread-safe: before any thread exists.
   curl_global_init(CURL_GLOBAL_DEFAULT);
 #ifdef LT_TESTBUILD_PROGRAM
