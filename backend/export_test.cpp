@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -519,6 +520,9 @@ lcu::LcuClient client_for(const testsupport::FakeLeagueClient& server) {
   credentials.password = server.password();
   lcu::LcuClientOptions options;
   options.root_pem = testsupport::TestPki::shared().root.cert_pem();
+  // The test compares two fetches of the big account; a request that times out on a busy
+  // machine (sanitizer builds) would empty a part of one of them only.
+  options.total_timeout = std::chrono::minutes(2);
   return *lcu::build_lcu_client(credentials, options);
 }
 
