@@ -22,90 +22,19 @@
 // path-only document.
 //
 // The server records every request it receives, in order (see requests()).
-#include <openssl/ssl.h>
-
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "testsupport/loopback_https_server.hpp"
 #include "testsupport/test_pki.hpp"
 
-namespace httplib {
-class SSLServer;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace testsupport {
-
-namespace reply {
-// Status and body as given.
-struct Answer {
-  int status = 200;
-  std::string body;
-  std::string content_type = "application/json";
-};
-// A redirect to `location`.
-struct Redirect {
-  std::string location;
-  int status = 302;
-};
-// Waits `delay` before answering like Answer.
-struct Slow {
-  std::chrono::milliseconds delay{0};
-  int status = 200;
-  std::string body;
-};
-// Sends the body `chunk` bytes at a time, `interval` apart: with its whole length announced, or
-// in chunked transfer coding (no length known in advance).
-struct Trickle {
-  std::string body;
-  std::size_t chunk = 1;
-  std::chrono::milliseconds interval{100};
-  bool chunked = false;
-};
-// Announces `declared_length` but sends only `body`, then drops the connection.
-struct Truncated {
-  std::string body;
-  std::size_t declared_length = 0;
-};
-// Drops the connection without answering.
-struct Close {};
-}  // namespace reply
-
-using Reply = std::variant<reply::Answer, reply::Redirect, reply::Slow, reply::Trickle,
-                           reply::Truncated, reply::Close>;
-
-// A 200 answer whose body is not the JSON it claims to be.
-inline Reply malformed_body(std::string body = "{\"puuid\": ") {
-  return reply::Answer{200, std::move(body), "application/json"};
-}
-
-struct RecordedRequest {
-  std::string method;
-  std::string target;  // as received on the wire: path plus "?" and the raw query
-  std::string path;    // the target up to the first "?"
-  std::vector<std::pair<std::string, std::string>> headers;
-  bool authorized = false;
-  bool tls_resumed = false;  // the connection resumed an earlier TLS session
-  int tls_version = 0;       // TLS1_2_VERSION, TLS1_3_VERSION
-  int remote_port = 0;       // the client's port: equal on one reused connection
-  // The client's signature_algorithms as TLS code points, in the order it offered them.
-  std::vector<std::uint16_t> peer_signature_schemes;
-
-  // The first header of that name (case-insensitive), or nullopt.
-  std::optional<std::string> header(std::string_view name) const;
-};
 
 struct FakeLeagueClientOptions {
   std::filesystem::path fixtures;  // folder with index.json; empty: no documents
@@ -129,44 +58,33 @@ class FakeLeagueClient {
   FakeLeagueClient(const FakeLeagueClient&) = delete;
   FakeLeagueClient& operator=(const FakeLeagueClient&) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return server_.port(); }
   const std::string& password() const { return options_.password; }
-  const TestCert& certificate() const { return certificate_; }
+  const TestCert& certificate() const { return server_.certificate(); }
 
   // Scripts the answer for a target (exact "path?query") or a path (any query).
-  void set_reply(const std::string& target_or_path, Reply reply);
-  void clear_replies();
+  void set_reply(const std::string& target_or_path, Reply reply) {
+    server_.set_reply(target_or_path, std::move(reply));
+  }
+  void clear_replies() { server_.clear_replies(); }
 
-  std::vector<RecordedRequest> requests() const;
-  std::vector<std::string> request_targets() const;
-  void clear_requests();
+  std::vector<RecordedRequest> requests() const { return server_.requests(); }
+  std::vector<std::string> request_targets() const { return server_.request_targets(); }
+  void clear_requests() { server_.clear_requests(); }
 
   // Stops serving and wakes every slow or trickling answer. Idempotent.
-  void stop();
+  void stop() { server_.stop(); }
 
  private:
-  bool configure_tls(SSL_CTX& ctx) const;
-  void handle(const httplib::Request& request, httplib::Response& response);
-  void answer(const Reply& reply, const httplib::Request& request, httplib::Response& response);
-  std::optional<Reply> find_reply(const std::string& target, const std::string& path) const;
+  void handle(const httplib::Request& request, const RecordedRequest& record,
+              httplib::Response& response);
   std::optional<std::filesystem::path> find_document(const std::string& target,
                                                      const std::string& path) const;
-  // Waits up to `delay`; false when the server is stopping.
-  bool pause(std::chrono::milliseconds delay);
 
   FakeLeagueClientOptions options_;
-  TestCert certificate_;
-  std::string expected_authorization_;
   std::map<std::string, std::filesystem::path> documents_;
-  std::unique_ptr<httplib::SSLServer> server_;
-  std::thread thread_;
-  std::uint16_t port_ = 0;
-
-  mutable std::mutex mutex_;
-  std::condition_variable stopping_cv_;
-  bool stopping_ = false;
-  std::map<std::string, Reply> replies_;
-  std::vector<RecordedRequest> requests_;
+  // Last: it stops serving before the documents its handler reads go away.
+  LoopbackHttpsServer server_;
 };
 
 // "Basic " + base64("riot:" + password): what the server expects.

@@ -1,7 +1,6 @@
 #include "testsupport/fake_mirror.hpp"
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <fstream>
@@ -42,35 +41,15 @@ std::string read_bytes(const std::filesystem::path& path) {
 
 }  // namespace
 
-FakeMirror::FakeMirror(std::optional<TestCert> certificate) {
-  const TestCert& server = certificate ? *certificate : mirror_pki().server;
-  server_ = std::make_unique<httplib::SSLServer>(server.cert.get(), server.key.get());
-  if (!server_->is_valid()) throw std::runtime_error("fake mirror: TLS set-up failed");
-  server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    handle(req, res);
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  server_->set_keep_alive_timeout(1);
-  const int port = server_->bind_to_any_port("127.0.0.1");
-  if (port <= 0) throw std::runtime_error("fake mirror: cannot listen on 127.0.0.1");
-  port_ = static_cast<std::uint16_t>(port);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+FakeMirror::FakeMirror(std::optional<TestCert> certificate)
+    : server_("fake mirror", certificate ? std::move(*certificate) : mirror_pki().server,
+              LoopbackHttpsOptions{},
+              [this](const httplib::Request& req, const RecordedRequest& record,
+                     httplib::Response& res) { handle(req, record, res); }) {}
 
-FakeMirror::~FakeMirror() { stop(); }
+FakeMirror::~FakeMirror() = default;
 
-void FakeMirror::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  stopping_cv_.notify_all();
-  if (server_) server_->stop();
-  if (thread_.joinable()) thread_.join();
-}
-
-std::string FakeMirror::origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
+std::string FakeMirror::origin() const { return "https://127.0.0.1:" + std::to_string(port()); }
 
 const std::string& FakeMirror::root_pem() {
   static const std::string pem = mirror_pki().root.cert_pem();
@@ -93,54 +72,17 @@ void FakeMirror::serve_file(std::string_view locale, std::string_view file, cons
 }
 
 void FakeMirror::set_reply(std::string_view locale, std::string_view file, Reply reply) {
-  std::lock_guard lock(mutex_);
-  replies_.insert_or_assign(document_path(locale, file), std::move(reply));
+  server_.set_reply(document_path(locale, file), std::move(reply));
 }
 
-void FakeMirror::clear_replies() {
-  std::lock_guard lock(mutex_);
-  replies_.clear();
-}
-
-std::vector<RecordedRequest> FakeMirror::requests() const {
-  std::lock_guard lock(mutex_);
-  return requests_;
-}
-
-std::vector<std::string> FakeMirror::request_paths() const {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> paths;
-  for (const auto& r : requests_) paths.push_back(r.target);
-  return paths;
-}
-
-void FakeMirror::clear_requests() {
-  std::lock_guard lock(mutex_);
-  requests_.clear();
-}
-
-bool FakeMirror::pause(std::chrono::milliseconds delay) {
-  std::unique_lock lock(mutex_);
-  return !stopping_cv_.wait_for(lock, delay, [this] { return stopping_; });
-}
-
-void FakeMirror::handle(const httplib::Request& req, httplib::Response& res) {
-  RecordedRequest record;
-  record.method = req.method;
-  record.target = req.target;
-  record.path = req.target.substr(0, req.target.find('?'));
-  for (const auto& [key, value] : req.headers) record.headers.emplace_back(key, value);
-  record.remote_port = req.remote_port;
-  const std::string path = record.path;
-  std::optional<Reply> scripted;
+void FakeMirror::handle(const httplib::Request& req, const RecordedRequest& record,
+                        httplib::Response& res) {
+  if (server_.answer_scripted(req, record, res)) return;
   std::optional<std::string> document;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(std::move(record));
-    if (auto it = replies_.find(path); it != replies_.end()) scripted = it->second;
-    if (auto it = documents_.find(path); it != documents_.end()) document = it->second;
+    if (auto it = documents_.find(record.path); it != documents_.end()) document = it->second;
   }
-  if (scripted) return answer(*scripted, req, res);
   if (req.method == "GET" && document) {
     res.status = 200;
     res.set_content(std::move(*document), "application/json");
@@ -148,49 +90,6 @@ void FakeMirror::handle(const httplib::Request& req, httplib::Response& res) {
   }
   res.status = 404;
   res.set_content("Not Found", "text/plain");
-}
-
-void FakeMirror::answer(const Reply& scripted, const httplib::Request& req, httplib::Response& res) {
-  std::visit(
-      [&](const auto& r) {
-        using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, reply::Answer>) {
-          res.status = r.status;
-          res.set_content(r.body, r.content_type);
-        } else if constexpr (std::is_same_v<R, reply::Redirect>) {
-          res.set_redirect(r.location, r.status);
-        } else if constexpr (std::is_same_v<R, reply::Slow>) {
-          if (!pause(r.delay)) {
-            res.status = 503;
-            return;
-          }
-          res.status = r.status;
-          res.set_content(r.body, "application/json");
-        } else if constexpr (std::is_same_v<R, reply::Trickle>) {
-          res.status = 200;
-          res.set_chunked_content_provider(
-              "application/json", [this, body = r.body, chunk = std::max<std::size_t>(r.chunk, 1),
-                                   interval = r.interval](std::size_t offset, httplib::DataSink& sink) {
-                if (offset >= body.size()) {
-                  sink.done();
-                  return true;
-                }
-                if (offset > 0 && !pause(interval)) return false;
-                return sink.write(body.data() + offset, std::min(chunk, body.size() - offset));
-              });
-        } else if constexpr (std::is_same_v<R, reply::Truncated>) {
-          res.status = 200;
-          res.set_content_provider(std::max(r.declared_length, r.body.size() + 1), "application/json",
-                                   [body = r.body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                     if (offset == 0 && !body.empty()) sink.write(body.data(), body.size());
-                                     return false;
-                                   });
-        } else if constexpr (std::is_same_v<R, reply::Close>) {
-          if (req.ssl != nullptr) ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
-          res.status = 500;
-        }
-      },
-      scripted);
 }
 
 void serve_game_data(FakeMirror& mirror) {

@@ -6,26 +6,18 @@
 //
 // Its certificate is issued by a test authority of its own (`root_pem()`); only a client told to
 // trust that root (the test build, the tests) can talk to it.
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "testsupport/fake_league_client.hpp"  // Reply, RecordedRequest
-
-namespace httplib {
-class SSLServer;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "testsupport/loopback_https_server.hpp"  // Reply, RecordedRequest
+#include "testsupport/test_pki.hpp"
 
 namespace testsupport {
 
@@ -41,7 +33,7 @@ class FakeMirror {
   FakeMirror(const FakeMirror&) = delete;
   FakeMirror& operator=(const FakeMirror&) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return server_.port(); }
   // "https://127.0.0.1:PORT": what the program takes as the mirror's origin.
   std::string origin() const;
   // The PEM of the mirror's own authority, which issues the default certificate.
@@ -55,31 +47,24 @@ class FakeMirror {
   void serve_file(std::string_view locale, std::string_view file, const std::filesystem::path& source);
   // Answers that locale and file with `reply` instead of its document (or its 404).
   void set_reply(std::string_view locale, std::string_view file, Reply reply);
-  void clear_replies();
+  void clear_replies() { server_.clear_replies(); }
 
   // Requests in arrival order; request_paths() gives their targets.
-  std::vector<RecordedRequest> requests() const;
-  std::vector<std::string> request_paths() const;
-  void clear_requests();
+  std::vector<RecordedRequest> requests() const { return server_.requests(); }
+  std::vector<std::string> request_paths() const { return server_.request_targets(); }
+  void clear_requests() { server_.clear_requests(); }
 
   // Stops serving and wakes every slow answer. Idempotent.
-  void stop();
+  void stop() { server_.stop(); }
 
  private:
-  void handle(const httplib::Request& request, httplib::Response& response);
-  void answer(const Reply& reply, const httplib::Request& request, httplib::Response& response);
-  bool pause(std::chrono::milliseconds delay);
-
-  std::unique_ptr<httplib::SSLServer> server_;
-  std::thread thread_;
-  std::uint16_t port_ = 0;
+  void handle(const httplib::Request& request, const RecordedRequest& record,
+              httplib::Response& response);
 
   mutable std::mutex mutex_;
-  std::condition_variable stopping_cv_;
-  bool stopping_ = false;
   std::map<std::string, std::string> documents_;  // by path
-  std::map<std::string, Reply> replies_;          // by path
-  std::vector<RecordedRequest> requests_;
+  // Last: it stops serving before the documents its handler reads go away.
+  LoopbackHttpsServer server_;
 };
 
 // The genuine game-data documents of testdata/game-data as the mirror serves them:
