@@ -10,6 +10,7 @@ import { mkdtempSync, rmSync, mkdirSync, readFileSync, writeFileSync, symlinkSyn
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import assert from 'node:assert/strict';
+import { checks, openSession, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
 const arg = (name) => {
   const i = process.argv.indexOf(name);
@@ -20,27 +21,8 @@ const program = arg('--program');
 const shipped = arg('--shipped');
 const fakeBinary = arg('--fake');
 const fixtures = arg('--fixtures');
-if (!process.env.DISPLAY) {
-  console.log('no X display: skipped');
-  process.exit(77);
-}
+skipWithoutDisplay();
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function waitFor(fn, ms = 15000, what = 'condition') {
-  const end = Date.now() + ms;
-  let last;
-  for (;;) {
-    try {
-      const v = await fn();
-      if (v) return v;
-      last = v;
-    } catch (e) {
-      last = e.message;
-    }
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-    await sleep(50);
-  }
-}
 const freePort = () =>
   new Promise((resolve) => {
     const s = createServer();
@@ -102,57 +84,16 @@ async function stopFake(child) {
   await gone;
 }
 
-const driverPort = 20000 + Math.floor(Math.random() * 20000);
-const base = `http://127.0.0.1:${driverPort}`;
-const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-let driverLog = '';
-driver.stdout.on('data', (d) => (driverLog += d));
-driver.stderr.on('data', (d) => (driverLog += d));
+let driver;
+let wd;
 
-async function wd(method, path, body) {
-  const r = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(60000),
-  });
-  const j = await r.json();
-  if (j.value && j.value.error) throw new Error(`${method} ${path}: ${j.value.error} ${j.value.message}`);
-  return j.value;
-}
-
-async function openSession(binary, extraEnv = {}) {
-  const s = await wd('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
-  });
-  const sid = s.sessionId;
-  const exec = (script, ...args) => wd('POST', `/session/${sid}/execute/sync`, { script, args });
-  const run = (body) =>
-    wd('POST', `/session/${sid}/execute/async`, {
-      script: `const done = arguments[arguments.length - 1]; const T = window.__TROVANTA__;
-               (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }));`,
-      args: [],
-    }).then((r) => {
-      if ('thrown' in r) throw new Error(r.thrown);
-      return r.v;
-    });
-  return { sid, exec, run };
-}
 // Settles a command call: {ok, value} or {ok: false, error}.
 const settle = (cmd, args) => `
   try { return { ok: true, value: await T.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args ?? {})}) }; }
   catch (e) { return { ok: false, error: e }; }`;
 const text = (page, css) => page.exec(`return document.querySelector(${JSON.stringify(css)})?.textContent ?? null`);
 
-const results = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    results.push([name, 'ok']);
-  } catch (e) {
-    results.push([name, `FAILED: ${e.message}`]);
-  }
-}
+const { check, fail, finish } = checks();
 const readJson = (name) => JSON.parse(readFileSync(join(fixtures, name), 'utf8'));
 
 await check('the shipped program has no test-build code', async () => {
@@ -163,8 +104,9 @@ await check('the shipped program has no test-build code', async () => {
 
 try {
   fake = await startFake();
-  await waitFor(() => wd('GET', '/status').then((s) => s.ready), 15000, 'WebKitWebDriver');
-  const page = await openSession(wrapper);
+  driver = await startDriver(env);
+  ({ wd } = driver);
+  const page = await openSession(wd, wrapper);
 
   await check('the page shows "starting", then the summoner from a status-changed event', async () => {
     // Record every status event from now on, as the page itself receives them.
@@ -248,7 +190,7 @@ try {
 
   await check('the shipped program refuses the fake client\'s certificate', async () => {
     fake = await startFake();
-    const other = await openSession(shipped);
+    const other = await openSession(wd, shipped);
     try {
       const status = await waitFor(async () => {
         const r = await other.run(settle('get_status'));
@@ -261,10 +203,10 @@ try {
     }
   });
 } catch (e) {
-  results.push(['session', `FAILED: ${e.message}`]);
+  fail('session', e);
 } finally {
   if (fake) await stopFake(fake).catch(() => {});
-  driver.kill();
+  driver?.stop();
   for (const socket of held) socket.destroy();
   silent.close();
   await sleep(500);
@@ -279,12 +221,4 @@ try {
   }
 }
 
-let failed = 0;
-for (const [name, outcome] of results) {
-  console.log(`${outcome === 'ok' ? 'ok  ' : 'FAIL'} ${name}${outcome === 'ok' ? '' : ': ' + outcome}`);
-  if (outcome !== 'ok') failed++;
-}
-if (failed) {
-  console.log(driverLog.slice(-4000));
-  process.exit(1);
-}
+finish(driver ? driver.log() : '');

@@ -8,12 +8,10 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
+import { checks, openSession as startSession, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
 const binary = process.argv[2];
-if (!process.env.DISPLAY) {
-  console.log('no X display: skipped');
-  process.exit(77);
-}
+skipWithoutDisplay();
 
 // A 1x1 PNG.
 const PNG = Buffer.from(
@@ -36,53 +34,13 @@ const env = {
   LT_E2E_IMAGE_ORIGIN: `http://127.0.0.1:${imagePort}`,
 };
 
-const port = 20000 + Math.floor(Math.random() * 20000);
-const base = `http://127.0.0.1:${port}`;
-const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-let driverLog = '';
-driver.stdout.on('data', (d) => (driverLog += d));
-driver.stderr.on('data', (d) => (driverLog += d));
-
-async function wd(method, path, body) {
-  const r = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(60000),
-  });
-  const j = await r.json();
-  if (j.value && j.value.error) throw new Error(`${method} ${path}: ${j.value.error} ${j.value.message}`);
-  return j.value;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function waitFor(fn, ms = 10000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn().catch(() => undefined);
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting');
-    await sleep(50);
-  }
-}
+let driver;
+let wd;
 
 async function openSession() {
-  const s = await wd('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
-  });
-  const sid = s.sessionId;
-  const exec = (script, ...args) => wd('POST', `/session/${sid}/execute/sync`, { script, args });
-  // Runs `body` (an async function's text with `T` = window.__TROVANTA__) and returns its value.
-  const run = (body) =>
-    wd('POST', `/session/${sid}/execute/async`, {
-      script: `const done = arguments[arguments.length - 1]; const T = window.__TROVANTA__;
-               (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }));`,
-      args: [],
-    }).then((r) => {
-      if ('thrown' in r) throw new Error(r.thrown);
-      return r.v;
-    });
-  await waitFor(() => exec('return document.getElementById("state")?.textContent === "ready"'));
-  return { sid, exec, run, close: () => wd('DELETE', `/session/${sid}`) };
+  const page = await startSession(wd, binary);
+  await waitFor(() => page.exec('return document.getElementById("state")?.textContent === "ready"'));
+  return page;
 }
 
 // Settles a call: {ok, value} or {ok: false, error, type}.
@@ -90,18 +48,11 @@ const settle = (cmd, args) => `
   try { return { ok: true, value: await T.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args ?? {})}) }; }
   catch (e) { return { ok: false, error: e, type: typeof e }; }`;
 
-const results = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    results.push([name, 'ok']);
-  } catch (e) {
-    results.push([name, `FAILED: ${e.message}`]);
-  }
-}
+const { check, fail, finish } = checks();
 
 try {
-  await waitFor(() => wd('GET', '/status').then((s) => s.ready));
+  driver = await startDriver(env);
+  ({ wd } = driver);
   let page = await openSession();
 
   await check('a command answers', async () => {
@@ -218,19 +169,11 @@ try {
     assert.equal(readFileSync(marker, 'utf8'), 'started\nstarted\n');
   });
 } catch (e) {
-  results.push(['session', `FAILED: ${e.message}`]);
+  fail('session', e);
 } finally {
-  driver.kill();
+  driver?.stop();
   images.close();
   rmSync(home, { recursive: true, force: true });
 }
 
-let failed = 0;
-for (const [name, outcome] of results) {
-  console.log(`${outcome === 'ok' ? 'ok  ' : 'FAIL'} ${name}${outcome === 'ok' ? '' : ': ' + outcome}`);
-  if (outcome !== 'ok') failed++;
-}
-if (failed) {
-  console.log(driverLog.slice(-4000));
-  process.exit(1);
-}
+finish(driver ? driver.log() : '');

@@ -1,0 +1,113 @@
+// What the end-to-end tests share (Node 20, no packages): a WebKitWebDriver process on a
+// loopback port, a small WebDriver client, sessions that start a program in its real window,
+// and named checks that are all run and reported together.
+
+import { spawn } from 'node:child_process';
+
+// Exits with ctest's "skipped" code when there is no X display to open a window on.
+export function skipWithoutDisplay() {
+  if (!process.env.DISPLAY) {
+    console.log('no X display: skipped');
+    process.exit(77);
+  }
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls `fn` until it returns something truthy (a throw counts as not yet) and returns that.
+export async function waitFor(fn, ms = 10000, what = 'condition') {
+  const end = Date.now() + ms;
+  let last;
+  for (;;) {
+    try {
+      const v = await fn();
+      if (v) return v;
+      last = v;
+    } catch (e) {
+      last = e.message;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+    await sleep(50);
+  }
+}
+
+// Starts WebKitWebDriver with `env` (the programs it starts inherit it) and waits until it is
+// ready. `wd(method, path, body)` sends one WebDriver command and returns its value, throwing
+// the WebDriver error; `log()` is what the driver printed; `stop()` ends it.
+export async function startDriver(env) {
+  const port = 20000 + Math.floor(Math.random() * 20000);
+  const base = `http://127.0.0.1:${port}`;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let driverLog = '';
+  driver.stdout.on('data', (d) => (driverLog += d));
+  driver.stderr.on('data', (d) => (driverLog += d));
+
+  async function wd(method, path, body) {
+    const r = await fetch(base + path, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(60000),
+    });
+    const j = await r.json();
+    if (j.value && j.value.error) throw new Error(`${method} ${path}: ${j.value.error} ${j.value.message}`);
+    return j.value;
+  }
+
+  const stop = () => driver.kill();
+  try {
+    await waitFor(() => wd('GET', '/status').then((s) => s.ready), 15000, 'WebKitWebDriver');
+  } catch (e) {
+    stop();
+    e.message += `\n${driverLog.slice(-4000)}`;
+    throw e;
+  }
+  return { wd, log: () => driverLog, stop };
+}
+
+// Starts `binary` (with --automation) in a new session. `exec(script, ...args)` runs a script
+// synchronously; `run(body)` runs `body` as an async function's text with `T` =
+// window.__TROVANTA__ and returns its value, throwing what it throws; `close()` ends the session.
+export async function openSession(wd, binary) {
+  const s = await wd('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+  });
+  const sid = s.sessionId;
+  const exec = (script, ...args) => wd('POST', `/session/${sid}/execute/sync`, { script, args });
+  const run = (body) =>
+    wd('POST', `/session/${sid}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1]; const T = window.__TROVANTA__;
+               (async () => { ${body} })().then((v) => done({ v }), (e) => done({ thrown: String(e) }));`,
+      args: [],
+    }).then((r) => {
+      if ('thrown' in r) throw new Error(r.thrown);
+      return r.v;
+    });
+  return { sid, exec, run, close: () => wd('DELETE', `/session/${sid}`) };
+}
+
+// Named checks: a failing one is recorded and the next still runs. `finish(log)` prints each
+// outcome and, when any failed, `log` and exit code 1.
+export function checks() {
+  const results = [];
+  async function check(name, fn) {
+    try {
+      await fn();
+      results.push([name, 'ok']);
+    } catch (e) {
+      results.push([name, `FAILED: ${e.message}`]);
+    }
+  }
+  function finish(log) {
+    let failed = 0;
+    for (const [name, outcome] of results) {
+      console.log(`${outcome === 'ok' ? 'ok  ' : 'FAIL'} ${name}${outcome === 'ok' ? '' : ': ' + outcome}`);
+      if (outcome !== 'ok') failed++;
+    }
+    if (failed) {
+      console.log(log.slice(-4000));
+      process.exit(1);
+    }
+  }
+  return { check, fail: (name, e) => results.push([name, `FAILED: ${e.message}`]), finish };
+}
