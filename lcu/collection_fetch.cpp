@@ -203,9 +203,8 @@ Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) 
     later(
         "/lol-catalog/v1/items/" + std::string(row.type),
         [](std::optional<std::string> body) -> std::optional<CategoryPrices> {
-          auto value = read_value(body);
-          if (!value) return std::nullopt;
-          return read_catalog_answer(*value);
+          if (!body) return std::nullopt;
+          return read_catalog_text(*body);
         },
         [&builder, category](std::optional<CategoryPrices>& prices) {
           if (prices) builder.on_catalog_prices(category, std::move(*prices));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <utility>
 
 #include "lcu/util/json_reader.hpp"
@@ -108,20 +109,60 @@ std::string normalize_purchase_date(std::string_view text) {
   return out;
 }
 
+namespace {
+
+InventoryItem to_item(RawInventoryEntry& entry) {
+  InventoryItem item;
+  item.category = category_of_inventory_type(entry.inventory_type);
+  item.game = game_of(item.category);
+  item.inventory_type = std::move(entry.inventory_type);
+  item.item_id = entry.item_id;
+  item.ownership_type = ownership_of(entry);
+  if (entry.purchase_date) item.purchase_date = normalize_purchase_date(*entry.purchase_date);
+  return item;
+}
+
+using EntryList = json::TolerantList<RawInventoryEntry>;
+
+void append_items(std::vector<RawInventoryEntry>& entries, std::vector<InventoryItem>& out) {
+  out.reserve(out.size() + entries.size());
+  for (auto& entry : entries) out.push_back(to_item(entry));
+}
+
+}  // namespace
+
 void normalize_inventory_entries(const nlohmann::json& entries, std::vector<InventoryItem>& out) {
   if (!entries.is_array()) return;
   for (const nlohmann::json& element : entries) {
     auto entry = json::read_value<RawInventoryEntry>(element);
     if (!entry) continue;
-    InventoryItem item;
-    item.category = category_of_inventory_type(entry->inventory_type);
-    item.game = game_of(item.category);
-    item.inventory_type = std::move(entry->inventory_type);
-    item.item_id = entry->item_id;
-    item.ownership_type = ownership_of(*entry);
-    if (entry->purchase_date) item.purchase_date = normalize_purchase_date(*entry->purchase_date);
-    out.push_back(std::move(item));
+    out.push_back(to_item(*entry));
   }
+}
+
+Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(std::string_view text) {
+  std::vector<InventoryItem> items;
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '{') {
+    // Member arrays in ascending byte order of the names; a repeated name keeps its last value,
+    // as in a parsed value. Members of other kinds read as empty lists.
+    std::map<std::string, std::vector<RawInventoryEntry>> members;
+    auto read = json::read_object_entries<EntryList>(text, [&members](std::string&& name, EntryList&& list) {
+      members.insert_or_assign(std::move(name), std::move(list.items));
+    });
+    if (read) {
+      for (auto& [name, entries] : members) append_items(entries, items);
+      return items;
+    }
+  } else if (auto list = json::read<EntryList>(text)) {
+    append_items(list->items, items);
+    return items;
+  }
+  // The text does not read: parse it whole for the parser's own error (and, should the parse
+  // succeed after all, its items).
+  auto value = json::parse_value(text);
+  if (!value) return fail(std::move(value.error()));
+  return normalize_inventory(*value);
 }
 
 std::vector<InventoryItem> normalize_inventory(const nlohmann::json& answer) {

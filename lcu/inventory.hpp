@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/model.hpp"
+#include "lcu/util/json_reader.hpp"
+#include "lcu/util/result.hpp"
 
 namespace lcu::model {
 
@@ -15,6 +17,10 @@ namespace lcu::model {
 // (taken in ascending byte order of the member names, as the parsed value keeps them).
 // Anything else gives no items. Unreadable entries are skipped; never fails.
 std::vector<InventoryItem> normalize_inventory(const nlohmann::json& answer);
+
+// normalize_inventory of the answer's text, without building a tree of it: the same items, and
+// an error exactly when the text does not parse as one JSON value (the parser's error).
+Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(std::string_view text);
 
 // Appends one item per readable entry, in entry order.
 void normalize_inventory_entries(const nlohmann::json& entries, std::vector<InventoryItem>& out);

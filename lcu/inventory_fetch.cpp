@@ -60,9 +60,9 @@ Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalAp
       std::vector<std::future<std::optional<std::vector<model::InventoryItem>>>> reads;
       for (auto& piece : *pieces) {
         reads.push_back(std::async([&piece]() -> std::optional<std::vector<model::InventoryItem>> {
-          auto value = json::parse_value(piece);
-          if (!value) return std::nullopt;
-          return model::normalize_inventory(*value);
+          auto items = model::normalize_inventory_text(piece);
+          if (!items) return std::nullopt;
+          return std::move(*items);
         }));
       }
       std::vector<model::InventoryItem> items;
@@ -79,9 +79,9 @@ Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalAp
       // A piece is broken, so the answer is: read it whole for the reader's own error text.
     }
   }
-  auto value = json::parse_value(body);
-  if (!value) return fail(LcuError::Json{std::move(value.error().message)});
-  return model::normalize_inventory(*value);
+  auto items = model::normalize_inventory_text(body);
+  if (!items) return fail(LcuError::Json{std::move(items.error().message)});
+  return std::move(*items);
 }
 
 }  // namespace

@@ -36,9 +36,27 @@ TEST(NormalizeInventory, AcceptsBothAnswerShapes) {
       {"text", R"("CHAMPION")", {}},
       {"bool", "true", {}},
       {"array of arrays is not searched", R"([[{"itemId":1}]])", {}},
+      // A repeated member name keeps its last value, as the parsed value does.
+      {"repeated member name", R"({"b":[{"itemId":1}],"a":[{"itemId":2}],"b":[{"itemId":3}]})", {2, 3}},
+      {"repeated name, last not an array", R"({"a":[{"itemId":1}],"a":7,"b":[{"itemId":2}]})", {2}},
+      {"white space around", " \n\t{\"a\":[{\"itemId\":1}]} \r\n", {1}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ids_of(normalize_inventory(json::parse(c.answer))), c.ids) << c.name;
+    const auto from_text = normalize_inventory_text(c.answer);
+    ASSERT_TRUE(from_text) << c.name << ": " << from_text.error().message;
+    EXPECT_EQ(ids_of(*from_text), c.ids) << c.name;
+  }
+}
+
+TEST(NormalizeInventory, TextFailsExactlyWhereTheParseFails) {
+  for (const char* text : {"", "[{\"itemId\":1},]", "{\"a\":[{\"itemId\":\"x\"}],\"b\":[1,}", "[] []",
+                           "\xEF\xBB\xBF[]", "[{\"itemId\":1} x"}) {
+    const auto from_text = normalize_inventory_text(text);
+    const auto parsed = lcu::json::parse_value(text);
+    ASSERT_FALSE(parsed) << text;
+    ASSERT_FALSE(from_text) << text;
+    EXPECT_EQ(from_text.error(), parsed.error()) << text;
   }
 }
 
@@ -83,6 +101,12 @@ TEST(NormalizeInventory, SkipsUnreadableEntriesOneByOne) {
     const auto items = normalize_inventory(answer);
     ASSERT_EQ(items.size(), c.readable ? 2u : 1u) << c.entry;
     EXPECT_EQ(items.back().item_id, 77) << c.entry;
+    // The text route, the bad entry between two good ones.
+    const auto from_text = normalize_inventory_text(std::string(R"([{"itemId":76},)") + c.entry + R"(,{"itemId":77}])");
+    ASSERT_TRUE(from_text) << c.entry;
+    ASSERT_EQ(from_text->size(), c.readable ? 3u : 2u) << c.entry;
+    EXPECT_EQ(from_text->front().item_id, 76) << c.entry;
+    EXPECT_EQ(from_text->back().item_id, 77) << c.entry;
   }
 }
 
@@ -218,6 +242,12 @@ TEST(NormalizeInventory, BuildsWholeItemsInEntryOrder) {
       {ItemCategory::Emote, Game::Lol, "EMOTE", 0, OwnershipType::Owned, std::nullopt},
   };
   EXPECT_EQ(normalize_inventory(answer), expected);
+  EXPECT_EQ(normalize_inventory_text(answer.dump()), expected);
+  // A repeated member inside an entry keeps its last value, on both routes.
+  const char* repeated = R"([{"itemId":"x","inventoryType":"EMOTE","itemId":5,"ownershipType":"OWNED"}])";
+  const std::vector<InventoryItem> last = {{ItemCategory::Emote, Game::Lol, "EMOTE", 5, OwnershipType::Owned, std::nullopt}};
+  EXPECT_EQ(normalize_inventory(json::parse(repeated)), last);
+  EXPECT_EQ(normalize_inventory_text(repeated), last);
 }
 
 }  // namespace
@@ -264,6 +294,7 @@ TEST(NormalizeInventory, ReadsEveryShapeTheClientDeclares) {
     for (const auto& ownership : ownership_values) {
       const auto entry = sample_entry(schemas, schema, ownership.get<std::string>());
       const auto items = normalize_inventory(nlohmann::json::array({entry}));
+      EXPECT_EQ(normalize_inventory_text(nlohmann::json::array({entry}).dump()), items) << schema;
       ASSERT_EQ(items.size(), 1u) << schema << ": " << entry.dump();
       EXPECT_EQ(items[0].item_id, 103086) << schema;
       EXPECT_EQ(items[0].category, ItemCategory::ChampionSkin) << schema;

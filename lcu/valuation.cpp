@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lcu/util/json_reader.hpp"
+
 namespace lcu::collection {
 
 namespace {
@@ -114,41 +116,89 @@ Currency catalog_currency(std::string_view text) {
   return Currency::Other;
 }
 
+namespace {
+
+// The members of a catalog entry that decide its price, each as sent (null when missing: every
+// rule below treats a null member like a missing one).
+struct CatalogEntry {
+  nlohmann::json item_id;
+  nlohmann::json active;
+  nlohmann::json prices;
+  nlohmann::json rp;
+  nlohmann::json ip;
+};
+
+constexpr auto json_record(json::For<CatalogEntry>) {
+  using json::field;
+  return json::record<CatalogEntry>("struct CatalogEntry", field("itemId", &CatalogEntry::item_id),
+                                    field("active", &CatalogEntry::active), field("prices", &CatalogEntry::prices),
+                                    field("rp", &CatalogEntry::rp), field("ip", &CatalogEntry::ip));
+}
+
+const nlohmann::json kNull;
+
+const nlohmann::json& member(const nlohmann::json& entry, std::string_view name) {
+  const auto it = entry.find(name);
+  return it == entry.end() ? kNull : *it;
+}
+
+void add_entry(CategoryPrices& out, std::vector<Candidate>& candidates, const CatalogEntry& entry) {
+  const auto id = signed_id(entry.item_id);
+  if (!id) return;
+  const PriceSource source = entry.active.is_boolean() && !entry.active.get<bool>() ? PriceSource::Catalog
+                                                                                     : PriceSource::Shop;
+  candidates.clear();
+  if (entry.prices.is_array()) {
+    for (const auto& p : entry.prices) {
+      if (!p.is_object()) continue;
+      const auto currency = p.find("currency");
+      const auto cost = p.find("cost");
+      if (currency == p.end() || !currency->is_string() || cost == p.end()) continue;
+      add_candidate(candidates, catalog_currency(currency->get_ref<const std::string&>()), cost_amount(*cost));
+    }
+  }
+  add_candidate(candidates, Currency::Rp, cost_amount(entry.rp));
+  add_candidate(candidates, Currency::BlueEssence, cost_amount(entry.ip));
+  if (candidates.empty()) return;  // an earlier price for the id stays
+
+  // The first candidate of the lowest currency ordinal (a stable minimum).
+  const auto best = std::min_element(candidates.begin(), candidates.end(),
+                                     [](const Candidate& a, const Candidate& b) { return a.currency < b.currency; });
+  out.insert_or_assign(*id, Price{best->amount, best->currency, source});
+}
+
+}  // namespace
+
 CategoryPrices read_catalog_answer(const nlohmann::json& answer) {
   CategoryPrices out;
   if (!answer.is_array()) return out;
   out.reserve(answer.size());
   std::vector<Candidate> candidates;
-  for (const auto& entry : answer) {
-    if (!entry.is_object()) continue;
-    const auto id_it = entry.find("itemId");
-    if (id_it == entry.end()) continue;
-    const auto id = signed_id(*id_it);
-    if (!id) continue;
-
-    const auto active = entry.find("active");
-    const PriceSource source =
-        active != entry.end() && active->is_boolean() && !active->get<bool>() ? PriceSource::Catalog
-                                                                              : PriceSource::Shop;
-    candidates.clear();
-    if (const auto prices = entry.find("prices"); prices != entry.end() && prices->is_array()) {
-      for (const auto& p : *prices) {
-        if (!p.is_object()) continue;
-        const auto currency = p.find("currency");
-        const auto cost = p.find("cost");
-        if (currency == p.end() || !currency->is_string() || cost == p.end()) continue;
-        add_candidate(candidates, catalog_currency(currency->get_ref<const std::string&>()), cost_amount(*cost));
-      }
-    }
-    if (const auto rp = entry.find("rp"); rp != entry.end()) add_candidate(candidates, Currency::Rp, cost_amount(*rp));
-    if (const auto ip = entry.find("ip"); ip != entry.end()) add_candidate(candidates, Currency::BlueEssence, cost_amount(*ip));
-    if (candidates.empty()) continue;  // an earlier price for the id stays
-
-    // The first candidate of the lowest currency ordinal (a stable minimum).
-    const auto best = std::min_element(candidates.begin(), candidates.end(),
-                                       [](const Candidate& a, const Candidate& b) { return a.currency < b.currency; });
-    out.insert_or_assign(*id, Price{best->amount, best->currency, source});
+  CatalogEntry entry;
+  for (const auto& element : answer) {
+    if (!element.is_object()) continue;
+    entry.item_id = member(element, "itemId");
+    entry.active = member(element, "active");
+    entry.prices = member(element, "prices");
+    entry.rp = member(element, "rp");
+    entry.ip = member(element, "ip");
+    add_entry(out, candidates, entry);
   }
+  return out;
+}
+
+std::optional<CategoryPrices> read_catalog_text(std::string_view text) {
+  auto entries = json::read<json::TolerantList<CatalogEntry, /*ObjectsOnly=*/true>>(text);
+  if (!entries) {
+    // Only a text that does not parse fails here; should it parse after all, use its value.
+    auto value = json::parse_value(text);
+    if (!value) return std::nullopt;
+    return read_catalog_answer(*value);
+  }
+  CategoryPrices out;
+  out.reserve(entries->items.size());
+  std::vector<Candidate> candidates;
+  for (const auto& entry : entries->items) add_entry(out, candidates, entry);
   return out;
 }
 

@@ -52,6 +52,10 @@ pricing::Currency catalog_currency(std::string_view text);
 // dropped rather than wrapped.
 CategoryPrices read_catalog_answer(const nlohmann::json& answer);
 
+// read_catalog_answer of an answer's text, without building a tree of it: the same prices, or
+// nothing exactly when the text does not parse as one JSON value.
+std::optional<CategoryPrices> read_catalog_text(std::string_view text);
+
 // The catalog price of an item, or none when the category did not answer or lacks the id.
 std::optional<pricing::Price> lookup_price(const PriceTable& table, model::ItemCategory category,
                                            std::int64_t item_id);

@@ -130,6 +130,28 @@ TEST(Pricing, CatalogAnswerShapes) {
   EXPECT_EQ(prices.at(2).amount, 300u);
   EXPECT_EQ(prices.at(-7).amount, 50u);
 
+  // Read from the text without a tree: the same prices, also where an entry repeats a member
+  // (the last one counts), is no object, or holds members of odd kinds.
+  for (const char* text : {
+           R"([{"itemId":1,"rp":100},{"itemId":1,"rp":200},{"itemId":2,"rp":300},
+               {"itemId":2,"prices":[{"currency":"RP","cost":0}]},{"itemId":"3","rp":400},
+               {"itemId":4.0,"rp":400},{"itemId":9223372036854775808,"rp":400},{"itemId":-7,"rp":50},"junk",5])",
+           R"([{"itemId":5,"rp":100,"itemId":6},{"itemId":"x","itemId":7,"ip":450,"ip":"no"},[8,null,null,100]])",
+           R"([{"itemId":9,"active":"no","prices":{"currency":"RP"},"rp":-1,"ip":4294967296},
+               {"itemId":10,"active":false,"active":null,"prices":[null,{"currency":5,"cost":1},
+                {"currency":"lol_blue_essence","cost":6300}],"rp":1350,"extra":{"deep":[[{}]]}},
+               {"itemId":11,"active":false,"prices":[{"currency":"RP","cost":975}]}])",
+           R"({"itemId":1,"rp":1})", "null", "[]"}) {
+    const auto from_text = read_catalog_text(text);
+    ASSERT_TRUE(from_text) << text;
+    EXPECT_EQ(*from_text, read_catalog_answer(nlohmann::json::parse(text))) << text;
+  }
+  EXPECT_EQ(read_catalog_text(R"([{"itemId":6,"rp":1}])")->at(6), (Price{1, RP, PriceSource::Shop}));
+  EXPECT_EQ(read_catalog_text(R"([{"itemId":1,"active":false,"rp":1},{"itemId":2,"rp":"x"}])")->size(), 1u);
+  // A text that does not parse is no answer at all.
+  EXPECT_FALSE(read_catalog_text(R"([{"itemId":1,"rp":1},])"));
+  EXPECT_FALSE(read_catalog_text(""));
+
   // Only a category that answered has prices; an answer that is no array counts as answered.
   PriceTable table;
   table.store(ItemCategory::Emote, read_catalog_answer(nlohmann::json::parse(R"({"itemId":1,"rp":1})")));

@@ -133,11 +133,28 @@ bool raw_array_next(Frame& f, Slot& slot, Engine&) {
 }
 constexpr FrameOps kRawArrayOps{&no_key, &raw_array_next, nullptr};
 
+bool tolerant_next(Frame& f, Slot& slot, Engine&) {
+  const auto& info = *static_cast<const TolerantInfo*>(f.info);
+  slot = Slot{info.element, info.emplace(f.dst)};
+  return true;
+}
+void tolerant_done(Frame& f, Engine& engine) { engine.end_tolerant_element(f); }
+constexpr FrameOps kTolerantOps{&no_key, &tolerant_next, &tolerant_done};
+
 }  // namespace
 
 // --- engine ----------------------------------------------------------------------------------
 
 bool Engine::fail(std::string message) {
+  if (element_open_) {
+    element_soft_failed_ = true;
+    return false;
+  }
+  return fail_hard(std::move(message));
+}
+
+bool Engine::fail_hard(std::string message) {
+  element_soft_failed_ = false;
   if (!failed_) {
     failed_ = true;
     error_ = std::move(message);
@@ -154,34 +171,91 @@ bool Engine::invalid_value(const Event& event, std::string_view expected) {
 }
 
 bool Engine::value(const Event& event) {
+  const bool container = event.kind == EventKind::Object || event.kind == EventKind::Array;
   Slot slot = root_;
   if (!stack_.empty()) {
     Frame& top = stack_.back();
-    if (!top.ops->next(top, slot, *this)) return false;
+    if (stack_.size() - 1 == tolerant_frame_) {
+      // A new element of the tolerant list begins. At a container's opening the lexer has
+      // taken exactly its bracket, so the element's text starts one byte back.
+      element_open_ = true;
+      element_failed_ = false;
+      element_start_ = container && mark_ != nullptr ? *mark_ - 1 : nullptr;
+      if (!top.ops->next(top, slot, *this)) return recover(container);
+      if (static_cast<const TolerantInfo*>(top.info)->objects_only && event.kind != EventKind::Object) {
+        fail("not an object");
+        return recover(container);
+      }
+    } else if (!top.ops->next(top, slot, *this)) {
+      return recover(container);
+    }
   }
-  if (event.kind == EventKind::Object || event.kind == EventKind::Array) {
-    if (++depth_ > kMaxDepth) return fail("recursion limit exceeded");
+  if (container) {
+    if (++depth_ > kMaxDepth) return fail_hard("recursion limit exceeded");
     if (slot.consume == nullptr) {
       push(Frame{&kSkipOps});
       return true;
     }
-    return slot.consume(slot.dst, event, *this);  // pushes the container's frame
+    if (slot.consume(slot.dst, event, *this)) return true;  // pushed the container's frame
+    --depth_;
+    return recover(container);
   }
-  if (slot.consume != nullptr && !slot.consume(slot.dst, event, *this)) return false;
+  if (slot.consume != nullptr && !slot.consume(slot.dst, event, *this)) return recover(container);
   value_done();
   return true;
 }
 
 bool Engine::key(std::string& key) {
   Frame& top = stack_.back();
-  return top.ops->key(top, key, *this);
+  if (top.ops->key(top, key, *this)) return true;
+  return recover(false);
 }
 
 bool Engine::end_container() {
   --depth_;
+  if (stack_.size() - 1 == tolerant_frame_) {
+    tolerant_frame_ = kNone;
+    element_open_ = false;
+  }
   stack_.pop_back();
   value_done();
   return true;
+}
+
+// A consumer failed. Outside a tolerant element that ends the read. Inside one, the element is
+// marked failed and the rest of its value is read over: every container still open inside it
+// (and the one this event opens) gets a skipping frame.
+bool Engine::recover(bool container) {
+  if (!element_soft_failed_) return false;
+  element_soft_failed_ = false;
+  element_failed_ = true;
+  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(tolerant_frame_ + 1), stack_.end());
+  if (container && ++depth_ > kMaxDepth) return fail_hard("recursion limit exceeded");
+  const int open = depth_ - tolerant_depth_;
+  for (int i = 0; i < open; ++i) push(Frame{&kSkipOps});
+  if (open == 0) value_done();  // a scalar element: it ends here
+  return true;
+}
+
+bool Engine::begin_tolerant(const Frame& frame) {
+  if (tolerant_frame_ != kNone) return fail_hard("tolerant lists do not nest");
+  push(frame);
+  tolerant_frame_ = stack_.size() - 1;
+  tolerant_depth_ = depth_;
+  return true;
+}
+
+void Engine::end_tolerant_element(Frame& frame) {
+  element_open_ = false;
+  if (!element_failed_) return;
+  element_failed_ = false;
+  const auto& info = *static_cast<const TolerantInfo*>(frame.info);
+  info.drop(frame.dst);
+  // The strict reading failed; the element alone, parsed, may still read (a repeated member
+  // keeps its last value there). Its text runs from its opening bracket to the lexer's mark.
+  if (element_start_ != nullptr && mark_ != nullptr && *mark_ > element_start_) {
+    info.reread(frame.dst, std::string_view(element_start_, static_cast<std::size_t>(*mark_ - element_start_)));
+  }
 }
 
 void Engine::value_done() {
@@ -301,6 +375,13 @@ bool consume_map(void* dst, const Event& e, Engine& engine, const MapInfo& info)
   return true;
 }
 
+bool consume_tolerant(void* dst, const Event& e, Engine& engine, const TolerantInfo& info) {
+  if (e.kind == EventKind::Array) return engine.begin_tolerant(Frame{&kTolerantOps, dst, &info});
+  // Any other value gives an empty list.
+  if (e.kind == EventKind::Object) engine.push(Frame{&kSkipOps});
+  return true;
+}
+
 bool consume_entries(void* dst, const Event& e, Engine& engine, const EntriesInfo& info) {
   if (e.kind != EventKind::Object) return engine.invalid_type(e, "a map");
   engine.push(Frame{&kEntriesOps, dst, &info});
@@ -372,7 +453,7 @@ class SaxHandler {
     e.string = &v;
     return scalar(e);
   }
-  bool binary(binary_t&) { return engine_.fail("invalid type: binary data"); }
+  bool binary(binary_t&) { return engine_.fail_hard("invalid type: binary data"); }
   bool start_object(std::size_t) { return engine_.value(Event{EventKind::Object}); }
   bool key(string_t& k) { return engine_.key(k); }
   bool end_object() { return engine_.end_container(); }
@@ -381,12 +462,12 @@ class SaxHandler {
 
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
     syntax_position_ = position;
-    if (engine_.root_done()) return engine_.fail("trailing characters");
+    if (engine_.root_done()) return engine_.fail_hard("trailing characters");
     // nlohmann's text is "[json.exception.parse_error.101] parse error at line 1, column 4:
     // syntax error while parsing value - ..."; keep the description, we add the position.
     std::string_view what = ex.what();
     if (const auto colon = what.find(": "); colon != std::string_view::npos) what.remove_prefix(colon + 2);
-    return engine_.fail(std::string(what));
+    return engine_.fail_hard(std::string(what));
   }
 
   std::optional<std::size_t> syntax_position() const { return syntax_position_; }
@@ -424,6 +505,7 @@ std::optional<JsonError> run_text(std::string_view text, Slot root) {
   Engine engine(root);
   SaxHandler handler(engine);
   const char* mark = text.data();
+  engine.track(&mark);
   try {
     TrackingIterator first{text.data(), &mark};
     TrackingIterator last{text.data() + text.size(), &mark};
@@ -437,7 +519,7 @@ std::optional<JsonError> run_text(std::string_view text, Slot root) {
       return error_at(text, nul + 1, "trailing characters");
     }
   } catch (const std::exception& ex) {
-    engine.fail(std::string("cannot read JSON: ") + ex.what());
+    engine.fail_hard(std::string("cannot read JSON: ") + ex.what());
   }
   const std::size_t consumed =
       handler.syntax_position().value_or(static_cast<std::size_t>(mark - text.data()));
@@ -507,7 +589,7 @@ std::optional<JsonError> run_walk(J& value, Slot root) {
   try {
     if (walk(value, engine, scratch)) return std::nullopt;
   } catch (const std::exception& ex) {
-    engine.fail(std::string("cannot read JSON: ") + ex.what());
+    engine.fail_hard(std::string("cannot read JSON: ") + ex.what());
   }
   return JsonError{std::move(engine.error()), 0, 0};
 }

@@ -34,6 +34,14 @@
 // The text route drives the records straight from nlohmann's SAX events (no tree is built), so
 // it sees repeated members and reports line and column; the value route replays a tree as the
 // same events.
+//
+// Tolerant lists (TolerantList<T>) read each element of an array as T and
+// leave out the elements that do not read, so one odd entry of a large answer costs only
+// itself. An element gives exactly what reading it alone from a parsed value would give: an
+// element of a text that fails the strict reading (a repeated member included) is parsed on its
+// own and read by the value route, where a repeated name keeps its last value. Syntax errors, the
+// depth limit and trailing text still fail the whole read. A value other than an array gives
+// an empty list. Tolerant lists do not nest inside each other's elements.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +60,17 @@
 #include "lcu/util/result.hpp"
 
 namespace lcu::json {
+
+struct JsonError;
+Result<nlohmann::json, JsonError> parse_value(std::string_view text);
+
+// An array read element by element; elements that do not read as T are left out (see above).
+// With objects_only, an element that is not a JSON object is left out as well (no positional
+// reading).
+template <class T, bool ObjectsOnly = false>
+struct TolerantList {
+  std::vector<T> items;
+};
 
 // Nesting deeper than this many arrays/objects fails a read.
 inline constexpr int kMaxDepth = 127;
@@ -165,6 +184,14 @@ struct MapInfo {
   ConsumeFn value;
 };
 
+struct TolerantInfo {
+  void* (*emplace)(void* container);                       // appends a default element, returns it
+  void (*drop)(void* container);                           // removes the last element
+  void (*reread)(void* container, std::string_view text);  // appends the element if it reads
+  ConsumeFn element;
+  bool objects_only;
+};
+
 struct EntriesInfo {
   void* (*prepare)(void* context, std::string& key);  // fresh value for this key
   void (*deliver)(void* context);
@@ -174,6 +201,8 @@ struct EntriesInfo {
 class Engine {
  public:
   explicit Engine(Slot root) : root_(root) { stack_.reserve(16); }
+  // The text route's read position (one past the last byte the lexer took), for tolerant lists.
+  void track(const char* const* mark) { mark_ = mark; }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -184,7 +213,12 @@ class Engine {
 
   // For consumers.
   void push(const Frame& frame) { stack_.push_back(frame); }
+  // Inside an element of a tolerant list this only marks the element as failed.
   bool fail(std::string message);
+  // Fails the whole read wherever it happens (syntax, depth, trailing text).
+  bool fail_hard(std::string message);
+  bool begin_tolerant(const Frame& frame);
+  void end_tolerant_element(Frame& frame);
   bool invalid_type(const Event& event, std::string_view expected);
   bool invalid_value(const Event& event, std::string_view expected);
 
@@ -194,6 +228,16 @@ class Engine {
 
  private:
   void value_done();
+  bool recover(bool container);
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const char* const* mark_ = nullptr;
+  std::size_t tolerant_frame_ = kNone;  // stack index of the open tolerant list
+  int tolerant_depth_ = 0;              // depth_ inside that list
+  bool element_open_ = false;
+  bool element_soft_failed_ = false;    // set by fail() inside an element, until recovered
+  bool element_failed_ = false;
+  const char* element_start_ = nullptr;  // the element's opening bracket, when a container
 
   Slot root_;
   std::vector<Frame> stack_;
@@ -216,6 +260,7 @@ bool consume_record(void* dst, const Event& event, Engine& engine, const RecordI
 bool consume_sequence(void* dst, const Event& event, Engine& engine, const SequenceInfo& info);
 bool consume_map(void* dst, const Event& event, Engine& engine, const MapInfo& info);
 bool consume_entries(void* dst, const Event& event, Engine& engine, const EntriesInfo& info);
+bool consume_tolerant(void* dst, const Event& event, Engine& engine, const TolerantInfo& info);
 
 template <class T>
 struct Kind {
@@ -255,6 +300,24 @@ template <class X>
 struct Kind<std::vector<X>> {
   static bool consume_fn(void* dst, const Event& event, Engine& engine) {
     return consume_sequence(dst, event, engine, kSequenceInfo<X>);
+  }
+  static constexpr ConsumeFn consume = &consume_fn;
+};
+
+template <class T, bool O>
+struct TolerantOps {
+  using List = TolerantList<T, O>;
+  static void* emplace(void* c) { return &static_cast<List*>(c)->items.emplace_back(); }
+  static void drop(void* c) { static_cast<List*>(c)->items.pop_back(); }
+  static void reread(void* c, std::string_view text);
+};
+
+template <class T, bool O>
+struct Kind<TolerantList<T, O>> {
+  static constexpr TolerantInfo info{&TolerantOps<T, O>::emplace, &TolerantOps<T, O>::drop,
+                                     &TolerantOps<T, O>::reread, Kind<T>::consume, O};
+  static bool consume_fn(void* dst, const Event& event, Engine& engine) {
+    return consume_tolerant(dst, event, engine, info);
   }
   static constexpr ConsumeFn consume = &consume_fn;
 };
@@ -387,6 +450,19 @@ Result<T, JsonError> read_value(nlohmann::json&& value) {
   return out;
 }
 
+namespace detail {
+template <class T, bool O>
+void TolerantOps<T, O>::reread(void* c, std::string_view text) {
+  auto value = parse_value(text);
+  if (!value) return;
+  if constexpr (O) {
+    if (!value->is_object()) return;
+  }
+  auto element = read_value<T>(std::move(*value));
+  if (element) static_cast<List*>(c)->items.push_back(std::move(*element));
+}
+}  // namespace detail
+
 // Walks a text whose top-level value is an object: each member value is read as V and handed
 // to on_entry(std::string&& key, V&& value) in document order, repeated names included (the
 // caller decides which one wins). Stops at the first failure; entries delivered before it
@@ -403,6 +479,6 @@ Result<void, JsonError> read_object_entries(std::string_view text, F&& on_entry)
 
 // An untyped value with the same text rules (depth limit, no trailing text, no BOM). Objects
 // keep their members in ascending byte order of the names; a repeated name keeps its last value.
-Result<nlohmann::json, JsonError> parse_value(std::string_view text);
+// (Declared at the top.)
 
 }  // namespace lcu::json
