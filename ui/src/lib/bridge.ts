@@ -163,3 +163,19 @@ export function typedEvent<T>(name: string): TypedEvent<T> {
   };
   return Object.assign(through, ops);
 }
+
+/** A one-way message channel from the platform to the page, handed to a command as an argument. */
+export interface Channel<T> {
+  /** The value that names the channel in a command's arguments. */
+  readonly ref: string;
+  /** Drops the page-side callback; later messages are ignored. */
+  close(): void;
+}
+
+/** Opens a channel whose messages, in the order sent, go to `onMessage`. */
+export function channel<T>(onMessage: (message: T) => void): Channel<T> {
+  const b = bridge();
+  if (!b) throw MISSING_BRIDGE;
+  const id = b.transformCallback((value) => onMessage(value as T));
+  return { ref: `__CHANNEL__:${id}`, close: () => b.unregisterCallback(id) };
+}

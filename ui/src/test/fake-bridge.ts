@@ -77,6 +77,13 @@ export class FakeBridge implements TrovantaBridge {
     }
   }
 
+  /** Sends a message down a channel that the page passed to a command (its "__CHANNEL__:<id>"). */
+  send(ref: unknown, message: unknown): void {
+    const match = /^__CHANNEL__:(\d+)$/.exec(String(ref));
+    if (!match) throw new Error(`not a channel: ${String(ref)}`);
+    this.runCallback(Number(match[1]), message);
+  }
+
   callsOf(cmd: string): Call[] {
     return this.calls.filter((c) => c.cmd === cmd);
   }
@@ -89,4 +96,21 @@ export function installBridge(bridge: FakeBridge): FakeBridge {
 
 export function removeBridge(): void {
   delete window.__TROVANTA__;
+}
+
+/** A promise with its settle functions outside, for a command answer the test releases later. */
+export interface Deferred<T> {
+  promise: Promise<T>;
+  resolve(value: T): void;
+  reject(reason: unknown): void;
+}
+
+export function deferred<T = unknown>(): Deferred<T> {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
 }
