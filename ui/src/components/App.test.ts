@@ -219,6 +219,11 @@ describe('navigation and views', () => {
     await tl.fireEvent.click(view.getByRole('button', { name: 'Diagnose öffnen' }));
     expect(view.container.querySelector('.offline')).toBeNull();
     expect(view.getByRole('button', { name: 'Diagnose' })).toHaveAttribute('aria-current', 'page');
+    expect(view.getByRole('heading', { level: 2, name: 'Verbindung' })).toBeInTheDocument();
+
+    await tl.fireEvent.click(view.getByRole('button', { name: /Teilen/ }));
+    expect(view.container.querySelector('.offline')).toBeNull();
+    expect(view.getByRole('heading', { level: 2, name: 'Velmora-Website' })).toBeInTheDocument();
 
     await tl.fireEvent.click(view.getByRole('button', { name: 'Übersicht' }));
     expect(view.container.querySelector('.offline')).not.toBeNull();
