@@ -4,7 +4,7 @@
 // application handle: `app.require_state<AppState>("command")`.
 #include <memory>
 
-#include "lcu/watcher.hpp"
+#include "lcu/connection/watcher.hpp"
 
 namespace lt::backend {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "lcu/connection_status_meta.hpp"
+#include "lcu/connection/connection_status_meta.hpp"
 #include "lcu/util/json_writer.hpp"
 
 namespace lt::backend {

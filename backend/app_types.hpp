@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lcu/connection_status.hpp"
-#include "lcu/model.hpp"
-#include "lcu/type_meta.hpp"
+#include "lcu/collection/model.hpp"
+#include "lcu/connection/connection_status.hpp"
+#include "lcu/util/type_meta.hpp"
 
 namespace lcu::json {
 class JsonWriter;

@@ -5,8 +5,8 @@
 
 #include "backend/app_types.hpp"
 #include "backend/website_types.hpp"
-#include "lcu/collection.hpp"
-#include "lcu/connection_status_meta.hpp"
+#include "lcu/collection/collection.hpp"
+#include "lcu/connection/connection_status_meta.hpp"
 #include "lcu/util/fatal.hpp"
 
 namespace lt::backend {

@@ -12,9 +12,9 @@
 #include "backend/get_collection.hpp"
 #include "backend/names.hpp"
 #include "backend/website_client.hpp"
-#include "lcu/connection_status.hpp"
-#include "lcu/ui_language.hpp"
-#include "lcu/watcher.hpp"
+#include "lcu/connection/connection_status.hpp"
+#include "lcu/connection/ui_language.hpp"
+#include "lcu/connection/watcher.hpp"
 
 namespace lt::backend {
 

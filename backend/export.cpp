@@ -14,16 +14,16 @@
 #include <system_error>
 #include <utility>
 
-#include "lcu/collection_builder.hpp"
-#include "lcu/collection_fetch.hpp"
-#include "lcu/inventory_fetch.hpp"
-#include "lcu/skin_table.hpp"
-#include "lcu/ui_language.hpp"
+#include "lcu/collection/collection_builder.hpp"
+#include "lcu/collection/collection_fetch.hpp"
+#include "lcu/collection/inventory_fetch.hpp"
+#include "lcu/collection/skin_table.hpp"
+#include "lcu/connection/ui_language.hpp"
+#include "lcu/connection/watcher.hpp"
 #include "lcu/util/decimal.hpp"
 #include "lcu/util/json_writer.hpp"
 #include "lcu/util/os_error.hpp"
 #include "lcu/util/utf8.hpp"
-#include "lcu/watcher.hpp"
 #include "platform/folders.hpp"
 
 namespace lt::backend {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "backend/app_types.hpp"
-#include "lcu/client.hpp"
-#include "lcu/collection.hpp"
-#include "lcu/model.hpp"
-#include "lcu/pricing.hpp"
+#include "lcu/collection/collection.hpp"
+#include "lcu/collection/model.hpp"
+#include "lcu/collection/pricing.hpp"
+#include "lcu/connection/client.hpp"
 #include "lcu/util/result.hpp"
 #include "lcu/util/time_text.hpp"
 

@@ -24,8 +24,8 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/get_collection.hpp"
-#include "lcu/collection_fetch.hpp"
-#include "lcu/ui_language.hpp"
+#include "lcu/collection/collection_fetch.hpp"
+#include "lcu/connection/ui_language.hpp"
 #include "lcu/util/time_text.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"

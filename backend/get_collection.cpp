@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "lcu/collection_fetch.hpp"
-#include "lcu/watcher.hpp"
+#include "lcu/collection/collection_fetch.hpp"
+#include "lcu/connection/watcher.hpp"
 
 namespace lt::backend {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "lcu/client.hpp"
+#include "lcu/connection/client.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lt::backend {

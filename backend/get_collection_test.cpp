@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/collection_fetch.hpp"
-#include "lcu/ui_language.hpp"
+#include "lcu/collection/collection_fetch.hpp"
+#include "lcu/connection/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"
 

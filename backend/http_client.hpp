@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "lcu/curl_handles.hpp"
+#include "lcu/connection/curl_handles.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lt::backend {

@@ -17,7 +17,7 @@
 #include "backend/app_types.hpp"
 #include "backend/command_registry.hpp"
 #include "backend/website_client.hpp"
-#include "lcu/ui_language.hpp"
+#include "lcu/connection/ui_language.hpp"
 
 namespace lt::backend {
 namespace {

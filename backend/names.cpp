@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "lcu/cosmetics.hpp"
-#include "lcu/game_data.hpp"
-#include "lcu/skin_table.hpp"
+#include "lcu/collection/cosmetics.hpp"
+#include "lcu/collection/game_data.hpp"
+#include "lcu/collection/skin_table.hpp"
 #include "lcu/util/json_reader.hpp"
 
 namespace lt::backend {

@@ -21,7 +21,7 @@
 
 #include "backend/app_types.hpp"
 #include "backend/http_client.hpp"
-#include "lcu/model.hpp"
+#include "lcu/collection/model.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lt::backend {

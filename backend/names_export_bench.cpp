@@ -16,7 +16,7 @@
 
 #include "backend/export.hpp"
 #include "backend/names.hpp"
-#include "lcu/cosmetics.hpp"
+#include "lcu/collection/cosmetics.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "testsupport/fake_mirror.hpp"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lcu/cosmetics.hpp"
+#include "lcu/collection/cosmetics.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "testsupport/fake_mirror.hpp"
 #include "testsupport/test_pki.hpp"

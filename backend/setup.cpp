@@ -8,12 +8,12 @@
 #include "backend/event_registration.hpp"
 #include "backend/names.hpp"
 #include "backend/website_client.hpp"
-#include "lcu/status_forwarder.hpp"
+#include "lcu/connection/status_forwarder.hpp"
 #include "lcu/util/fatal.hpp"
 #include "lt_settings.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux/secret_service_store.hpp"
-#include "platform/process_table.hpp"
+#include "platform/system_process_table.hpp"
 
 namespace lt::backend {
 
@@ -70,7 +70,7 @@ BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events,
 
   // The watcher loop.
   BackgroundTasks tasks;
-  std::shared_ptr<lt::platform::ProcessTable> processes;
+  std::shared_ptr<lcu::ProcessTable> processes;
   lcu::WatcherEnv env;
   if (options.watcher_env) {
     env = options.watcher_env();

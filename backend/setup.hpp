@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "backend/command_registry.hpp"
-#include "lcu/client.hpp"
-#include "lcu/watcher.hpp"
+#include "lcu/connection/client.hpp"
+#include "lcu/connection/watcher.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/webview/app.hpp"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lcu/type_meta.hpp"
+#include "lcu/util/type_meta.hpp"
 
 namespace lt::backend {
 

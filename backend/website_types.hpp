@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lcu/type_meta.hpp"
+#include "lcu/util/type_meta.hpp"
 
 namespace lcu::json {
 class JsonWriter;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lcu/command_line.hpp"
+#include "lcu/connection/command_line.hpp"
 #include "lcu/util/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

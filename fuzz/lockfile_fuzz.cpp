@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lcu/lockfile.hpp"
+#include "lcu/connection/lockfile.hpp"
 #include "lcu/util/decimal.hpp"
 #include "lcu/util/utf8.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "lcu/client.hpp"
+#include "lcu/connection/client.hpp"
 #include "testsupport/temp_dir.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "lcu/openssl_handles.hpp"
+#include "lcu/connection/openssl_handles.hpp"
 
 namespace testsupport {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "lcu/util/decimal.hpp"
 #include "platform/linux/xdg_folders.hpp"
+#include "platform/system_process_table.hpp"
 
 namespace lt::platform {
 namespace fs = std::filesystem;

@@ -19,9 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process_table.hpp"
+#include "lcu/connection/process_table.hpp"
 
 namespace lt::platform {
+
+using lcu::ProcessDetails;
+using lcu::ProcessName;
+using lcu::ProcessTable;
 
 class ProcProcessTable final : public ProcessTable {
  public:

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lcu/discovery.hpp"
+#include "lcu/connection/discovery.hpp"
 #include "testsupport/temp_dir.hpp"
 
 extern char** environ;

@@ -36,7 +36,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "lcu/event_sink.hpp"
+#include "lcu/connection/event_sink.hpp"
 #include "lcu/util/result.hpp"
 #include "platform/webview/context.hpp"
 #include "platform/webview/engine.hpp"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "lcu/client.hpp"
-#include "lcu/command_line.hpp"
-#include "lcu/lockfile.hpp"
-#include "platform/process_table.hpp"
+#include "lcu/connection/client.hpp"
+#include "lcu/connection/command_line.hpp"
+#include "lcu/connection/lockfile.hpp"
+#include "platform/system_process_table.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "testsupport/test_pki.hpp"
 

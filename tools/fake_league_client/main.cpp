@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lcu/openssl_handles.hpp"
+#include "lcu/connection/openssl_handles.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"
 

@@ -1,0 +1,561 @@
+// The build half of the collection fetch: answers in, Collection out, no I/O.
+#include <algorithm>
+#include <charconv>
+#include <future>
+#include <limits>
+#include <utility>
+
+#include "lcu/collection/category_summary.hpp"
+#include "lcu/collection/collection_builder.hpp"
+#include "lcu/collection/cosmetics.hpp"
+#include "lcu/collection/text_case.hpp"
+#include "lcu/util/json_split.hpp"
+
+namespace lcu::collection {
+
+namespace {
+
+using model::InventoryItem;
+using model::ItemCategory;
+using model::OwnershipType;
+
+std::uint32_t low32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
+
+// Newest first by the date text's bytes; entries without a date after all dated ones.
+// Returns <0, 0, >0 like a comparison of a before b.
+int compare_dates_desc(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (a && b) {
+    const int c = a->compare(*b);
+    return c > 0 ? -1 : (c < 0 ? 1 : 0);
+  }
+  if (a) return -1;
+  if (b) return 1;
+  return 0;
+}
+
+bool is_game_data_category(ItemCategory c) {
+  return std::any_of(GAME_DATA_FILES.begin(), GAME_DATA_FILES.end(),
+                     [c](const GameDataFile& f) { return f.category == c; });
+}
+
+void collect_ids(const SkinTable& table, std::unordered_set<std::int64_t>& ids) {
+  ids.clear();
+  ids.reserve(table.size() * 4);
+  for (const auto& [key, skin] : table) {
+    ids.insert(skin.id);
+    for (const auto& chroma : skin.chromas) ids.insert(chroma.id);
+  }
+}
+
+std::optional<std::string> asset(const std::optional<std::string>& path) {
+  return path ? rewrite_asset_url(*path) : std::nullopt;
+}
+
+// The three images of a table skin.
+void set_skin_images(OwnedSkin& out, const GameDataSkin& skin) {
+  out.tile_url = asset(skin.tile_path);
+  out.splash_url = asset(skin.uncentered_splash_path ? skin.uncentered_splash_path : skin.splash_path);
+  out.load_screen_url = asset(skin.load_screen_path);
+}
+
+// A signed 64-bit JSON integer.
+std::optional<std::int64_t> json_i64(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  return std::nullopt;
+}
+
+// Moves the chromas that explain an owned extra and are not listed yet to the end of `target`.
+void append_missing_chromas(std::vector<GameDataChroma>& target, std::vector<GameDataChroma>& incoming,
+                            const std::unordered_set<std::int64_t>& extras,
+                            const std::unordered_set<std::int64_t>& existing) {
+  for (auto& chroma : incoming) {
+    if (extras.count(chroma.id) && !existing.count(chroma.id)) target.push_back(std::move(chroma));
+  }
+}
+
+// Whether a champion-inventory skin value can be relevant: its id, a chroma's or a tier's id is
+// an extra. Read straight from the value so that the many irrelevant skins are not converted;
+// for shapes this quick look does not read (positional arrays), the full conversion decides.
+bool may_explain(const nlohmann::json& skin, const std::unordered_set<std::int64_t>& extras) {
+  if (!skin.is_object()) return true;
+  auto listed = [&](const nlohmann::json& holder) {
+    const auto id = holder.find("id");
+    if (id == holder.end()) return extras.count(0) > 0;
+    const auto v = json_i64(*id);
+    return v && extras.count(*v) > 0;
+  };
+  if (listed(skin)) return true;
+  auto any_listed = [&](const nlohmann::json* list) {
+    if (!list || !list->is_array()) return false;
+    for (const auto& e : *list) {
+      if (!e.is_object() || listed(e)) return true;
+    }
+    return false;
+  };
+  const auto chromas = skin.find("chromas");
+  if (any_listed(chromas == skin.end() ? nullptr : &*chromas)) return true;
+  const auto quest = skin.find("questSkinInfo");
+  if (quest == skin.end() || !quest->is_object()) return false;
+  const auto tiers = quest->find("tiers");
+  return any_listed(tiers == quest->end() ? nullptr : &*tiers);
+}
+
+// "skins.json"; a large one is read in pieces on several threads. A repeated key keeps its
+// last skin, across pieces as within one, and a fault anywhere fails the whole read.
+std::optional<SkinTable> read_skins_json(std::string_view text) {
+  if (const auto parts = json::pieces_for(text.size()); parts > 1) {
+    if (auto pieces = json::split_top_level(text, parts); pieces && pieces->front().front() == '{') {
+      std::vector<std::future<Result<SkinTable, GameDataError>>> reads;
+      for (const auto& piece : *pieces) reads.push_back(std::async([&piece] { return parse_skins_json(piece); }));
+      SkinTable table;
+      bool whole = true;
+      for (auto& r : reads) {
+        auto part = r.get();
+        if (!part) {
+          whole = false;
+          continue;
+        }
+        if (table.empty()) {
+          table = std::move(*part);
+        } else {
+          table.reserve(table.size() + part->size());
+          for (auto& [key, skin] : *part) insert_skin(table, key, std::move(skin));
+        }
+      }
+      if (!whole) return std::nullopt;
+      return table;
+    }
+  }
+  auto table = parse_skins_json(text);
+  if (!table) return std::nullopt;
+  return std::move(*table);
+}
+
+struct CosmeticKey {
+  ItemCategory category;
+  std::int64_t id;
+  bool operator==(const CosmeticKey&) const = default;
+};
+struct CosmeticKeyHash {
+  std::size_t operator()(const CosmeticKey& k) const noexcept {
+    return std::hash<std::int64_t>{}(k.id) * 31u + static_cast<std::size_t>(k.category);
+  }
+};
+
+}  // namespace
+
+std::uint32_t champion_of_skin(std::int64_t skin_id) {
+  // Signed division truncates toward zero, as the client's ids are meant.
+  return low32(skin_id < CLASSIC_SKIN_ID_BASE ? skin_id / 1000 : (skin_id - CLASSIC_SKIN_ID_BASE) / 1000);
+}
+
+void CollectionBuilder::on_inventory(std::vector<InventoryItem> items) { items_ = std::move(items); }
+
+void CollectionBuilder::on_skins_json(std::optional<std::string_view> body) {
+  if (body) {
+    if (auto table = read_skins_json(*body)) table_ = std::move(*table);
+  }
+  collect_ids(table_, known_skin_ids_);
+  expand_quest_skin_tiers(table_);
+  collect_ids(table_, table_skin_ids_);
+
+  for (const auto& item : items_) {
+    if (item.category == ItemCategory::ChampionSkin && item.ownership_type == OwnershipType::Owned) {
+      owned_skin_ids_.insert(item.item_id);
+    }
+  }
+  // An owned id is an extra when the table cannot explain it: not listed, not a base skin
+  // id, and for a Classic id, its base skin neither owned nor listed.
+  for (const std::int64_t id : owned_skin_ids_) {
+    if (table_skin_ids_.count(id) || id % 1000 == 0) continue;
+    if (id >= CLASSIC_SKIN_ID_BASE) {
+      const std::int64_t base = id - CLASSIC_SKIN_ID_BASE;
+      if (owned_skin_ids_.count(base) || table_skin_ids_.count(base)) continue;
+    }
+    extra_skin_ids_.insert(id);
+  }
+}
+
+void CollectionBuilder::on_champion_inventory(const nlohmann::json& champions) {
+  if (!champions.is_array()) return;
+  for (const auto& champion : champions) {
+    if (!champion.is_object()) continue;
+    const auto skins = champion.find("skins");
+    if (skins == champion.end() || !skins->is_array()) continue;
+    for (const auto& value : *skins) {
+      if (!may_explain(value, extra_skin_ids_)) continue;
+      auto converted = convert_skin_value(value);
+      if (!converted) continue;
+      GameDataSkin& skin = *converted;
+      bool relevant = extra_skin_ids_.count(skin.id) > 0;
+      for (const auto& c : skin.chromas) relevant = relevant || extra_skin_ids_.count(c.id) > 0;
+      if (!relevant) {
+        for (const auto id : collect_tier_ids(skin)) relevant = relevant || extra_skin_ids_.count(id) > 0;
+      }
+      if (!relevant) continue;
+
+      const std::string key = format_id(skin.id);
+      if (const auto it = table_.find(key); it != table_.end()) {
+        GameDataSkin& existing = it->second;
+        std::unordered_set<std::int64_t> existing_ids;
+        for (const auto& c : existing.chromas) existing_ids.insert(c.id);
+        append_missing_chromas(existing.chromas, skin.chromas, extra_skin_ids_, existing_ids);
+        if (!existing.quest_skin_info) existing.quest_skin_info = std::move(skin.quest_skin_info);
+      } else {
+        insert_skin(table_, key, std::move(skin));
+      }
+    }
+  }
+  expand_quest_skin_tiers(table_);
+}
+
+void CollectionBuilder::on_game_version(const std::optional<nlohmann::json>& version) {
+  if (version && version->is_string()) out_.game_version = version->get<std::string>();
+}
+
+void CollectionBuilder::on_region_locale(const std::optional<nlohmann::json>& region_locale) {
+  if (!region_locale || !region_locale->is_object()) return;
+  const auto locale = region_locale->find("locale");
+  if (locale != region_locale->end() && locale->is_string()) out_.client_locale = locale->get<std::string>();
+}
+
+void CollectionBuilder::on_summoner_icons(std::optional<std::string_view> body) {
+  std::optional<std::vector<GameDataIcon>> icons;
+  if (body) {
+    if (auto parsed = parse_summoner_icons(*body)) icons = std::move(*parsed);
+  }
+  on_summoner_icon_list(std::move(icons));
+}
+
+void CollectionBuilder::on_summoner_icon_list(std::optional<std::vector<GameDataIcon>> icons) {
+  if (icons) {
+    icon_titles_.reserve(icons->size());
+    for (auto& icon : *icons) icon_titles_.insert_or_assign(icon.id, std::move(icon.title));
+  }
+  build_skins();
+}
+
+void CollectionBuilder::on_champion_summary(std::optional<std::string_view> body) {
+  if (!body) return;
+  if (auto champions = parse_champion_summary(*body)) on_champion_list(std::move(*champions));
+}
+
+void CollectionBuilder::on_champion_list(std::optional<std::vector<GameDataChampion>> champions) {
+  if (champions) champion_list_ = std::move(*champions);
+}
+
+void CollectionBuilder::build_skins() {
+  if (skins_built_) return;
+  skins_built_ = true;
+
+  std::unordered_map<std::int64_t, const GameDataSkin*> skin_by_id;
+  std::unordered_map<std::int64_t, std::pair<const GameDataChroma*, const GameDataSkin*>> chroma_by_id;
+  skin_by_id.reserve(table_.size());
+  chroma_by_id.reserve(table_.size() * 3);
+  for (const auto& [key, skin] : table_) {
+    skin_by_id.insert_or_assign(skin.id, &skin);
+    for (const auto& chroma : skin.chromas) chroma_by_id.insert_or_assign(chroma.id, std::make_pair(&chroma, &skin));
+  }
+
+  std::vector<OwnedSkin> owned;
+  for (const auto& item : items_) {
+    if (item.category != ItemCategory::ChampionSkin) continue;
+    const std::int64_t id = item.item_id;
+    OwnedSkin entry;
+    bool made = false;
+    if (const auto s = skin_by_id.find(id); s != skin_by_id.end()) {
+      const GameDataSkin& skin = *s->second;
+      if (skin.is_base) continue;
+      entry.name = skin.name;
+      entry.rarity = normalize_rarity(skin.rarity);
+      entry.is_legacy = skin.is_legacy;
+      set_skin_images(entry, skin);
+      made = true;
+    } else if (const auto c = chroma_by_id.find(id); c != chroma_by_id.end()) {
+      const GameDataChroma& chroma = *c->second.first;
+      const GameDataSkin& parent = *c->second.second;
+      entry.name = chroma.name.empty() ? parent.name + " (Chroma)" : chroma.name;
+      entry.rarity = normalize_rarity(parent.rarity);
+      entry.is_legacy = parent.is_legacy;
+      entry.is_chroma = true;
+      entry.parent_skin_id = low32(parent.id);
+      entry.chroma_colors = chroma.colors;
+      set_skin_images(entry, parent);
+      entry.tile_url = asset(chroma.chroma_path ? chroma.chroma_path : parent.tile_path);
+      made = true;
+    } else if (id >= CLASSIC_SKIN_ID_BASE) {
+      const std::int64_t base = id - CLASSIC_SKIN_ID_BASE;
+      if (chroma_by_id.count(base) && owned_skin_ids_.count(base)) continue;
+      if (const auto s = skin_by_id.find(base); s != skin_by_id.end()) {
+        const GameDataSkin& skin = *s->second;
+        if (owned_skin_ids_.count(skin.id) || skin.is_base) continue;
+        entry.name = skin.name + " (Classic)";
+        entry.rarity = normalize_rarity(skin.rarity);
+        entry.is_legacy = skin.is_legacy;
+        set_skin_images(entry, skin);
+        made = true;
+      }
+    }
+    if (!made) {
+      // Nothing explains the id: show a placeholder, unless it is a champion's base look.
+      if (id % 1000 == 0) continue;
+      entry.name = "Skin " + format_id(id);
+      entry.rarity = "noRarity";
+    }
+    entry.skin_id = low32(id);
+    entry.champion_id = champion_of_skin(id);
+    entry.special = classify_special_skin(entry.rarity, entry.name);
+    entry.purchase_date = item.purchase_date;
+    entry.ownership_type = item.ownership_type;
+    entry.owned = item.ownership_type == OwnershipType::Owned;
+    owned.push_back(std::move(entry));
+  }
+  std::stable_sort(owned.begin(), owned.end(), [](const OwnedSkin& a, const OwnedSkin& b) {
+    const int d = compare_dates_desc(a.purchase_date, b.purchase_date);
+    return d != 0 ? d < 0 : a.skin_id < b.skin_id;
+  });
+
+  std::unordered_set<std::uint32_t> excluded;
+  excluded.reserve(owned.size());
+  for (const auto& e : owned) excluded.insert(e.skin_id);
+
+  std::vector<OwnedSkin> catalog;
+  catalog.reserve(table_.size() * 4);
+  auto add_catalog_skin = [&](std::int64_t id, std::string name, const GameDataSkin& skin, const GameDataChroma* chroma) {
+    if (excluded.count(low32(id))) return;
+    OwnedSkin e;
+    e.skin_id = low32(id);
+    e.champion_id = champion_of_skin(id);
+    e.name = std::move(name);
+    e.rarity = normalize_rarity(skin.rarity);
+    e.special = classify_special_skin(e.rarity, e.name);
+    e.is_legacy = skin.is_legacy;
+    set_skin_images(e, skin);
+    if (chroma) {
+      e.is_chroma = true;
+      e.parent_skin_id = low32(skin.id);
+      e.chroma_colors = chroma->colors;
+      if (chroma->chroma_path) e.tile_url = rewrite_asset_url(*chroma->chroma_path);
+    }
+    e.ownership_type = OwnershipType::Unknown;
+    catalog.push_back(std::move(e));
+  };
+  for (const auto& [key, skin] : table_) {
+    if (skin.is_base) continue;
+    add_catalog_skin(skin.id, skin.name, skin, nullptr);
+    for (const auto& chroma : skin.chromas) {
+      add_catalog_skin(chroma.id, chroma.name.empty() ? skin.name + " (Chroma)" : chroma.name, skin, &chroma);
+    }
+  }
+  std::stable_sort(catalog.begin(), catalog.end(), [](const OwnedSkin& a, const OwnedSkin& b) { return a.name < b.name; });
+
+  out_.skins = std::move(owned);
+  out_.skins.reserve(out_.skins.size() + catalog.size());
+  std::move(catalog.begin(), catalog.end(), std::back_inserter(out_.skins));
+  for (auto& e : out_.skins) e.extra = !known_skin_ids_.count(static_cast<std::int64_t>(e.skin_id));
+}
+
+void CollectionBuilder::on_game_data_file(ItemCategory category, const nlohmann::json& value) {
+  on_cosmetics(category, extract_cosmetics(category, value),
+               category == ItemCategory::SkinAugment ? std::optional<nlohmann::json>(value) : std::nullopt);
+}
+
+void CollectionBuilder::on_cosmetics(ItemCategory category, std::vector<Cosmetic> extracted,
+                                     std::optional<nlohmann::json> skin_augment_value) {
+  if (out_.cosmetics.empty()) {
+    out_.cosmetics = std::move(extracted);
+  } else {
+    out_.cosmetics.reserve(out_.cosmetics.size() + extracted.size());
+    std::move(extracted.begin(), extracted.end(), std::back_inserter(out_.cosmetics));
+  }
+  if (category == ItemCategory::SkinAugment) skin_augment_data_ = std::move(skin_augment_value);
+}
+
+void CollectionBuilder::finish_game_data() {
+  build_skins();  // in case the icons step was skipped by the caller
+  finish_cosmetics();
+  tie_skin_augments();
+  build_summary();
+  build_items_and_icons();
+}
+
+void CollectionBuilder::finish_cosmetics() {
+  auto& cosmetics = out_.cosmetics;
+  std::unordered_map<CosmeticKey, std::size_t, CosmeticKeyHash> index;
+  index.reserve(cosmetics.size() + items_.size());
+  for (std::size_t i = 0; i < cosmetics.size(); ++i) index.try_emplace({cosmetics[i].category, cosmetics[i].item_id}, i);
+
+  for (const auto& item : items_) {
+    const bool f2p_lol_cosmetic = item.ownership_type == OwnershipType::F2p && item.game == model::Game::Lol &&
+                                  (item.category == ItemCategory::WardSkin || item.category == ItemCategory::Emote);
+    if (item.ownership_type != OwnershipType::Owned && !f2p_lol_cosmetic) continue;
+    if (!is_game_data_category(item.category)) continue;
+    const auto [it, inserted] = index.try_emplace({item.category, item.item_id}, cosmetics.size());
+    if (inserted) {
+      Cosmetic c;
+      c.category = item.category;
+      c.item_id = item.item_id;
+      c.purchase_date = item.purchase_date;
+      c.owned = true;
+      cosmetics.push_back(std::move(c));
+    } else {
+      Cosmetic& c = cosmetics[it->second];
+      c.owned = true;
+      c.purchase_date = item.purchase_date;
+    }
+  }
+  for (auto& c : cosmetics) {
+    if (c.name.empty()) c.name = "#" + format_id(c.item_id);
+  }
+  std::stable_sort(cosmetics.begin(), cosmetics.end(), [](const Cosmetic& a, const Cosmetic& b) {
+    if (a.category != b.category) return a.category < b.category;
+    if (a.owned != b.owned) return a.owned;
+    if (const int d = compare_dates_desc(a.purchase_date, b.purchase_date); d != 0) return d < 0;
+    return a.name < b.name;
+  });
+}
+
+void CollectionBuilder::tie_skin_augments() {
+  if (!skin_augment_data_ || !skin_augment_data_->is_array()) return;
+  std::unordered_map<std::string, std::int64_t> champion_alias_ids;
+  for (const auto& c : champion_list_) champion_alias_ids.insert_or_assign(lower_full(c.alias), c.id);
+
+  std::unordered_map<std::int64_t, std::int64_t> augment_skin_ids;
+  constexpr std::string_view kCharacters = "characters/";
+  constexpr std::string_view kSkins = "skins/skin";
+  for (const auto& element : *skin_augment_data_) {
+    if (!element.is_object()) continue;
+    const auto id_member = element.find("itemId");
+    if (id_member == element.end()) continue;
+    const auto item_id = json_i64(*id_member);
+    if (!item_id || augment_skin_ids.count(*item_id)) continue;
+    const std::string text = lower_full(element.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    for (std::size_t at = text.find(kCharacters); at != std::string::npos; at = text.find(kCharacters, at + 1)) {
+      const std::size_t alias_start = at + kCharacters.size();
+      const std::size_t slash = text.find('/', alias_start);
+      if (slash == std::string::npos) continue;
+      const std::string_view rest = std::string_view(text).substr(slash + 1);
+      if (rest.substr(0, kSkins.size()) != kSkins) continue;
+      const std::string_view after = rest.substr(kSkins.size());
+      std::size_t digits = 0;
+      while (digits < after.size() && after[digits] >= '0' && after[digits] <= '9') ++digits;
+      const auto champion = champion_alias_ids.find(text.substr(alias_start, slash - alias_start));
+      if (champion == champion_alias_ids.end() || digits == 0) continue;
+      std::int64_t number = 0;
+      const auto parsed = std::from_chars(after.data(), after.data() + digits, number);
+      if (parsed.ec != std::errc{}) continue;
+      const auto skin_id = compose_skin_id(champion->second, number);
+      if (!skin_id) continue;
+      augment_skin_ids.emplace(*item_id, *skin_id);
+      break;
+    }
+  }
+  for (auto& c : out_.cosmetics) {
+    if (c.category != ItemCategory::SkinAugment) continue;
+    const auto tie = augment_skin_ids.find(c.item_id);
+    if (tie == augment_skin_ids.end()) continue;
+    const GameDataSkin* skin = find_skin(table_, tie->second);
+    if (!skin) continue;
+    c.skin_id = low32(skin->id);
+    c.name = skin->name;
+    c.image_url = asset(skin->tile_path);
+  }
+}
+
+void CollectionBuilder::build_summary() {
+  auto rows = build_category_summary(items_);
+  std::erase_if(rows, [](const model::CategoryCount& r) { return r.category == ItemCategory::ChampionSkinChroma; });
+  std::uint32_t skins = 0, chromas = 0;
+  for (const auto& s : out_.skins) {
+    if (!s.owned || s.extra) continue;
+    ++(s.is_chroma ? chromas : skins);
+  }
+  const auto skin_row = std::find_if(rows.begin(), rows.end(),
+                                     [](const model::CategoryCount& r) { return r.category == ItemCategory::ChampionSkin; });
+  if (skin_row != rows.end()) skin_row->owned = skins;
+  rows.push_back({ItemCategory::ChampionSkinChroma, model::Game::Lol, chromas, 0});
+
+  std::array<std::uint32_t, model::kItemCategoryCount> owned_cosmetics{};
+  for (const auto& c : out_.cosmetics) {
+    if (c.owned) ++owned_cosmetics[static_cast<std::size_t>(c.category)];
+  }
+  for (auto& r : rows) {
+    if (is_game_data_category(r.category)) r.owned = owned_cosmetics[static_cast<std::size_t>(r.category)];
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const model::CategoryCount& a, const model::CategoryCount& b) { return a.category < b.category; });
+  out_.summary = std::move(rows);
+}
+
+void CollectionBuilder::build_items_and_icons() {
+  std::vector<InventoryItem> kept;
+  for (const auto& item : items_) {
+    if (item.ownership_type == OwnershipType::Owned && item.category >= ItemCategory::ChampionSkinChroma) kept.push_back(item);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const InventoryItem& a, const InventoryItem& b) {
+    const int d = compare_dates_desc(a.purchase_date, b.purchase_date);
+    return d != 0 ? d < 0 : a.item_id < b.item_id;
+  });
+
+  auto title_of = [&](std::int64_t id) {
+    const auto t = icon_titles_.find(id);
+    return t != icon_titles_.end() && !t->second.empty() ? t->second : "Icon " + format_id(id);
+  };
+  std::unordered_set<std::uint32_t> owned_icon_ids;
+  for (const auto& item : kept) {
+    if (item.category != ItemCategory::SummonerIcon) continue;
+    out_.icons.push_back({low32(item.item_id), title_of(item.item_id), item.purchase_date, true, std::nullopt});
+    owned_icon_ids.insert(low32(item.item_id));
+  }
+  std::vector<OwnedIcon> others;
+  others.reserve(icon_titles_.size());
+  for (const auto& [id, title] : icon_titles_) {
+    if (id < 0 || owned_icon_ids.count(low32(id))) continue;
+    others.push_back({low32(id), title.empty() ? "Icon " + format_id(id) : title, std::nullopt, false, std::nullopt});
+  }
+  std::sort(others.begin(), others.end(), [](const OwnedIcon& a, const OwnedIcon& b) { return a.icon_id > b.icon_id; });
+  out_.icons.reserve(out_.icons.size() + others.size());
+  std::move(others.begin(), others.end(), std::back_inserter(out_.icons));
+  out_.items = std::move(kept);
+}
+
+void CollectionBuilder::on_catalog(ItemCategory category, const nlohmann::json& answer) {
+  on_catalog_prices(category, read_catalog_answer(answer));
+}
+
+void CollectionBuilder::on_catalog_prices(ItemCategory category, CategoryPrices prices) {
+  prices_.store(category, std::move(prices));
+}
+
+Collection CollectionBuilder::finish() {
+  price_collection(out_, prices_);
+  out_.value = compute_value(out_);
+
+  std::unordered_set<std::int64_t> owned_champion_ids;
+  for (const auto& item : items_) {
+    if (item.category == ItemCategory::Champion && item.ownership_type == OwnershipType::Owned) owned_champion_ids.insert(item.item_id);
+  }
+  std::uint32_t owned_champions = 0;
+  for (const auto& c : champion_list_) {
+    if (c.id < 1 || c.id > 59999) continue;
+    if (c.alias.size() >= 5 && c.alias.compare(0, 5, "Jade_") == 0) continue;
+    const bool owned = owned_champion_ids.count(c.id) || owned_champion_ids.count(c.id + CHAMPION_ALT_ID_OFFSET);
+    owned_champions += owned ? 1 : 0;
+    out_.champions.push_back({low32(c.id), c.name, owned});
+  }
+  std::stable_sort(out_.champions.begin(), out_.champions.end(),
+                   [](const Champion& a, const Champion& b) { return a.name < b.name; });
+  if (!out_.champions.empty()) {
+    const auto row = std::find_if(out_.summary.begin(), out_.summary.end(),
+                                  [](const model::CategoryCount& r) { return r.category == ItemCategory::Champion; });
+    if (row != out_.summary.end()) row->owned = owned_champions;
+  }
+  return std::move(out_);
+}
+
+}  // namespace lcu::collection

@@ -1,0 +1,272 @@
+#include "lcu/collection/collection_builder.hpp"
+#include "lcu/collection/cosmetics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace lcu::collection {
+namespace {
+
+using model::Game;
+using model::InventoryItem;
+using model::ItemCategory;
+using model::OwnershipType;
+using nlohmann::json;
+
+InventoryItem item(ItemCategory c, std::int64_t id, OwnershipType o = OwnershipType::Owned,
+                   std::optional<std::string> date = std::nullopt) {
+  InventoryItem i;
+  i.category = c;
+  i.game = model::game_of(c);
+  i.item_id = id;
+  i.ownership_type = o;
+  i.purchase_date = std::move(date);
+  return i;
+}
+InventoryItem skin_item(std::int64_t id, OwnershipType o = OwnershipType::Owned, std::optional<std::string> date = {}) {
+  return item(ItemCategory::ChampionSkin, id, o, std::move(date));
+}
+
+// Champion 1 with a base skin, two skins (one with an unnamed and a named chroma), and a
+// tiered skin of champion 2 whose second tier is not listed on its own.
+const char* kSkins = R"({
+  "1000": {"id":1000,"name":"Base","isBase":true,"rarity":"kNoRarity"},
+  "1001": {"id":1001,"name":"Zeta","rarity":"kEpic","tilePath":"/lol-game-data/assets/v1/Tiles/1001.jpg",
+           "splashPath":"/lol-game-data/assets/v1/s/1001.jpg","uncenteredSplashPath":"/lol-game-data/assets/v1/u/1001.jpg",
+           "chromas":[{"id":1002,"name":"","chromaPath":"/lol-game-data/assets/v1/C/1002.png","colors":["#111111"]},
+                      {"id":1003,"name":"Zeta Ruby","colors":["#AA0000","#BB0000"]}]},
+  "1004": {"id":1004,"name":"alpha","rarity":"kLegendary","isLegacy":true},
+  "2001": {"id":2001,"name":"Tiered","rarity":"kUltimate","questSkinInfo":{"tiers":[{"id":2001,"name":"Tiered"},{"id":2002,"name":"Tier Two"}]}}
+})";
+
+struct Built {
+  Collection c;
+  const OwnedSkin* find(std::uint32_t id, bool owned_part) const {
+    for (const auto& s : c.skins) {
+      if (s.skin_id == id && (s.ownership_type != OwnershipType::Unknown) == owned_part) return &s;
+    }
+    return nullptr;
+  }
+  std::size_t count(std::uint32_t id) const {
+    return std::count_if(c.skins.begin(), c.skins.end(), [&](const OwnedSkin& s) { return s.skin_id == id; });
+  }
+};
+
+Built build(std::vector<InventoryItem> items, std::optional<std::string_view> skins = kSkins,
+            std::optional<json> champion_inventory = std::nullopt, bool* asked = nullptr) {
+  CollectionBuilder b;
+  b.on_inventory(std::move(items));
+  b.on_skins_json(skins);
+  if (asked) *asked = b.needs_champion_inventory();
+  if (b.needs_champion_inventory() && champion_inventory) b.on_champion_inventory(*champion_inventory);
+  b.on_game_version(json("13.24.1"));
+  b.on_region_locale(json{{"locale", "de_DE"}});
+  b.on_summoner_icons(std::nullopt);
+  b.on_champion_summary(std::nullopt);
+  b.finish_game_data();
+  return {b.finish()};
+}
+
+TEST(CollectionBuilder, OwnedSkinCases) {
+  const auto b = build({skin_item(1000), skin_item(1001), skin_item(1002), skin_item(1004, OwnershipType::Rented),
+                        skin_item(60001004), skin_item(60001003), skin_item(266005), skin_item(266000)});
+  // A base skin never shows, neither owned nor in the catalog part.
+  EXPECT_EQ(b.count(1000), 0u);
+  // A named skin.
+  const OwnedSkin* zeta = b.find(1001, true);
+  ASSERT_NE(zeta, nullptr);
+  EXPECT_EQ(zeta->rarity, "epic");
+  EXPECT_EQ(zeta->splash_url, std::string(ASSET_MIRROR_PREFIX) + "v1/u/1001.jpg");  // uncentered first
+  EXPECT_FALSE(zeta->extra);
+  // An unnamed chroma: parent's name, parent's rarity, its own image as tile.
+  const OwnedSkin* chroma = b.find(1002, true);
+  ASSERT_NE(chroma, nullptr);
+  EXPECT_EQ(chroma->name, "Zeta (Chroma)");
+  EXPECT_TRUE(chroma->is_chroma);
+  EXPECT_EQ(chroma->parent_skin_id, 1001u);
+  EXPECT_EQ(chroma->rarity, "epic");
+  EXPECT_EQ(chroma->tile_url, std::string(ASSET_MIRROR_PREFIX) + "v1/c/1002.png");
+  EXPECT_EQ(chroma->chroma_colors, std::vector<std::string>{"#111111"});
+  // A rented skin is listed as not owned and kept out of the catalog part.
+  const OwnedSkin* rented = b.find(1004, true);
+  ASSERT_NE(rented, nullptr);
+  EXPECT_FALSE(rented->owned);
+  EXPECT_EQ(rented->ownership_type, OwnershipType::Rented);
+  EXPECT_EQ(b.count(1004), 1u);
+  // The Classic look of a skin not owned (as Owned): named after it, an extra.
+  const OwnedSkin* classic = b.find(60001004, true);
+  ASSERT_NE(classic, nullptr);
+  EXPECT_EQ(classic->name, "alpha (Classic)");
+  EXPECT_EQ(classic->champion_id, 1u);
+  EXPECT_TRUE(classic->extra);
+  // Classic of a chroma that is not owned and no skin: a placeholder.
+  const OwnedSkin* classic_chroma = b.find(60001003, true);
+  ASSERT_NE(classic_chroma, nullptr);
+  EXPECT_EQ(classic_chroma->name, "Skin 60001003");
+  // An id nothing explains: a placeholder extra; a base-skin id: nothing.
+  const OwnedSkin* unknown = b.find(266005, true);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->name, "Skin 266005");
+  EXPECT_EQ(unknown->rarity, "noRarity");
+  EXPECT_FALSE(unknown->tile_url);
+  EXPECT_TRUE(unknown->extra);
+  EXPECT_EQ(b.count(266000), 0u);
+  // Catalog part: what is not owned, by name bytes (upper case first), tiers included as extras.
+  std::vector<std::string> catalog;
+  for (const auto& s : b.c.skins) {
+    if (s.ownership_type == OwnershipType::Unknown) catalog.push_back(s.name);
+  }
+  EXPECT_EQ(catalog, (std::vector<std::string>{"Tier Two", "Tiered", "Zeta Ruby"}));
+  EXPECT_TRUE(b.find(2002, false)->extra);
+  EXPECT_FALSE(b.find(2001, false)->extra);
+  EXPECT_EQ(b.c.game_version, "13.24.1");
+  EXPECT_EQ(b.c.client_locale, "de_DE");
+}
+
+TEST(CollectionBuilder, ClassicOfAnOwnedSkinOrChromaGivesNothing) {
+  const auto b = build({skin_item(1001), skin_item(60001001), skin_item(1002), skin_item(60001002)});
+  EXPECT_EQ(b.count(60001001), 0u);
+  EXPECT_EQ(b.count(60001002), 0u);
+}
+
+TEST(CollectionBuilder, OwnedSkinsNewestFirstThenById) {
+  const auto b = build({skin_item(1004, OwnershipType::Owned, "2023-01-01T00:00:00Z"), skin_item(1003),
+                        skin_item(1002, OwnershipType::Owned, "2024-05-01T10:00:00Z"),
+                        skin_item(1001, OwnershipType::Owned, "2024-05-01T10:00:00Z")});
+  std::vector<std::uint32_t> ids;
+  for (std::size_t i = 0; i < 4; ++i) ids.push_back(b.c.skins[i].skin_id);
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{1001, 1002, 1004, 1003}));
+}
+
+TEST(CollectionBuilder, ChampionInventoryOnlyForUnexplainedSkins) {
+  const json champions = json::parse(R"([
+    {"id":1,"skins":[
+      {"id":1001,"name":"Other name","chromas":[{"id":1002,"name":"dup"},{"id":1009,"name":"New chroma"},{"id":1010,"name":"Unowned chroma"}]},
+      {"id":1005,"name":"Newer skin","rarity":"kMythic","questSkinInfo":{"tiers":[{"id":1005},{"id":1006,"name":"Newer tier"}]}},
+      {"id":1007,"name":"Irrelevant"},
+      {"id":"bad"}]},
+    "junk", {"id":2}
+  ])");
+  bool asked = false;
+  const auto b = build({skin_item(1001), skin_item(1009), skin_item(1006)}, kSkins, champions, &asked);
+  EXPECT_TRUE(asked);
+  // An existing entry gains only owned, unlisted chromas and keeps its name.
+  const OwnedSkin* chroma = b.find(1009, true);
+  ASSERT_NE(chroma, nullptr);
+  EXPECT_EQ(chroma->name, "New chroma");
+  EXPECT_EQ(chroma->parent_skin_id, 1001u);
+  EXPECT_TRUE(chroma->extra);
+  EXPECT_EQ(b.find(1001, true)->name, "Zeta");
+  EXPECT_EQ(b.count(1010), 0u);
+  // A skin supplying an owned tier is inserted, and its tiers expanded.
+  const OwnedSkin* tier = b.find(1006, true);
+  ASSERT_NE(tier, nullptr);
+  EXPECT_EQ(tier->name, "Newer tier");
+  EXPECT_EQ(tier->rarity, "mythic");  // the parent's rarity
+  EXPECT_EQ(tier->special, pricing::SpecialKind::Mythic);
+  EXPECT_EQ(b.count(1007), 0u);
+
+  // Nothing unexplained: no champion inventory wanted.
+  build({skin_item(1001), skin_item(2002), skin_item(60001004)}, kSkins, std::nullopt, &asked);
+  EXPECT_FALSE(asked);
+}
+
+TEST(CollectionBuilder, UnreadableSkinListLeavesOnlyPlaceholders) {
+  bool asked = false;
+  const auto b = build({skin_item(1001), skin_item(1000), skin_item(60001001)}, R"({"1001": {"id": "x"}})", std::nullopt, &asked);
+  EXPECT_TRUE(asked);
+  ASSERT_EQ(b.c.skins.size(), 2u);
+  EXPECT_EQ(b.c.skins[0].name, "Skin 1001");
+  EXPECT_EQ(b.c.skins[1].name, "Skin 60001001");
+}
+
+TEST(CollectionBuilder, CosmeticsOwnershipOrderAndSummary) {
+  CollectionBuilder b;
+  b.on_inventory({item(ItemCategory::Emote, 5, OwnershipType::F2p), item(ItemCategory::Emote, 7, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
+                  item(ItemCategory::Emote, 8, OwnershipType::Owned, "2021-01-01T00:00:00Z"),
+                  item(ItemCategory::Emote, 99, OwnershipType::Owned), item(ItemCategory::Emote, 99, OwnershipType::Owned),
+                  item(ItemCategory::TftCompanion, 3, OwnershipType::F2p), item(ItemCategory::Emote, 6, OwnershipType::Rented),
+                  item(ItemCategory::Champion, 103), item(ItemCategory::Champion, 60104), item(ItemCategory::Champion, 105, OwnershipType::F2p),
+                  skin_item(1001), skin_item(1002), skin_item(266005)});
+  b.on_skins_json(kSkins);
+  b.on_game_version(std::nullopt);
+  b.on_region_locale(json{{"locale", 5}});
+  b.on_summoner_icons(std::nullopt);
+  b.on_champion_summary(R"([{"id":103,"name":"Ahri","alias":"Ahri"},{"id":104,"name":"Graves","alias":"Graves"},
+                            {"id":105,"name":"Aatrox","alias":"Aatrox"},{"id":-1,"name":"None","alias":"None"},
+                            {"id":106,"name":"Jade","alias":"Jade"},{"id":107,"name":"X","alias":"Jade_X"}])");
+  b.on_game_data_file(ItemCategory::Emote, json::parse(R"([{"id":5,"name":"five"},{"id":6,"name":"six"},{"id":7,"name":"seven"},
+                                                        {"id":8,"name":"eight"},{"id":9,"name":"Nine"},{"id":10,"name":"alpha"}])"));
+  b.on_game_data_file(ItemCategory::TftCompanion, json::parse(R"([{"itemId":3,"name":"c"}])"));
+  b.finish_game_data();
+  const Collection c = b.finish();
+
+  std::vector<std::string> emotes;
+  for (const auto& x : c.cosmetics) {
+    if (x.category == ItemCategory::Emote) emotes.push_back(x.name + (x.owned ? "+" : "-"));
+  }
+  // Owned first, newest first, undated after dated (then by name); not owned by name bytes.
+  EXPECT_EQ(emotes, (std::vector<std::string>{"eight+", "seven+", "#99+", "five+", "Nine-", "alpha-", "six-"}));
+  EXPECT_FALSE(c.cosmetics.back().owned);  // the F2P companion marks nothing
+  EXPECT_EQ(c.client_locale, std::nullopt);
+
+  const std::vector<model::CategoryCount> summary = {
+      {ItemCategory::Champion, Game::Lol, 2, 1},          // 103, and 104 through 60104
+      {ItemCategory::ChampionSkin, Game::Lol, 1, 0},      // 1001 (the placeholder is an extra)
+      {ItemCategory::ChampionSkinChroma, Game::Lol, 1, 0},
+      {ItemCategory::Emote, Game::Lol, 4, 2},             // 5 (F2P), 7, 8, 99
+      {ItemCategory::TftCompanion, Game::Tft, 0, 1},
+  };
+  EXPECT_EQ(c.summary, summary);
+  std::vector<std::string> champions;
+  for (const auto& x : c.champions) champions.push_back(x.name + (x.owned ? "+" : "-"));
+  EXPECT_EQ(champions, (std::vector<std::string>{"Aatrox-", "Ahri+", "Graves+", "Jade-"}));
+}
+
+TEST(CollectionBuilder, ItemsAndIcons) {
+  CollectionBuilder b;
+  b.on_inventory({item(ItemCategory::SummonerIcon, 30, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
+                  item(ItemCategory::SummonerIcon, 4), item(ItemCategory::SummonerIcon, 2),
+                  item(ItemCategory::SummonerIcon, 31, OwnershipType::Owned, "2022-01-01T00:00:00Z"),
+                  item(ItemCategory::SummonerIcon, 50, OwnershipType::Loyalty), item(ItemCategory::Bundle, 1),
+                  item(ItemCategory::Champion, 1), skin_item(1001)});
+  b.on_skins_json(std::nullopt);
+  b.on_summoner_icons(R"([{"id":2,"title":"Two"},{"id":4,"title":""},{"id":9,"title":"Nine"},{"id":31,"title":"Old"},
+                          {"id":31,"title":"New"},{"id":-3,"title":"neg"},{"id":100},{"id":50,"title":"Fifty"}])");
+  b.finish_game_data();
+  const Collection c = b.finish();
+  std::vector<std::string> icons;
+  for (const auto& i : c.icons) icons.push_back(std::to_string(i.icon_id) + ":" + i.title + (i.owned ? "+" : "-"));
+  EXPECT_EQ(icons, (std::vector<std::string>{"31:New+", "30:Icon 30+", "2:Two+", "4:Icon 4+", "100:Icon 100-", "50:Fifty-", "9:Nine-"}));
+  std::vector<std::int64_t> items;
+  for (const auto& i : c.items) items.push_back(i.item_id);
+  EXPECT_EQ(items, (std::vector<std::int64_t>{31, 30, 1, 2, 4}));  // no champion, no skin, no loyalty icon
+}
+
+TEST(CollectionBuilder, SkinAugmentsTieToSkinsByAssetPath) {
+  CollectionBuilder b;
+  b.on_inventory({item(ItemCategory::SkinAugment, 1)});
+  b.on_skins_json(R"({"7005": {"id":7005,"name":"Nova Five","tilePath":"/lol-game-data/assets/v1/T/7005.jpg"}})");
+  b.on_champion_summary(R"([{"id":7,"name":"Nova","alias":"NOVA"}])");
+  b.on_game_data_file(ItemCategory::SkinAugment, json::parse(R"([
+    {"itemId":1,"name":"Aug","p":"/lol-game-data/assets/Characters/Nobody/Skins/Skin01/x.png|ASSETS/Characters/Nova/Skins/Skin05/a.png"},
+    {"itemId":1,"p":"characters/nova/skins/skin01"},
+    {"itemId":2,"name":"Lost","p":"characters/nova/skins/skin09/x"},
+    {"itemId":3,"name":"No number","p":"characters/nova/skins/skinx/"},
+    {"itemId":"4","p":"characters/nova/skins/skin05"}
+  ])"));
+  b.finish_game_data();
+  const Collection c = b.finish();
+  ASSERT_EQ(c.cosmetics.size(), 3u);
+  EXPECT_EQ(c.cosmetics[0].name, "Nova Five");
+  EXPECT_EQ(c.cosmetics[0].skin_id, 7005u);
+  EXPECT_EQ(c.cosmetics[0].image_url, std::string(ASSET_MIRROR_PREFIX) + "v1/t/7005.jpg");
+  EXPECT_EQ(c.cosmetics[1].name, "Lost");  // a skin the table lacks: kept as it was
+  EXPECT_EQ(c.cosmetics[1].skin_id, std::nullopt);
+  EXPECT_EQ(c.cosmetics[2].skin_id, std::nullopt);
+}
+
+}  // namespace
+}  // namespace lcu::collection

@@ -1,0 +1,201 @@
+// The collection fetch of the maxed account (owns everything; the typical one for scale) over loopback TLS against the fake
+// League client: the whole fetch, the same requests with nothing done with the answers, and
+// the parse + build + valuation alone over recorded answers. Peak memory of one fetch is
+// reported as counters.
+//
+// Run: build/<dir>/lcu/collection_fetch_bench   (the fixtures are found next to the build tree)
+//
+// Peak memory is the C++ heap: every operator new/delete of the process is counted, so the peak
+// of one fetch is exact and independent of how the allocator keeps freed pages.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "lcu/collection/collection_fetch.hpp"
+#include "lcu/connection/client.hpp"
+#include "testsupport/fake_league_client.hpp"
+#include "testsupport/test_pki.hpp"
+
+namespace {
+// Counting is switched on only around the one run that measures memory, so the timed runs do
+// not pay for the shared counters.
+std::atomic<bool> g_counting{false};
+std::atomic<std::int64_t> g_heap_now{0};
+std::atomic<std::int64_t> g_heap_peak{0};
+}  // namespace
+
+// The replaced operator new allocates with malloc, so free is the matching release.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  if (!g_counting.load(std::memory_order_relaxed)) return p;
+  const auto now = g_heap_now.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
+                   static_cast<std::int64_t>(malloc_usable_size(p));
+  auto peak = g_heap_peak.load();
+  while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  if (g_counting.load(std::memory_order_relaxed)) g_heap_now.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using namespace lcu;
+using namespace lcu::collection;
+
+std::filesystem::path fixture(const char* account) {
+  // <build>/lcu/collection_fetch_bench -> <build>/fixtures/<account>
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "fixtures" / account;
+}
+
+struct Setup {
+  std::unique_ptr<testsupport::FakeLeagueClient> server;
+  std::unique_ptr<LcuClient> client;
+  std::vector<std::string> targets;               // what one fetch asks for, in order
+  std::map<std::string, RawResponse, std::less<>> recorded;  // their answers
+
+  explicit Setup(const char* account) {
+    testsupport::FakeLeagueClientOptions options;
+    options.fixtures = fixture(account);
+    server = std::make_unique<testsupport::FakeLeagueClient>(options);
+    LcuCredentials credentials;
+    credentials.port = server->port();
+    credentials.password = server->password();
+    LcuClientOptions client_options;
+    client_options.root_pem = testsupport::TestPki::shared().root.cert_pem();
+    client = std::make_unique<LcuClient>(*build_lcu_client(credentials, client_options));
+    if (!fetch_collection(*client)) throw std::runtime_error("the maxed account did not fetch");
+    targets = server->request_targets();
+    for (const auto& t : targets) recorded.emplace(t, *client->get(t));
+  }
+};
+
+Setup& setup() {
+  static Setup s("maxed");
+  return s;
+}
+
+// Peak heap that one run of `f` adds on top of what the process already holds.
+template <class F>
+double peak_added_mib(F&& f) {
+  // Memory freed during the run that was taken before it would count as negative: only the
+  // run's own allocations are tracked, from zero.
+  g_heap_now.store(0);
+  g_heap_peak.store(0);
+  g_counting.store(true);
+  f();
+  g_counting.store(false);
+  const std::int64_t before = 0;
+  return static_cast<double>(g_heap_peak.load() - before) / (1024.0 * 1024.0);
+}
+
+// CPU time of every thread of the process, in milliseconds.
+double process_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+std::size_t total_bytes() {
+  std::size_t n = 0;
+  for (const auto& [t, r] : setup().recorded) n += r.body.size();
+  return n;
+}
+
+void BM_FullFetch(benchmark::State& state) {
+  auto& s = setup();
+  const double cpu0 = process_cpu_ms();
+  for (auto _ : state) {
+    auto c = fetch_collection(*s.client);
+    benchmark::DoNotOptimize(c);
+  }
+  state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
+  state.counters["peak_added_MiB"] = peak_added_mib([&] { benchmark::DoNotOptimize(fetch_collection(*s.client)); });
+  state.counters["requests"] = static_cast<double>(s.targets.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+}
+
+// The typical account, for scale: what most players wait for.
+void BM_FullFetchTypical(benchmark::State& state) {
+  static Setup s("typical");
+  for (auto _ : state) {
+    auto c = fetch_collection(*s.client);
+    benchmark::DoNotOptimize(c);
+  }
+}
+
+// The same documents with the same client, nothing done with them: the transfer alone.
+void BM_TransferOnly(benchmark::State& state) {
+  auto& s = setup();
+  const double cpu0 = process_cpu_ms();
+  for (auto _ : state) {
+    for (const auto& t : s.targets) {
+      auto r = s.client->get(t);
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+}
+
+// Parse + build + valuation over the recorded answers: no network at all.
+void BM_ParseBuildValue(benchmark::State& state) {
+  auto& s = setup();
+  const LocalApiGet replay = [&s](std::string_view path) -> Result<RawResponse, LcuError> {
+    const auto it = s.recorded.find(path);
+    if (it == s.recorded.end()) return RawResponse{404, "", {}};
+    return it->second;  // a copy, as a real answer would be a fresh buffer
+  };
+  const double cpu0 = process_cpu_ms();
+  for (auto _ : state) {
+    auto c = fetch_collection(replay);
+    benchmark::DoNotOptimize(c);
+  }
+  state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
+  state.counters["peak_added_MiB"] = peak_added_mib([&] { benchmark::DoNotOptimize(fetch_collection(replay)); });
+}
+
+// The command's last step: the collection as compact JSON.
+void BM_WriteJson(benchmark::State& state) {
+  auto& s = setup();
+  const Collection c = *fetch_collection(*s.client);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::string out;
+    write_collection(c, out);
+    size = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["json_MiB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+  state.counters["skins"] = static_cast<double>(c.skins.size());
+  state.counters["icons"] = static_cast<double>(c.icons.size());
+  state.counters["cosmetics"] = static_cast<double>(c.cosmetics.size());
+}
+
+BENCHMARK(BM_FullFetch)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FullFetchTypical)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_TransferOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ParseBuildValue)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_WriteJson)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

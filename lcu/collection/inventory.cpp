@@ -1,0 +1,181 @@
+#include "lcu/collection/inventory.hpp"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "lcu/util/json_reader.hpp"
+
+namespace lcu::model {
+
+namespace {
+
+
+// One entry as the client sends it. Members that decide nothing are still read, because a
+// mistyped member makes the whole entry unreadable.
+struct RawInventoryEntry {
+  std::int64_t item_id = 0;
+  std::string inventory_type;
+  std::optional<std::string> purchase_date;
+  std::optional<std::int64_t> quantity;
+  std::optional<std::string> ownership_type;
+  std::optional<std::string> expiration_date;
+  bool f2p = false;
+  bool rental = false;
+  bool loyalty = false;
+  nlohmann::json loyalty_sources;  // anything, null included
+};
+
+constexpr auto json_record(json::For<RawInventoryEntry>) {
+  using json::field;
+  return json::record<RawInventoryEntry>(
+      "struct RawInventoryEntry", field("itemId", &RawInventoryEntry::item_id),
+      field("inventoryType", &RawInventoryEntry::inventory_type),
+      field("purchaseDate", &RawInventoryEntry::purchase_date),
+      field("quantity", &RawInventoryEntry::quantity),
+      field("ownershipType", &RawInventoryEntry::ownership_type),
+      field("expirationDate", &RawInventoryEntry::expiration_date),
+      field("f2p", &RawInventoryEntry::f2p), field("rental", &RawInventoryEntry::rental),
+      field("loyalty", &RawInventoryEntry::loyalty),
+      field("loyaltySources", &RawInventoryEntry::loyalty_sources));
+}
+
+OwnershipType ownership_of(const RawInventoryEntry& entry) {
+  // The flags win over the text: a free-rotation champion still says "OWNED" at times.
+  if (entry.f2p) return OwnershipType::F2p;
+  if (entry.rental) return OwnershipType::Rented;
+  if (entry.loyalty) return OwnershipType::Loyalty;
+  if (!entry.ownership_type) return OwnershipType::Unknown;
+  const std::string& text = *entry.ownership_type;
+  if (text == "OWNED") return OwnershipType::Owned;
+  if (text == "RENTED") return OwnershipType::Rented;
+  if (text == "F2P") return OwnershipType::F2p;
+  if (text == "LOYALTY") return OwnershipType::Loyalty;
+  return OwnershipType::Unknown;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+ItemCategory category_of_inventory_type(std::string_view inventory_type) {
+  static constexpr std::array<std::pair<std::string_view, ItemCategory>, 19> kTable = {{
+      {"CHAMPION", ItemCategory::Champion},
+      {"CHAMPION_SKIN", ItemCategory::ChampionSkin},
+      {"WARD_SKIN", ItemCategory::WardSkin},
+      {"SUMMONER_ICON", ItemCategory::SummonerIcon},
+      {"EMOTE", ItemCategory::Emote},
+      {"REGALIA_BANNER", ItemCategory::RegaliaBanner},
+      {"REGALIA_CREST", ItemCategory::RegaliaCrest},
+      {"STATSTONE", ItemCategory::Statstone},
+      {"SKIN_AUGMENT", ItemCategory::SkinAugment},
+      {"NEXUS_FINISHER", ItemCategory::NexusFinisher},
+      {"SKIN_BORDER", ItemCategory::SkinBorder},
+      {"ACHIEVEMENT_TITLE", ItemCategory::AchievementTitle},
+      {"COMPANION", ItemCategory::TftCompanion},
+      {"TFT_MAP_SKIN", ItemCategory::TftMapSkin},
+      {"TFT_DAMAGE_SKIN", ItemCategory::TftDamageSkin},
+      {"TFT_ZOOM_SKIN", ItemCategory::TftZoomSkin},
+      {"TFT_PLAYBOOK", ItemCategory::TftPlaybook},
+      {"EVENT_PASS", ItemCategory::EventPass},
+      {"BUNDLES", ItemCategory::Bundle},
+  }};
+  for (const auto& [type, category] : kTable) {
+    if (type == inventory_type) return category;
+  }
+  return ItemCategory::Other;
+}
+
+std::string normalize_purchase_date(std::string_view text) {
+  if (text.size() < 15 || text[8] != 'T') return std::string(text);
+  for (std::size_t i = 0; i < 15; ++i) {
+    if (i != 8 && !is_digit(text[i])) return std::string(text);
+  }
+  // Only a UTC text may be relabelled as UTC.
+  const std::string_view rest = text.substr(15);
+  bool utc = rest.empty() || rest == "Z";
+  if (!utc && rest.size() >= 3 && rest.front() == '.' && rest.back() == 'Z') {
+    utc = true;
+    for (char c : rest.substr(1, rest.size() - 2)) utc = utc && is_digit(c);
+  }
+  if (!utc) return std::string(text);
+
+  std::string out;
+  out.reserve(20);
+  out.append(text.substr(0, 4)).append("-").append(text.substr(4, 2)).append("-");
+  out.append(text.substr(6, 2)).append("T").append(text.substr(9, 2)).append(":");
+  out.append(text.substr(11, 2)).append(":").append(text.substr(13, 2)).append("Z");
+  return out;
+}
+
+namespace {
+
+InventoryItem to_item(RawInventoryEntry& entry) {
+  InventoryItem item;
+  item.category = category_of_inventory_type(entry.inventory_type);
+  item.game = game_of(item.category);
+  item.inventory_type = std::move(entry.inventory_type);
+  item.item_id = entry.item_id;
+  item.ownership_type = ownership_of(entry);
+  if (entry.purchase_date) item.purchase_date = normalize_purchase_date(*entry.purchase_date);
+  return item;
+}
+
+using EntryList = json::TolerantList<RawInventoryEntry>;
+
+void append_items(std::vector<RawInventoryEntry>& entries, std::vector<InventoryItem>& out) {
+  out.reserve(out.size() + entries.size());
+  for (auto& entry : entries) out.push_back(to_item(entry));
+}
+
+}  // namespace
+
+void normalize_inventory_entries(const nlohmann::json& entries, std::vector<InventoryItem>& out) {
+  if (!entries.is_array()) return;
+  for (const nlohmann::json& element : entries) {
+    auto entry = json::read_value<RawInventoryEntry>(element);
+    if (!entry) continue;
+    out.push_back(to_item(*entry));
+  }
+}
+
+Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(std::string_view text) {
+  std::vector<InventoryItem> items;
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '{') {
+    // Member arrays in ascending byte order of the names; a repeated name keeps its last value,
+    // as in a parsed value. Members of other kinds read as empty lists.
+    std::map<std::string, std::vector<RawInventoryEntry>> members;
+    auto read = json::read_object_entries<EntryList>(text, [&members](std::string&& name, EntryList&& list) {
+      members.insert_or_assign(std::move(name), std::move(list.items));
+    });
+    if (read) {
+      for (auto& [name, entries] : members) append_items(entries, items);
+      return items;
+    }
+  } else if (auto list = json::read<EntryList>(text)) {
+    append_items(list->items, items);
+    return items;
+  }
+  // The text does not read: parse it whole for the parser's own error (and, should the parse
+  // succeed after all, its items).
+  auto value = json::parse_value(text);
+  if (!value) return fail(std::move(value.error()));
+  return normalize_inventory(*value);
+}
+
+std::vector<InventoryItem> normalize_inventory(const nlohmann::json& answer) {
+  std::vector<InventoryItem> items;
+  if (answer.is_array()) {
+    normalize_inventory_entries(answer, items);
+  } else if (answer.is_object()) {
+    // nlohmann::json keeps members in ascending byte order of their names.
+    for (const auto& member : answer) {
+      if (member.is_array()) normalize_inventory_entries(member, items);
+    }
+  }
+  return items;
+}
+
+}  // namespace lcu::model

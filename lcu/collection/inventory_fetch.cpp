@@ -1,0 +1,119 @@
+#include "lcu/collection/inventory_fetch.hpp"
+
+#include <future>
+#include <optional>
+#include <utility>
+
+#include "lcu/collection/inventory.hpp"
+#include "lcu/connection/client.hpp"
+#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/json_reader.hpp"
+#include "lcu/util/json_split.hpp"
+
+namespace lcu::collection {
+
+std::string build_inventory_types_query(std::span<const std::string_view> names) {
+  std::string out = "%5B";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) out += "%2C";
+    out += "%22";
+    out += names[i];
+    out += "%22";
+  }
+  out += "%5D";
+  return out;
+}
+
+std::string inventory_bulk_path() {
+  return "/lol-inventory/v1/inventory?inventoryTypes=" + build_inventory_types_query(INVENTORY_TYPES);
+}
+
+std::string inventory_unavailable_message() {
+  return std::string(pick_text("Das Inventar konnte nicht vom League Client gelesen werden",
+                               "Could not read the inventory from the League client"));
+}
+
+Result<nlohmann::json, LcuError> get_json_value(const LocalApiGet& get, std::string_view path) {
+  auto response = get(path);
+  if (!response) return fail(std::move(response.error()));
+  if (response->status < 200 || response->status > 299) {
+    return fail(LcuError::status(response->status, std::string(path), response->body));
+  }
+  auto value = json::parse_value(response->body);
+  if (!value) return fail(LcuError::Json{std::move(value.error().message)});
+  return std::move(*value);
+}
+
+namespace {
+
+// One inventory answer's items. A large array is read in pieces on several threads; the items
+// come out in answer order either way, and a fault anywhere fails the whole answer.
+Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalApiGet& get, std::string_view path) {
+  auto response = get(path);
+  if (!response) return fail(std::move(response.error()));
+  if (response->status < 200 || response->status > 299) {
+    return fail(LcuError::status(response->status, std::string(path), response->body));
+  }
+  const std::string& body = response->body;
+  if (const auto parts = json::pieces_for(body.size()); parts > 1) {
+    if (auto pieces = json::split_top_level(body, parts); pieces && pieces->front().front() == '[') {
+      std::vector<std::future<std::optional<std::vector<model::InventoryItem>>>> reads;
+      for (auto& piece : *pieces) {
+        reads.push_back(std::async([&piece]() -> std::optional<std::vector<model::InventoryItem>> {
+          auto items = model::normalize_inventory_text(piece);
+          if (!items) return std::nullopt;
+          return std::move(*items);
+        }));
+      }
+      std::vector<model::InventoryItem> items;
+      bool whole = true;
+      for (auto& r : reads) {
+        auto part = r.get();
+        if (!part) {
+          whole = false;
+          continue;
+        }
+        items.insert(items.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+      }
+      if (whole) return items;
+      // A piece is broken, so the answer is: read it whole for the reader's own error text.
+    }
+  }
+  auto items = model::normalize_inventory_text(body);
+  if (!items) return fail(LcuError::Json{std::move(items.error().message)});
+  return std::move(*items);
+}
+
+}  // namespace
+
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LcuClient& client) {
+  return fetch_inventory([&client](std::string_view path) { return client.get(path); });
+}
+
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get) {
+  auto bulk = read_inventory(get, inventory_bulk_path());
+  bool answered = bulk.has_value();
+  std::optional<LcuError> last;
+  if (bulk) {
+    if (!bulk->empty()) return std::move(*bulk);
+  } else {
+    last = std::move(bulk.error());
+  }
+  // Nothing usable in one go: ask for each type on its own, in table order.
+  std::vector<model::InventoryItem> items;
+  std::string path;
+  for (const std::string_view type : INVENTORY_TYPES) {
+    path.assign("/lol-inventory/v2/inventory/").append(type);
+    auto answer = read_inventory(get, path);
+    if (!answer) {
+      last = std::move(answer.error());
+      continue;
+    }
+    answered = true;
+    items.insert(items.end(), std::make_move_iterator(answer->begin()), std::make_move_iterator(answer->end()));
+  }
+  if (!answered) return fail(InventoryUnavailable{std::move(*last)});
+  return items;
+}
+
+}  // namespace lcu::collection

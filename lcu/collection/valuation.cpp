@@ -1,0 +1,270 @@
+#include "lcu/collection/valuation.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "lcu/util/json_reader.hpp"
+
+namespace lcu::collection {
+
+namespace {
+
+using pricing::Currency;
+using pricing::Price;
+using pricing::PriceSource;
+using pricing::SpecialKind;
+
+constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
+
+void saturating_add(std::uint32_t& total, std::uint32_t amount) {
+  total = amount > kU32Max - total ? kU32Max : total + amount;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A JSON integer that fits a signed 64-bit id.
+std::optional<std::int64_t> signed_id(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  return std::nullopt;
+}
+
+// A JSON integer of at least 0 that fits 32 bits. Larger costs are refused: cutting them to
+// their low 32 bits would turn an absurd price into a plausible one.
+std::optional<std::uint32_t> cost_amount(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u > kU32Max) return std::nullopt;
+    return static_cast<std::uint32_t>(u);
+  }
+  if (v.is_number_integer()) {
+    const auto i = v.get<std::int64_t>();
+    if (i < 0 || i > static_cast<std::int64_t>(kU32Max)) return std::nullopt;
+    return static_cast<std::uint32_t>(i);
+  }
+  return std::nullopt;
+}
+
+struct Candidate {
+  Currency currency;
+  std::uint32_t amount;
+};
+
+void add_candidate(std::vector<Candidate>& out, Currency currency, std::optional<std::uint32_t> amount) {
+  if (!amount || *amount == 0 || currency == Currency::Other) return;
+  out.push_back({currency, *amount});
+}
+
+bool counts_as_cosmetic_value(model::ItemCategory c) {
+  using model::ItemCategory;
+  switch (c) {
+    case ItemCategory::TftCompanion:
+    case ItemCategory::TftMapSkin:
+    case ItemCategory::TftDamageSkin:
+    case ItemCategory::TftZoomSkin:
+    case ItemCategory::TftPlaybook:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void count_priced(pricing::TrovantaValue& v, const std::optional<Price>& price) {
+  if (!price || price->currency != Currency::Rp) {
+    saturating_add(v.unpriced_items, 1);
+    return;
+  }
+  saturating_add(v.priced_items, 1);
+  saturating_add(v.rp_total, price->amount);
+  switch (price->source) {
+    case PriceSource::Shop: saturating_add(v.rp_shop, price->amount); break;
+    case PriceSource::Catalog: saturating_add(v.rp_catalog, price->amount); break;
+    case PriceSource::Estimate: saturating_add(v.rp_estimated, price->amount); break;
+  }
+}
+
+}  // namespace
+
+void PriceTable::store(model::ItemCategory category, CategoryPrices prices) {
+  by_category[static_cast<std::size_t>(category)] = std::move(prices);
+}
+
+Currency catalog_currency(std::string_view text) {
+  const std::string t = ascii_lower(text);
+  if (t == "lol_mythic_essence") return Currency::MythicEssence;
+  if (t == "lol_orange_essence") return Currency::OrangeEssence;
+  if (t == "lol_blue_essence") return Currency::BlueEssence;
+  if (t == "rp") return Currency::Rp;
+  if (t == "ip" || t == "be") return Currency::BlueEssence;
+  if (t == "me") return Currency::MythicEssence;
+  if (t == "oe") return Currency::OrangeEssence;
+  if (t.find("mythic") != std::string::npos) return Currency::MythicEssence;
+  if (t.find("blue") != std::string::npos) return Currency::BlueEssence;
+  if (t.find("orange") != std::string::npos) return Currency::OrangeEssence;
+  return Currency::Other;
+}
+
+namespace {
+
+// The members of a catalog entry that decide its price, each as sent (null when missing: every
+// rule below treats a null member like a missing one).
+struct CatalogEntry {
+  nlohmann::json item_id;
+  nlohmann::json active;
+  nlohmann::json prices;
+  nlohmann::json rp;
+  nlohmann::json ip;
+};
+
+constexpr auto json_record(json::For<CatalogEntry>) {
+  using json::field;
+  return json::record<CatalogEntry>("struct CatalogEntry", field("itemId", &CatalogEntry::item_id),
+                                    field("active", &CatalogEntry::active), field("prices", &CatalogEntry::prices),
+                                    field("rp", &CatalogEntry::rp), field("ip", &CatalogEntry::ip));
+}
+
+const nlohmann::json kNull;
+
+const nlohmann::json& member(const nlohmann::json& entry, std::string_view name) {
+  const auto it = entry.find(name);
+  return it == entry.end() ? kNull : *it;
+}
+
+void add_entry(CategoryPrices& out, std::vector<Candidate>& candidates, const CatalogEntry& entry) {
+  const auto id = signed_id(entry.item_id);
+  if (!id) return;
+  const PriceSource source = entry.active.is_boolean() && !entry.active.get<bool>() ? PriceSource::Catalog
+                                                                                     : PriceSource::Shop;
+  candidates.clear();
+  if (entry.prices.is_array()) {
+    for (const auto& p : entry.prices) {
+      if (!p.is_object()) continue;
+      const auto currency = p.find("currency");
+      const auto cost = p.find("cost");
+      if (currency == p.end() || !currency->is_string() || cost == p.end()) continue;
+      add_candidate(candidates, catalog_currency(currency->get_ref<const std::string&>()), cost_amount(*cost));
+    }
+  }
+  add_candidate(candidates, Currency::Rp, cost_amount(entry.rp));
+  add_candidate(candidates, Currency::BlueEssence, cost_amount(entry.ip));
+  if (candidates.empty()) return;  // an earlier price for the id stays
+
+  // The first candidate of the lowest currency ordinal (a stable minimum).
+  const auto best = std::min_element(candidates.begin(), candidates.end(),
+                                     [](const Candidate& a, const Candidate& b) { return a.currency < b.currency; });
+  out.insert_or_assign(*id, Price{best->amount, best->currency, source});
+}
+
+}  // namespace
+
+CategoryPrices read_catalog_answer(const nlohmann::json& answer) {
+  CategoryPrices out;
+  if (!answer.is_array()) return out;
+  out.reserve(answer.size());
+  std::vector<Candidate> candidates;
+  CatalogEntry entry;
+  for (const auto& element : answer) {
+    if (!element.is_object()) continue;
+    entry.item_id = member(element, "itemId");
+    entry.active = member(element, "active");
+    entry.prices = member(element, "prices");
+    entry.rp = member(element, "rp");
+    entry.ip = member(element, "ip");
+    add_entry(out, candidates, entry);
+  }
+  return out;
+}
+
+std::optional<CategoryPrices> read_catalog_text(std::string_view text) {
+  auto entries = json::read<json::TolerantList<CatalogEntry, /*ObjectsOnly=*/true>>(text);
+  if (!entries) {
+    // Only a text that does not parse fails here; should it parse after all, use its value.
+    auto value = json::parse_value(text);
+    if (!value) return std::nullopt;
+    return read_catalog_answer(*value);
+  }
+  CategoryPrices out;
+  out.reserve(entries->items.size());
+  std::vector<Candidate> candidates;
+  for (const auto& entry : entries->items) add_entry(out, candidates, entry);
+  return out;
+}
+
+std::optional<Price> lookup_price(const PriceTable& table, model::ItemCategory category, std::int64_t item_id) {
+  const auto& prices = table.by_category[static_cast<std::size_t>(category)];
+  if (!prices) return std::nullopt;
+  const auto it = prices->find(item_id);
+  if (it == prices->end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Price> estimate_skin_price(std::string_view rarity, bool is_chroma) {
+  std::uint32_t amount = 0;
+  if (is_chroma) amount = 290;
+  else if (rarity == "rare") amount = 975;
+  else if (rarity == "epic") amount = 1350;
+  else if (rarity == "legendary") amount = 1820;
+  else if (rarity == "ultimate") amount = 3250;
+  else if (rarity == "noRarity") amount = 975;
+  else return std::nullopt;
+  return Price{amount, Currency::Rp, PriceSource::Estimate};
+}
+
+std::optional<SpecialKind> classify_special_skin(std::string_view rarity, std::string_view name) {
+  if (ascii_lower(name).find("prestige") != std::string::npos) return SpecialKind::Prestige;
+  if (rarity == "mythic") return SpecialKind::Mythic;
+  if (rarity == "exalted") return SpecialKind::Exalted;
+  if (rarity == "transcendent") return SpecialKind::Transcendent;
+  return std::nullopt;
+}
+
+std::optional<Price> price_skin(const OwnedSkin& skin, const PriceTable& table) {
+  if (auto p = lookup_price(table, model::ItemCategory::ChampionSkin, skin.skin_id)) return p;
+  if (skin.skin_id > kLargestEstimatedSkinId || skin.special || skin.extra) return std::nullopt;
+  return estimate_skin_price(skin.rarity, skin.is_chroma);
+}
+
+void price_collection(Collection& collection, const PriceTable& table) {
+  for (auto& skin : collection.skins) skin.price = price_skin(skin, table);
+  for (auto& icon : collection.icons) icon.price = lookup_price(table, model::ItemCategory::SummonerIcon, icon.icon_id);
+  for (auto& c : collection.cosmetics) c.price = lookup_price(table, c.category, c.item_id);
+}
+
+pricing::TrovantaValue compute_value(const Collection& collection) {
+  pricing::TrovantaValue v;
+  for (const auto& skin : collection.skins) {
+    if (!skin.owned || skin.extra) continue;
+    if (!skin.special) {
+      count_priced(v, skin.price);
+      continue;
+    }
+    auto row = std::find_if(v.special.begin(), v.special.end(),
+                            [&](const pricing::SpecialValue& r) { return r.kind == *skin.special; });
+    if (row == v.special.end()) row = v.special.insert(v.special.end(), {*skin.special, 0, 0});
+    saturating_add(row->count, 1);
+    if (skin.price && skin.price->currency == Currency::MythicEssence) saturating_add(row->mythic_essence, skin.price->amount);
+  }
+  for (const auto& icon : collection.icons) {
+    if (icon.owned) count_priced(v, icon.price);
+  }
+  for (const auto& c : collection.cosmetics) {
+    if (c.owned && counts_as_cosmetic_value(c.category)) count_priced(v, c.price);
+  }
+  std::stable_sort(v.special.begin(), v.special.end(),
+                   [](const pricing::SpecialValue& a, const pricing::SpecialValue& b) { return a.kind < b.kind; });
+  return v;
+}
+
+}  // namespace lcu::collection

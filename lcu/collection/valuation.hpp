@@ -1,0 +1,81 @@
+#pragma once
+// What the collection is worth: the store catalog's prices, estimates for skins the catalog
+// does not price, the special skins valued apart, and the totals over everything owned.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "lcu/collection/collection.hpp"
+#include "lcu/collection/model.hpp"
+#include "lcu/collection/pricing.hpp"
+
+namespace lcu::collection {
+
+struct CatalogType {
+  model::ItemCategory category;
+  std::string_view type;  // under "/lol-catalog/v1/items/"
+};
+
+// The catalog types asked for, in request order.
+inline constexpr std::array<CatalogType, 7> CATALOG_TYPES = {{
+    {model::ItemCategory::ChampionSkin, "CHAMPION_SKIN"},
+    {model::ItemCategory::SummonerIcon, "SUMMONER_ICON"},
+    {model::ItemCategory::Emote, "EMOTE"},
+    {model::ItemCategory::WardSkin, "WARD_SKIN"},
+    {model::ItemCategory::TftCompanion, "COMPANION"},
+    {model::ItemCategory::TftMapSkin, "TFT_MAP_SKIN"},
+    {model::ItemCategory::TftDamageSkin, "TFT_DAMAGE_SKIN"},
+}};
+
+// Skin ids above this are Classic variants: never estimated.
+inline constexpr std::uint32_t kLargestEstimatedSkinId = 59999999;
+
+using CategoryPrices = std::unordered_map<std::int64_t, pricing::Price>;
+
+// The catalog prices of one fetch: one map per catalog type that answered.
+struct PriceTable {
+  std::array<std::optional<CategoryPrices>, model::kItemCategoryCount> by_category;
+
+  // Stores (or replaces) the prices of a category.
+  void store(model::ItemCategory category, CategoryPrices prices);
+};
+
+// The catalog's currency word: lower-cased (ASCII), then the first matching rule.
+pricing::Currency catalog_currency(std::string_view text);
+
+// The prices of one catalog answer. A non-array answer gives an empty map; malformed entries
+// and price candidates are passed over one by one. A cost that does not fit 32 bits is
+// dropped rather than wrapped.
+CategoryPrices read_catalog_answer(const nlohmann::json& answer);
+
+// read_catalog_answer of an answer's text, without building a tree of it: the same prices, or
+// nothing exactly when the text does not parse as one JSON value.
+std::optional<CategoryPrices> read_catalog_text(std::string_view text);
+
+// The catalog price of an item, or none when the category did not answer or lacks the id.
+std::optional<pricing::Price> lookup_price(const PriceTable& table, model::ItemCategory category,
+                                           std::int64_t item_id);
+
+// The rarity estimate of a skin without a catalog price (normalised rarity, exact match); a
+// chroma is 290 RP whatever its rarity.
+std::optional<pricing::Price> estimate_skin_price(std::string_view rarity, bool is_chroma);
+
+// Prestige (by name, any letter case), Mythic, Exalted or Transcendent (by rarity), or none.
+std::optional<pricing::SpecialKind> classify_special_skin(std::string_view rarity,
+                                                          std::string_view name);
+
+// The price of one skin entry: the catalog's, else (unless it is a Classic variant, a special
+// skin or an extra) the rarity estimate.
+std::optional<pricing::Price> price_skin(const OwnedSkin& skin, const PriceTable& table);
+
+// Prices every skin, icon and cosmetic of the collection, owned or not.
+void price_collection(Collection& collection, const PriceTable& table);
+
+// The totals over the owned, counted entries. Sums saturate at the largest 32-bit value.
+pricing::TrovantaValue compute_value(const Collection& collection);
+
+}  // namespace lcu::collection

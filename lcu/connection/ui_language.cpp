@@ -1,0 +1,7 @@
+#include "lcu/connection/ui_language.hpp"
+
+namespace lcu {
+
+std::atomic<std::uint8_t> ui_language{kUiGerman};
+
+}  // namespace lcu
