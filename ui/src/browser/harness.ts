@@ -231,7 +231,8 @@ export type Hooks = ReturnType<typeof hooks>;
  * and console errors; the unreachable image hosts' failures are expected and left out.
  */
 export async function openPage(h: Harness, scenario: Scenario, locale = 'de-DE'): Promise<{ page: Page; errors: string[]; test: Hooks }> {
-  const context = await h.browser.newContext({ viewport: { width: 1280, height: 820 }, locale });
+  // A fixed time zone, so dates and times read the same on every machine.
+  const context = await h.browser.newContext({ viewport: { width: 1280, height: 820 }, locale, timezoneId: 'Europe/Berlin' });
   // The image hosts are unreachable here; the page must cope without their pictures.
   await context.route(/^https:/, (route) => route.abort());
   const page = await context.newPage();

@@ -1,0 +1,155 @@
+// @vitest-environment node
+//
+// The account view in the built page: an export, then the whole link from start over a check
+// to "linked", an upload and unlinking, with the fake bridge's answers, in both languages,
+// under the program's policy.
+
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { openPage, screenshot, startHarness, type Harness } from './harness';
+
+let h: Harness;
+
+beforeAll(async () => {
+  h = await startHarness();
+}, 60_000);
+
+afterAll(async () => {
+  await h?.close();
+});
+
+const CONNECTED = {
+  state: 'connected',
+  port: 54321,
+  source: { kind: 'processCommandLine' },
+  summoner: { gameName: 'Kitsune', tagLine: 'EUW', summonerLevel: 412, profileIconId: 29 },
+};
+
+const WEBSITE = 'https://velmora.example';
+const NOT_LINKED = { linked: false, riotId: null, profileUrl: null, lastUpload: null, visibility: null, pending: null, website: WEBSITE };
+const LINKED = {
+  linked: true,
+  riotId: 'Kitsune#EUW',
+  profileUrl: `${WEBSITE}/p/kitsune-euw`,
+  lastUpload: null,
+  visibility: 'link',
+  pending: null,
+  website: WEBSITE,
+};
+const CHALLENGE = {
+  iconId: 588,
+  iconName: { de: 'Poro-Krone', en: 'Poro Crown' },
+  // Far enough ahead that the minutes never reach 0 while the test runs.
+  expiresAt: new Date(Date.now() + 20 * 60_000 + 10_000).toISOString(),
+  riotId: 'Kitsune#EUW',
+};
+const PATH = '/home/p/Downloads/lol-trovanta-20260301-1200.csv';
+
+const TEXTS = {
+  de: {
+    locale: 'de-DE',
+    share: 'Teilen',
+    csv: 'Als CSV',
+    saved: `Gespeichert: ${PATH}`,
+    intro: 'Verknüpfe deinen Account, um deine Sammlung auf velmora.example zu zeigen und mit anderen zu vergleichen.',
+    link: 'Account verknüpfen',
+    setIcon: 'Setze im League Client dieses Profil-Icon, damit die Website sieht, dass dir Kitsune#EUW gehört:',
+    caption: 'Icon-Name: Poro-Krone',
+    validFor: 'Noch etwa 20 Minuten gültig. Die App ändert dein Icon nie selbst.',
+    check: 'Prüfen',
+    notYet: 'Das Icon ist noch nicht gesetzt. Änderungen brauchen bei Riot manchmal ein bis zwei Minuten.',
+    linked: 'Verknüpft. Du kannst dein Profil-Icon jetzt wieder zurückstellen.',
+    facts: ['Account', 'Kitsune#EUW', 'Letzter Upload', 'noch nie', 'Sichtbarkeit', 'nur per Link'],
+    upload: 'Sammlung hochladen',
+    uploaded: '1518 Items hochgeladen (plausibel geprüft).',
+    hints: 'Hinweise vom Server: 2 unbekannte Skins',
+    lastUpload: 'Letzter Upload 01.03.2026, 13:00',
+    unlink: 'Verknüpfung auf diesem Gerät entfernen',
+  },
+  en: {
+    locale: 'en-GB',
+    share: 'Share',
+    csv: 'As CSV',
+    saved: `Saved: ${PATH}`,
+    intro: 'Link your account to show your collection on velmora.example and compare it with others.',
+    link: 'Link account',
+    setIcon: 'Set this profile icon in the League client so the website can see that Kitsune#EUW belongs to you:',
+    caption: 'Icon name: Poro Crown',
+    validFor: 'Valid for about 20 more minutes. The app never changes your icon itself.',
+    check: 'Check',
+    notYet: 'The icon is not set yet. Changes sometimes take a minute or two at Riot.',
+    linked: 'Linked. You can switch your profile icon back now.',
+    facts: ['Account', 'Kitsune#EUW', 'Last upload', 'never', 'Visibility', 'link only'],
+    upload: 'Upload collection',
+    uploaded: '1518 items uploaded (checked as plausible).',
+    hints: 'Notes from the server: 2 unbekannte Skins',
+    lastUpload: 'Last upload 1 Mar 2026, 13:00',
+    unlink: 'Remove the link on this device',
+  },
+} as const;
+
+const squeeze = (s: string | null) => (s ?? '').replace(/\s+/g, ' ').trim();
+
+describe.each(['de', 'en'] as const)('account in %s', (lang) => {
+  const t = TEXTS[lang];
+
+  test('export, link start, check, linked, upload, unlink', async () => {
+    const { page, errors, test: bridge } = await openPage(
+      h,
+      {
+        status: CONNECTED,
+        collection: null,
+        answers: {
+          account_status: { value: NOT_LINKED },
+          export_collection: { value: PATH },
+          link_start: { value: CHALLENGE },
+          link_verify: { value: { linked: false, iconId: 588, currentIconId: 29, profileUrl: null } },
+          upload_snapshot: { value: { snapshotId: 's1', trustLevel: 'plausible', items: 1518, warnings: ['2 unbekannte Skins'], profileUrl: `${WEBSITE}/p/kitsune-euw` } },
+          unlink_account: { value: null },
+        },
+      },
+      t.locale,
+    );
+    await page.getByRole('button', { name: t.share }).click();
+    const box = page.locator('.website');
+    await expect.poll(async () => squeeze(await box.locator('p').first().textContent())).toBe(t.intro);
+    expect(await bridge.calls('account_status')).toEqual([{ online: true }]);
+
+    await page.getByRole('button', { name: t.csv }).click();
+    await expect.poll(async () => squeeze(await page.locator('.export .saved').textContent())).toBe(t.saved);
+    expect(await bridge.calls('export_collection')).toEqual([{ format: 'csv' }]);
+
+    await page.getByRole('button', { name: t.link }).click();
+    await expect.poll(async () => squeeze(await box.locator('p').first().textContent())).toBe(t.setIcon);
+    expect(squeeze(await box.locator('figcaption').textContent())).toBe(t.caption);
+    expect(squeeze(await box.locator('p.hint').textContent())).toBe(t.validFor);
+    expect(await box.locator('img').getAttribute('alt')).toBe(CHALLENGE.iconName[lang]);
+    await screenshot(page, `account-challenge-${lang}`);
+
+    await box.getByRole('button', { name: t.check }).click();
+    await expect.poll(async () => squeeze(await box.locator('.info').textContent())).toBe(t.notYet);
+
+    await bridge.answer('link_verify', { value: { linked: true, iconId: 588, currentIconId: 588, profileUrl: LINKED.profileUrl } });
+    await bridge.answer('account_status', { value: LINKED });
+    await box.getByRole('button', { name: t.check }).click();
+    await expect.poll(() => box.locator('dl > *').allTextContents()).toEqual(t.facts);
+    expect(squeeze(await box.locator('.info').textContent())).toBe(t.linked);
+
+    await bridge.answer('account_status', { value: { ...LINKED, lastUpload: '2026-03-01T12:00:00Z' } });
+    await box.getByRole('button', { name: t.upload }).click();
+    await expect.poll(async () => squeeze(await box.locator('.uploaded').textContent())).toBe(t.uploaded);
+    expect(await box.getByText(t.hints).count()).toBe(1);
+    await expect.poll(async () => squeeze(await box.locator('dl').textContent())).toContain(t.lastUpload);
+    expect(await bridge.calls('account_status')).toEqual([{ online: true }, { online: true }, { online: true }]);
+    await screenshot(page, `account-linked-${lang}`);
+
+    await bridge.answer('account_status', { value: NOT_LINKED });
+    await box.getByRole('button', { name: t.unlink }).click();
+    await expect.poll(async () => squeeze(await box.locator('p').first().textContent())).toBe(t.intro);
+    expect(await box.locator('.uploaded').count()).toBe(0);
+    expect((await bridge.calls('account_status')).slice(-1)).toEqual([{ online: false }]);
+
+    expect(await bridge.violations()).toEqual([]);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 40_000);
+});
