@@ -44,8 +44,10 @@ export interface Harness {
 export async function startHarness(): Promise<Harness> {
   const outDir = mkdtempSync(join(tmpdir(), 'lt-page-'));
   // The production build exactly as `npm run build` makes it, outside the test runner's settings.
+  // Each test file builds into a folder of its own, so the builds of files that run side by
+  // side may overlap: Vite's one-build-per-project lock is bypassed.
   const env = Object.fromEntries(Object.entries(process.env).filter(([k]) => !k.startsWith('VITEST') && k !== 'NODE_ENV'));
-  execFileSync(process.execPath, [join(ROOT, 'node_modules/vite/bin/vite.js'), 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'], {
+  execFileSync(process.execPath, [join(ROOT, 'node_modules/vite/bin/vite.js'), 'build', '--outDir', outDir, '--emptyOutDir', '--bypass-lock', '--logLevel', 'error'], {
     cwd: ROOT,
     env,
     stdio: 'inherit',
