@@ -2,6 +2,7 @@ import { commands, events, type AppInfo, type Collection, type ConnectionStatus,
 import { applyLocalizedNames } from './names';
 import { readStored, writeStored } from './storage';
 import type { ViewId } from './views';
+import type { Tile } from '../text/tiles';
 
 export type OwnershipFilter = 'owned' | 'missing' | 'all';
 
@@ -49,7 +50,7 @@ export class AppStore {
   error = $state<string | null>(null);
   view = $state<ViewId>('overview');
   /** The item shown in the detail dialog. */
-  detail = $state.raw<unknown>(null);
+  detail = $state.raw<Tile | null>(null);
   /** Time of the last successful sync, in milliseconds since the epoch. */
   lastSync = $state<number | null>(null);
   now = $state(Date.now());
@@ -57,6 +58,10 @@ export class AppStore {
   rate = $state<RpRate>(loadRate());
   /** The language whose names request is running or whose answer is applied. */
   namesFor: Language | null = null;
+  /** A connection came up while a sync was running: sync again once it ends. */
+  private syncAgain = false;
+  /** Counts "status-changed" deliveries, so a slower `get_status` answer cannot undo one. */
+  private statusEvents = 0;
 
   get eurPerRp(): number {
     return this.rate.eur / this.rate.rp;
@@ -69,12 +74,16 @@ export class AppStore {
   /**
    * Reads the app info and the status and follows "status-changed" for the page's life. The
    * subscription starts before the status is read, so a change in between is not lost; statuses
-   * are applied in the order they arrive.
+   * are applied in the order they arrive, and a `get_status` answer that arrives after an event
+   * is older than that event and is dropped.
    */
   async init(): Promise<() => void> {
     let unlisten: (() => Promise<void>) | undefined;
     try {
-      unlisten = await events.statusChanged.listen((e) => this.setStatus(e.payload));
+      unlisten = await events.statusChanged.listen((e) => {
+        this.statusEvents++;
+        this.setStatus(e.payload);
+      });
     } catch {
       // Without the bridge the page stays on "starting".
     }
@@ -84,7 +93,9 @@ export class AppStore {
       // The footer stays empty.
     }
     try {
-      this.setStatus(await commands.getStatus());
+      const before = this.statusEvents;
+      const status = await commands.getStatus();
+      if (this.statusEvents === before) this.setStatus(status);
     } catch {
       // Keep the status we have.
     }
@@ -97,10 +108,16 @@ export class AppStore {
     };
   }
 
+  /**
+   * Applies a new status. Every way into "connected" loads the collection; one that comes while a
+   * sync runs (a new login during the load) is remembered and loaded when that sync ends.
+   */
   setStatus(s: ConnectionStatus): void {
     const was = this.connected;
     this.status = s;
-    if (!was && this.connected) void this.sync();
+    if (was || !this.connected) return;
+    if (this.loading) this.syncAgain = true;
+    else void this.sync();
   }
 
   async sync(): Promise<void> {
@@ -114,6 +131,11 @@ export class AppStore {
       this.error = String(e);
     } finally {
       this.loading = false;
+    }
+    if (this.syncAgain) {
+      this.syncAgain = false;
+      // sync() itself checks that the client is still connected.
+      await this.sync();
     }
   }
 

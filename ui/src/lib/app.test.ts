@@ -95,6 +95,55 @@ describe('setStatus and sync', () => {
   });
 });
 
+describe('status changes racing with start-up and syncs', () => {
+  const LOGGED_OUT: ConnectionStatus = { state: 'notLoggedIn', port: 1, retryInMs: 1000 };
+
+  test('a get_status answer that arrives after a "status-changed" event is dropped', async () => {
+    const status = deferred<ConnectionStatus>();
+    const b = installBridge(
+      new FakeBridge({ app_info: () => ({ version: '0.5.2', disclaimer: '' }), get_status: () => status.promise, get_collection: () => collection() }),
+    );
+    const store = new AppStore();
+    const started = store.init();
+    await vi.waitFor(() => expect(b.callsOf('get_status')).toHaveLength(1));
+    b.deliver('status-changed', CONNECTED);
+    status.resolve({ state: 'notRunning', retryInMs: 1000 });
+    (await started)();
+    expect(store.status).toEqual(CONNECTED);
+  });
+
+  test.each([
+    { what: 'a re-login while loading syncs once more afterwards', during: [LOGGED_OUT, CONNECTED, LOGGED_OUT, CONNECTED], syncs: 2 },
+    { what: 'a logout while loading does not', during: [LOGGED_OUT, CONNECTED, LOGGED_OUT], syncs: 1 },
+    { what: 'a new level while loading does not', during: [{ ...CONNECTED, summoner: { ...CONNECTED.summoner, summonerLevel: 9 } }], syncs: 1 },
+  ])('$what', async ({ during, syncs }) => {
+    const answers = [deferred<unknown>(), deferred<unknown>()];
+    let n = 0;
+    const b = installBridge(new FakeBridge({ get_collection: () => answers[n++]!.promise }));
+    const store = new AppStore();
+    store.setStatus(CONNECTED);
+    for (const s of during) store.setStatus(s as ConnectionStatus);
+    // Sync pressed while loading changes nothing.
+    await store.sync();
+    expect(b.callsOf('get_collection')).toHaveLength(1);
+
+    const old = collection({ gameVersion: 'previous account' });
+    const fresh = collection({ gameVersion: 'new account' });
+    answers[0]!.resolve(old);
+    await flush();
+    expect(b.callsOf('get_collection')).toHaveLength(syncs);
+    if (syncs === 2) {
+      expect(store.loading).toBe(true);
+      answers[1]!.resolve(fresh);
+      await flush();
+      expect(store.raw).toBe(fresh);
+    } else {
+      expect(store.raw).toBe(old);
+    }
+    expect(store.loading).toBe(false);
+  });
+});
+
 describe('loadNames', () => {
   const names = (locale: string): LocalizedNames => ({ locale, skins: {}, icons: {}, champions: {}, cosmetics: {} });
 
