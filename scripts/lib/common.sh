@@ -35,6 +35,8 @@ ensure_ui_packages() {
   fi
 }
 
+# The page takes the mirror origin for its image addresses from LT_COMMUNITY_MIRROR_ORIGIN in the
+# environment, else from cmake/LtSettings.cmake; a build that sets it for CMake exports it too.
 build_ui() {
   [ -f "$ROOT/ui/package.json" ] || return 0
   say "building the page"

@@ -102,7 +102,7 @@ describe('built page', () => {
     const { page, errors, test: bridge } = await openPage({ status: { state: 'starting' }, collection: COLLECTION }, 'en-GB');
     // The stored choice is absent and the browser is English, so the page starts in English.
     await expect.poll(() => page.locator('.state-text').textContent()).toBe('Looking for the League client…');
-    await page.getByRole('radio', { name: 'DE' }).click();
+    await page.getByRole('radio', { name: 'DE', exact: true }).click();
     await bridge.emit('status-changed', CONNECTED);
 
     await expect.poll(() => page.locator('.state-text').textContent()).toBe('Client verbunden');
@@ -116,7 +116,7 @@ describe('built page', () => {
     expect(await page.getByRole('navigation', { name: 'Profil' }).getByRole('button').allTextContents()).toEqual(['Icons', 'Banner']);
     await screenshot(page, 'connected-de');
 
-    await page.getByRole('radio', { name: 'EN' }).click();
+    await page.getByRole('radio', { name: 'EN', exact: true }).click();
     await expect.poll(() => page.locator('.state-text').textContent()).toBe('Client connected');
     await page.reload();
     await expect.poll(() => page.locator('h1').textContent()).toBe('My Collection');

@@ -231,7 +231,7 @@ describe('navigation and views', () => {
     // The chosen view returns when the client connects.
     bridge.deliver('status-changed', CONNECTED);
     await tl.waitFor(() => expect(view.container.querySelector('.offline')).toBeNull());
-    expect(view.getByRole('heading', { level: 2 })).toHaveTextContent('Übersicht');
+    expect(view.getAllByRole('heading', { level: 2 }).map((h) => h.textContent)).toEqual(['Zuletzt hinzugefügt', 'Trovanta']);
   });
 });
 

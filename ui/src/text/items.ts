@@ -1,4 +1,8 @@
-// Fixed item vocabulary: rarities, special kinds, the one-category views and image addresses.
+// Fixed item vocabulary: rarities, special kinds, the games of the cosmetic categories, the
+// one-category views and image addresses.
+
+import type { OwnedSkin } from '../lib/bindings';
+import { translate } from './translate';
 
 export interface Rarity {
   key: string;
@@ -18,6 +22,15 @@ export const RARITIES: readonly Rarity[] = [
   { key: 'noRarity', label: 'Standard', color: '#a9b4e8' },
 ];
 
+/** Colour of a rarity key outside the table. */
+export const OTHER_RARITY_COLOR = '#a9b4e8';
+
+/** The row of a rarity key; a key outside the table is its own label. "noRarity" reads translated. */
+export function rarityInfo(key: string): Rarity {
+  const row = RARITIES.find((r) => r.key === key) ?? { key, label: key, color: OTHER_RARITY_COLOR };
+  return key === 'noRarity' ? { ...row, label: translate('rarity.noRarity') } : row;
+}
+
 /** Position in `RARITIES`; a key outside the table ranks after all of them. */
 export function rarityRank(key: string): number {
   const i = RARITIES.findIndex((r) => r.key === key);
@@ -31,6 +44,51 @@ export const SPECIAL_LABELS: Record<string, string> = {
   TRANSCENDENT: 'Transcendent',
 };
 
+/** The game of each category a cosmetic can have. */
+export const CATEGORY_GAMES: Readonly<Record<string, 'LOL' | 'TFT'>> = {
+  EMOTE: 'LOL',
+  WARD_SKIN: 'LOL',
+  NEXUS_FINISHER: 'LOL',
+  TFT_DAMAGE_SKIN: 'TFT',
+  TFT_COMPANION: 'TFT',
+  TFT_MAP_SKIN: 'TFT',
+  SKIN_BORDER: 'LOL',
+  ACHIEVEMENT_TITLE: 'LOL',
+  REGALIA_BANNER: 'LOL',
+  STATSTONE: 'LOL',
+  SKIN_AUGMENT: 'LOL',
+  EVENT_PASS: 'LOL',
+};
+
+/** Whether a category belongs to League of Legends; a category outside the table does. */
+export function isLolCategory(category: string): boolean {
+  return !(Object.hasOwn(CATEGORY_GAMES, category) && CATEGORY_GAMES[category] === 'TFT');
+}
+
+/** What the availability filter of the skins view admits. */
+export type AvailabilityFilter = 'any' | 'shop' | 'legacy' | 'special' | 'unpriced';
+
+/** The RP price of a skin: its amount when it is not special and priced in RP, else 0. */
+export function rpPrice(skin: OwnedSkin): number {
+  return !skin.special && skin.price?.currency === 'RP' ? skin.price.amount : 0;
+}
+
+/** Which skins an availability filter admits; estimates pass only "any". */
+export function matchesAvailability(skin: OwnedSkin, filter: string): boolean {
+  switch (filter) {
+    case 'shop':
+      return !skin.special && skin.price?.source === 'SHOP';
+    case 'legacy':
+      return !skin.special && skin.price?.source === 'CATALOG';
+    case 'special':
+      return !!skin.special;
+    case 'unpriced':
+      return !skin.special && !skin.price;
+    default:
+      return true;
+  }
+}
+
 /** Views that each show the cosmetics of one category. */
 export const CATEGORY_VIEWS = {
   banners: 'REGALIA_BANNER',
@@ -41,8 +99,11 @@ export const CATEGORY_VIEWS = {
   titles: 'ACHIEVEMENT_TITLE',
 } as const;
 
-/** Game-data images on the community mirror; its host is the one the page's policy admits. */
-export const GAME_DATA_BASE = 'https://raw.communitydragon.org/latest/plugins/rcp-be-lol-game-data/global/default/v1';
+/**
+ * Game-data images on the community mirror. The origin is the build setting that the program's
+ * content security policy admits for images (handed to the page build by vite.config.ts).
+ */
+export const GAME_DATA_BASE = `${__LT_MIRROR_ORIGIN__}/latest/plugins/rcp-be-lol-game-data/global/default/v1`;
 
 export function profileIconUrl(id: number): string {
   return `${GAME_DATA_BASE}/profile-icons/${id}.jpg`;

@@ -1,0 +1,321 @@
+import { cleanup, fireEvent, render, within } from '@testing-library/svelte';
+import { flushSync } from 'svelte';
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { appStore, DEFAULT_RATE } from '../lib/app.svelte';
+import { languageStore } from '../lib/language.svelte';
+import { collection, skin } from '../test/fixtures';
+import { intersect } from '../test/dom-shims';
+import { typical } from '../test/typical';
+import ChromasPage from './ChromasPage.svelte';
+import CosmeticsPage from './CosmeticsPage.svelte';
+import IconsPage from './IconsPage.svelte';
+import OverviewPage from './OverviewPage.svelte';
+import SkinsPage from './SkinsPage.svelte';
+import StatsPage from './StatsPage.svelte';
+
+beforeEach(() => {
+  localStorage.clear();
+  appStore.raw = typical();
+  appStore.ownership = 'owned';
+  appStore.rate = DEFAULT_RATE;
+  appStore.loading = false;
+  languageStore.lang = 'de';
+});
+
+afterEach(() => {
+  cleanup();
+  appStore.raw = null;
+  appStore.detail = null;
+  languageStore.lang = 'de';
+});
+
+const plain = (s: string | null | undefined) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').replace(/\s+/g, ' ').trim();
+const cards = (c: HTMLElement) => c.querySelectorAll('button.card');
+const count = (c: HTMLElement) => plain(c.querySelector('.section-title .count')?.textContent);
+
+describe('skins page', () => {
+  test('rarity chips choose and clear; the reset chip clears filters but keeps sort and ownership', async () => {
+    const view = render(SkinsPage);
+    const c = view.container;
+    expect(count(c)).toBe('60 von 77 im Besitz · 66 Treffer');
+    expect(cards(c)).toHaveLength(66);
+    const chip = (name: string) => view.getByRole('button', { name });
+    expect(chip('Alle')).toHaveClass('active');
+    expect(view.queryByRole('button', { name: 'Filter zurücksetzen' })).toBeNull();
+
+    await fireEvent.click(chip('Ultimate'));
+    expect(cards(c)).toHaveLength(3);
+    expect(chip('Ultimate')).toHaveClass('active');
+    expect(chip('Alle')).not.toHaveClass('active');
+    await fireEvent.click(chip('Ultimate'));
+    expect(cards(c)).toHaveLength(66);
+
+    await fireEvent.click(chip('Legacy'));
+    await fireEvent.change(view.getByRole('combobox', { name: 'Sortierung' }), { target: { value: 'priceDesc' } });
+    await fireEvent.click(view.getByRole('radio', { name: 'Alle' }));
+    expect(count(c)).toBe('60 von 77 im Besitz · 24 Treffer');
+    // The most expensive legacy skins cost 1,350 RP (one of them an estimate); names order them.
+    expect(c.querySelector('.card .title')).toHaveTextContent('Elise Feiticeira');
+
+    await fireEvent.click(chip('Filter zurücksetzen'));
+    expect(count(c)).toBe('60 von 77 im Besitz');
+    expect(view.getByRole('combobox', { name: 'Sortierung' })).toHaveValue('priceDesc');
+    expect(appStore.ownership).toBe('all');
+    expect(c.querySelector('.card .title')).toHaveTextContent('Samira Soul Fighter');
+  });
+
+  test('selects and search field: their texts and options in order', () => {
+    languageStore.lang = 'en';
+    const view = render(SkinsPage);
+    const options = (name: string) => within(view.getByRole('combobox', { name })).getAllByRole('option').map((o) => o.textContent);
+    expect(options('Availability')).toEqual(['All', 'Buyable in the shop', 'No longer in the shop', 'Mythic & Prestige', 'Without a price']);
+    expect(options('Sort')).toEqual(['Newest first', 'Price, highest first', 'Price, lowest first', 'By rarity', 'By name']);
+    expect(options('Champion').slice(0, 4)).toEqual(['All champions', 'Ahri', 'Akali', 'Alistar']);
+    expect(view.getByRole('searchbox')).toHaveAttribute('placeholder', 'Search skins…');
+    expect(view.getByRole('heading', { level: 2 })).toHaveTextContent('Skins');
+    expect(within(view.getByRole('radiogroup', { name: 'Ownership filter' })).getAllByRole('radio').map((r) => r.textContent)).toEqual(['Owned', 'Missing', 'All']);
+  });
+
+  test('a chosen champion outside the options stays chosen: nothing selected, empty list, reset shown', async () => {
+    const view = render(SkinsPage);
+    const select = view.getByRole('combobox', { name: 'Champion' }) as HTMLSelectElement;
+    await fireEvent.change(select, { target: { value: '143' } });
+    expect(cards(view.container)).toHaveLength(4);
+    await fireEvent.click(view.getByRole('radio', { name: 'Fehlend' }));
+    expect(select.selectedIndex).toBe(-1);
+    expect(cards(view.container)).toHaveLength(0);
+    expect(view.container.querySelector('.empty')).toHaveTextContent('Keine Treffer.');
+    expect(view.getByRole('button', { name: 'Filter zurücksetzen' })).toBeInTheDocument();
+  });
+
+  test('typing into the search after loading more returns the grid to 96 cards', async () => {
+    appStore.raw = collection({ skins: Array.from({ length: 300 }, (_, i) => skin({ skinId: i, name: `Skin ${i}` })) });
+    const view = render(SkinsPage);
+    intersect();
+    await Promise.resolve();
+    expect(cards(view.container)).toHaveLength(192);
+    await fireEvent.input(view.getByRole('searchbox'), { target: { value: 's' } });
+    expect(cards(view.container)).toHaveLength(96);
+  });
+
+  test('a language switch recomputes the list and the grid starts again at 96', async () => {
+    appStore.raw = collection({ skins: Array.from({ length: 300 }, (_, i) => skin({ skinId: i, name: `Skin ${i}` })) });
+    const view = render(SkinsPage);
+    await fireEvent.click(view.container.querySelector('.more button')!);
+    expect(cards(view.container)).toHaveLength(300);
+    flushSync(() => {
+      languageStore.lang = 'en';
+    });
+    expect(cards(view.container)).toHaveLength(96);
+  });
+
+  test.each([
+    { loading: true, text: 'Lade Sammlung…' },
+    { loading: false, text: 'Keine Treffer.' },
+  ])('without a collection (loading $loading): 0 of 0, two chips, "$text"', ({ loading, text }) => {
+    appStore.raw = null;
+    appStore.loading = loading;
+    const view = render(SkinsPage);
+    expect(count(view.container)).toBe('0 von 0 im Besitz');
+    expect(view.container.querySelectorAll('.toolbar.first .group:first-child .chip')).toHaveLength(2);
+    expect(within(view.getByRole('combobox', { name: 'Champion' })).getAllByRole('option')).toHaveLength(1);
+    expect(view.container.querySelector('.empty')).toHaveTextContent(text);
+  });
+});
+
+describe('chromas page', () => {
+  test('only for my skins is a pressed toggle; with "missing" it shows unowned chromas of owned skins', async () => {
+    appStore.ownership = 'missing';
+    const view = render(ChromasPage);
+    const toggle = view.getByRole('button', { name: 'Nur zu meinen Skins' });
+    expect(toggle).toHaveAttribute('aria-pressed', 'false');
+    expect(count(view.container)).toBe('27 von 36 im Besitz · 9 Treffer');
+    await fireEvent.click(toggle);
+    expect(toggle).toHaveAttribute('aria-pressed', 'true');
+    expect(toggle).toHaveClass('active');
+    expect(count(view.container)).toBe('27 von 36 im Besitz · 5 Treffer');
+    expect([...view.container.querySelectorAll('.card .title')].map((t) => t.textContent)).toEqual([
+      'Ahri Raposa Flamejante',
+      'Akali True Damage',
+      'Akali True Damage',
+      'Akali True Damage',
+      'Akali True Damage',
+    ]);
+    expect(view.getByRole('searchbox')).toHaveAttribute('placeholder', 'Chroma suchen…');
+  });
+
+  test('without a collection the empty text is the view\'s own', () => {
+    appStore.raw = null;
+    const view = render(ChromasPage);
+    expect(view.container.querySelector('.empty')).toHaveTextContent('Keine Chromas gefunden.');
+  });
+});
+
+describe('icons and cosmetics pages', () => {
+  test('icons count owned of all without a hits part, even when filtered', async () => {
+    languageStore.lang = 'en';
+    const view = render(IconsPage);
+    expect(count(view.container)).toBe('10 of 16 owned');
+    await fireEvent.input(view.getByRole('searchbox'), { target: { value: 'pyke' } });
+    expect(count(view.container)).toBe('10 of 16 owned');
+    expect(cards(view.container)).toHaveLength(2);
+    expect(view.getByRole('searchbox')).toHaveAttribute('placeholder', 'Search icons…');
+  });
+
+  test('a cosmetics page shows its one category under its title', async () => {
+    const view = render(CosmeticsPage, { title: 'Sticker', categories: ['EMOTE'] });
+    expect(view.getByRole('heading', { level: 2 })).toHaveTextContent('Sticker');
+    expect(count(view.container)).toBe('3 von 4 im Besitz');
+    expect(cards(view.container)).toHaveLength(3);
+    expect(view.getByRole('searchbox')).toHaveAttribute('placeholder', 'Sticker suchen…');
+    await fireEvent.click(view.getByRole('radio', { name: 'Fehlend' }));
+    expect([...view.container.querySelectorAll('.card .title')].map((t) => t.textContent)).toEqual(['#Campeões']);
+  });
+});
+
+describe('overview', () => {
+  test('the typical account: eight recent cards, the value card and twelve counters', () => {
+    const view = render(OverviewPage);
+    const c = view.container;
+    expect(c.querySelectorAll('.recent-grid button.card')).toHaveLength(8);
+    const value = c.querySelector('.value-card')!;
+    expect(plain(value.querySelector('.figure')!.textContent)).toBe('175.995RP');
+    expect(plain(value.querySelector('.eur')!.textContent)).toBe('≈ 1.402 €');
+    expect([...value.querySelectorAll('.split > span')].map((s) => [s.textContent, s.getAttribute('title')])).toEqual([
+      ['Shop 129.275', 'Summe der aktuellen Shop-Preise'],
+      ['Legacy/Vault 34.325', 'Summe der letzten Shop-Preise von Items, die nicht mehr im Shop sind'],
+      ['geschätzt 12.395', 'Summe der Schätzungen nach Rarity'],
+    ]);
+    expect(plain(value.querySelector('.special')!.textContent)).toBe('9× Mythic· 625 ME');
+    expect(plain(value.querySelector('.hint')!.textContent)).toBe('267 Items bepreist, 250 ohne Preis');
+    expect([...c.querySelectorAll('.counter')].map((e) => plain(e.textContent))).toEqual([
+      '121 Skins',
+      '68 Chromas',
+      '119 Champions',
+      '243 Icons',
+      '46 Sticker',
+      '18 Ward-Skins',
+      '3 Nexus-Finisher',
+      '6 Banner',
+      '3 Ewige',
+      '3 Skin-Augments',
+      '3 Event-Pässe',
+      '5 Skin-Rahmen',
+    ]);
+  });
+
+  test.each([
+    { loading: false, text: 'Noch nichts geladen. Klicke oben auf Synchronisieren.' },
+    { loading: true, text: 'Lade Sammlung…' },
+  ])('without a collection (loading $loading)', ({ loading, text }) => {
+    appStore.raw = null;
+    appStore.loading = loading;
+    const view = render(OverviewPage);
+    const c = view.container;
+    expect(c.querySelector('.empty')).toHaveTextContent(text);
+    expect(plain(c.querySelector('.value-card')!.textContent)).toBe('Gesamtwert –RP');
+    expect([...c.querySelectorAll('.counter .count')].map((e) => e.textContent)).toEqual(Array(12).fill('0'));
+  });
+
+  test('a special entry without mythic essence shows only its count and label', () => {
+    const c = typical();
+    c.value.special = [
+      { kind: 'PRESTIGE', count: 2, mythicEssence: 0 },
+      { kind: 'MYTHIC', count: 1, mythicEssence: 1500 },
+    ];
+    appStore.raw = c;
+    const view = render(OverviewPage);
+    expect([...view.container.querySelectorAll('.special > span')].map((e) => plain(e.textContent))).toEqual(['2× Prestige', '1× Mythic· 1.500 ME']);
+  });
+});
+
+describe('statistics', () => {
+  const rateInputs = (view: { container: HTMLElement }) =>
+    [...view.container.querySelectorAll<HTMLInputElement>('.rate input')] as [HTMLInputElement, HTMLInputElement];
+  const total = (view: { container: HTMLElement }) => plain(view.container.querySelector('.rate p.hint')!.textContent);
+
+  test('opening the view stores the rate in force', () => {
+    render(StatsPage);
+    expect(localStorage.getItem('rpRate')).toBe('{"rp":1380,"eur":10.99}');
+  });
+
+  test('a cleared or 0 input changes nothing and stores nothing; a valid pair applies at once', async () => {
+    languageStore.lang = 'en';
+    const view = render(StatsPage);
+    const [rp, eur] = rateInputs(view);
+    localStorage.removeItem('rpRate');
+    expect(total(view)).toBe(
+      'Default: the 1,380 RP pack for €10.99. Bigger packs are cheaper per RP, so enter the pack you usually buy. Total: 175,995 RP ≈ €1,402',
+    );
+    await fireEvent.input(eur, { target: { value: '' } });
+    await fireEvent.input(rp, { target: { value: '0' } });
+    expect(appStore.rate).toEqual(DEFAULT_RATE);
+    expect(localStorage.getItem('rpRate')).toBeNull();
+    expect(rp.value).toBe('0');
+
+    await fireEvent.input(rp, { target: { value: '2800' } });
+    await fireEvent.input(eur, { target: { value: '10.99' } });
+    expect(appStore.rate).toEqual({ rp: 2800, eur: 10.99 });
+    expect(localStorage.getItem('rpRate')).toBe('{"rp":2800,"eur":10.99}');
+    expect(total(view)).toMatch(/Total: 175,995 RP ≈ €690.78$/);
+  });
+
+  test('the seven blocks of the typical account, in order, with their texts', () => {
+    const view = render(StatsPage);
+    const c = view.container;
+    expect([...c.querySelectorAll('h3')].map((h) => h.textContent)).toEqual([
+      'Verteilung nach Rarity',
+      'Meiste Skins pro Champion',
+      'Wert pro Champion',
+      'Teuerste Skins',
+      'Mythic & Prestige',
+      'Champions ohne Skins (68)',
+      'Erhaltene Skins pro Jahr',
+      'Umrechnung in Euro',
+    ]);
+    const blocks = c.querySelectorAll('.blocks > section');
+    const rows = (i: number) => [...blocks[i]!.querySelectorAll('.bar-row')].map((r) => plain(r.textContent));
+    expect(rows(0)).toEqual(['Ultimate 2', 'Mythic 9', 'Legendary 4', 'Epic 26', 'Rare 1', 'Standard 18']);
+    expect(rows(1).slice(0, 3)).toEqual(['Zyra 4', 'Elise 2', 'Miss Fortune 2']);
+    expect(rows(2).slice(0, 3)).toEqual(['Zyra 5.440 RP', 'Samira 3.250 RP', 'Seraphine 3.250 RP']);
+    const fill = blocks[0]!.querySelectorAll<HTMLElement>('.fill');
+    expect([...fill].map((f) => Math.round(parseFloat(f.style.width) * 10) / 10)).toEqual([7.7, 34.6, 15.4, 100, 3.8, 69.2]);
+    const priciest = [...blocks[3]!.querySelectorAll('li')];
+    expect(plain(priciest[0]!.textContent)).toBe('Samira Soul Fighter 3.250 RP');
+    expect(priciest[0]!.querySelector('.price')).toHaveAttribute('title', 'Shop-Preis');
+    expect([...blocks[4]!.querySelectorAll('.tag')].slice(0, 2).map((t) => plain(t.textContent))).toEqual(['Mythic· 125 ME', 'Mythic']);
+    expect([...blocks[6]!.querySelectorAll('.year')].map((y) => plain(y.textContent))).toEqual([
+      '1 2016',
+      '3 2017',
+      '6 2018',
+      '3 2019',
+      '7 2020',
+      '6 2021',
+      '4 2022',
+      '13 2023',
+      '17 2024',
+    ]);
+  });
+
+  test('a skin name opens its detail with the tile art', async () => {
+    const view = render(StatsPage);
+    await fireEvent.click(view.getByRole('button', { name: 'Samira Soul Fighter' }));
+    expect(appStore.detail?.key).toBe('s360030');
+    expect(appStore.detail?.image).toContain('/champion-tiles/360/360030.jpg');
+  });
+
+  test('without a collection: headings, the hints, 0 champions and a total of 0', () => {
+    appStore.raw = null;
+    const view = render(StatsPage);
+    const c = view.container;
+    expect(c.querySelectorAll('.bar-row, li, .year')).toHaveLength(0);
+    expect([...c.querySelectorAll('.blocks .hint')].map((h) => h.textContent)).toEqual([
+      'Skins und Chromas, ohne Mythic/Prestige.',
+      'Keine Mythic-, Prestige- oder Exalted-Skins im Besitz.',
+      'Nicht für RP erhältlich, deshalb nicht im RP-Gesamtwert.',
+      'Jeder deiner Champions hat mindestens einen Skin.',
+    ]);
+    expect(c.querySelectorAll('h3')[5]).toHaveTextContent('Champions ohne Skins (0)');
+    expect(total(view)).toMatch(/Gesamt: 0 RP ≈ 0,00 €$/);
+  });
+});
