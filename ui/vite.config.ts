@@ -47,5 +47,9 @@ export default defineConfig({
     include: ['src/**/*.test.ts'],
     restoreMocks: true,
     unstubGlobals: true,
+    // Rendering hundreds of cards in jsdom takes seconds on a busy machine; no test here is
+    // about time, so none may fail for being slow.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });
