@@ -47,9 +47,11 @@ export default defineConfig({
     include: ['src/**/*.test.ts'],
     restoreMocks: true,
     unstubGlobals: true,
-    // Rendering hundreds of cards in jsdom takes seconds on a busy machine; no test here is
-    // about time, so none may fail for being slow.
+    // Rendering hundreds of cards in jsdom takes seconds on a busy machine, and the page builds
+    // and browsers run beside the component tests; no test here is about time, so none may fail
+    // for being slow.
     testTimeout: 120_000,
-    hookTimeout: 120_000,
+    hookTimeout: 240_000,
+    expect: { poll: { timeout: 30_000 } },
   },
 });

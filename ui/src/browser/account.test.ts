@@ -11,7 +11,7 @@ let h: Harness;
 
 beforeAll(async () => {
   h = await startHarness();
-}, 60_000);
+});
 
 afterAll(async () => {
   await h?.close();
@@ -35,11 +35,12 @@ const LINKED = {
   pending: null,
   website: WEBSITE,
 };
+// The page's clock stands at NOW, so the challenge has 20 minutes left however long the test takes.
+const NOW = Date.parse('2026-03-01T11:30:00Z');
 const CHALLENGE = {
   iconId: 588,
   iconName: { de: 'Poro-Krone', en: 'Poro Crown' },
-  // Far enough ahead that the minutes never reach 0 while the test runs.
-  expiresAt: new Date(Date.now() + 20 * 60_000 + 10_000).toISOString(),
+  expiresAt: '2026-03-01T11:50:00Z',
   riotId: 'Kitsune#EUW',
 };
 const PATH = '/home/p/Downloads/lol-trovanta-20260301-1200.csv';
@@ -108,6 +109,7 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
         },
       },
       t.locale,
+      { now: NOW },
     );
     await page.getByRole('button', { name: t.share }).click();
     const box = page.locator('.website');
@@ -151,5 +153,5 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
     expect(await bridge.violations()).toEqual([]);
     expect(errors).toEqual([]);
     await page.context().close();
-  }, 40_000);
+  });
 });

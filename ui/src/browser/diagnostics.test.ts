@@ -10,7 +10,7 @@ let h: Harness;
 
 beforeAll(async () => {
   h = await startHarness();
-}, 60_000);
+});
 
 afterAll(async () => {
   await h?.close();
@@ -114,7 +114,7 @@ describe.each(['de', 'en'] as const)('diagnostics in %s', (lang) => {
     await page.getByRole('button', { name: t.apply }).click();
     await expect.poll(() => page.locator('.path button').textContent()).toBe(t.saved);
     expect(await bridge.calls('set_lockfile_path')).toEqual([{ path: 'D:\\Riot\\lockfile' }]);
-    await expect.poll(() => page.locator('.path button').textContent(), { timeout: 10_000 }).toBe(t.apply);
+    await expect.poll(() => page.locator('.path button').textContent()).toBe(t.apply);
 
     await page.getByRole('checkbox', { name: t.anonymize }).uncheck();
     expect(await page.getByText(t.warning).isVisible()).toBe(true);
@@ -157,5 +157,5 @@ describe.each(['de', 'en'] as const)('diagnostics in %s', (lang) => {
     expect(await bridge.violations()).toEqual([]);
     expect(errors).toEqual([]);
     await page.context().close();
-  }, 40_000);
+  });
 });

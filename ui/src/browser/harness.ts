@@ -232,17 +232,26 @@ export type Hooks = ReturnType<typeof hooks>;
  * Opens the page with the fake bridge in a fresh browser context. `errors` collects page errors
  * and console errors; the unreachable image hosts' failures are expected and left out.
  */
-export async function openPage(h: Harness, scenario: Scenario, locale = 'de-DE'): Promise<{ page: Page; errors: string[]; test: Hooks }> {
+export async function openPage(
+  h: Harness,
+  scenario: Scenario,
+  locale = 'de-DE',
+  options: { now?: number } = {},
+): Promise<{ page: Page; errors: string[]; test: Hooks }> {
   // A fixed time zone, so dates and times read the same on every machine.
   const context = await h.browser.newContext({ viewport: { width: 1280, height: 820 }, locale, timezoneId: 'Europe/Berlin' });
   // The image hosts are unreachable here; the page must cope without their pictures.
   await context.route(/^https:/, (route) => route.abort());
+  // Generous: a busy machine may take long to lay out or answer, and nothing here is timed.
+  context.setDefaultTimeout(120_000);
   const page = await context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => {
     if (m.type() === 'error' && !m.text().includes('net::ERR_FAILED')) errors.push(m.text());
   });
+  // With `now`, the page's clock stands still at that instant; its timers still run.
+  if (options.now !== undefined) await page.clock.setFixedTime(options.now);
   await page.addInitScript(injectBridge, scenario);
   await page.goto(h.base);
   return { page, errors, test: hooks(page) };

@@ -12,7 +12,7 @@ let h: Harness;
 
 beforeAll(async () => {
   h = await startHarness();
-}, 60_000);
+});
 
 afterAll(async () => {
   await h?.close();
@@ -96,7 +96,7 @@ describe('built page', () => {
     expect(await bridge.violations()).toEqual([]);
     expect(errors).toEqual([]);
     await page.context().close();
-  }, 30_000);
+  });
 
   test('shows the connected player after "status-changed", then switches to English and keeps it', async () => {
     const { page, errors, test: bridge } = await openPage({ status: { state: 'starting' }, collection: COLLECTION }, 'en-GB');
@@ -124,5 +124,5 @@ describe('built page', () => {
     await screenshot(page, 'starting-en');
     expect(errors).toEqual([]);
     await page.context().close();
-  }, 30_000);
+  });
 });

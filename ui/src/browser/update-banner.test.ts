@@ -10,7 +10,7 @@ let h: Harness;
 
 beforeAll(async () => {
   h = await startHarness();
-}, 60_000);
+});
 
 afterAll(async () => {
   await h?.close();
@@ -82,7 +82,7 @@ describe.each(['de', 'en'] as const)('update banner in %s', (lang) => {
     expect(await bridge.violations()).toEqual([]);
     expect(errors).toEqual([]);
     await page.context().close();
-  }, 30_000);
+  });
 
   test('a failed install shows its text and both buttons; Later hides the strip', async () => {
     const { page, errors, test: bridge } = await openPage(h, scenario, t.locale);
@@ -100,5 +100,5 @@ describe.each(['de', 'en'] as const)('update banner in %s', (lang) => {
     expect(await bridge.violations()).toEqual([]);
     expect(errors).toEqual([]);
     await page.context().close();
-  }, 30_000);
+  });
 });
