@@ -1,8 +1,18 @@
 #pragma once
 // The page's commands (their table with the typed bindings is command_registry.hpp): the
-// dispatch table over the running application. Names match exactly (case-sensitive, the whole name). The four synchronous
-// commands (app_info, set_language, get_status, link_cancel) run on the main thread and must
-// stay short; every other command runs in a task of its own and may block as long as it needs.
+// dispatch table over the running application. Names match exactly (case-sensitive, the whole
+// name). The four synchronous commands (app_info, set_language, get_status, link_cancel) run on
+// the main thread and must stay short; every other command is a task on the task pool and may
+// block on its own input and output as long as it needs.
+//
+// How a command body declares what it needs (platform/webview/commands.hpp has the details):
+//   - the application state: a `webview::State<AppState>` parameter, supplied by the command
+//     set (a missing state rejects with the framework's text before the body runs);
+//   - the running application: a `webview::AppHandle` parameter;
+//   - a lock shared with other calls (AppState::collection_fetch, the names cache,
+//     WebsiteClient::token_lock): the body is a coroutine returning `webview::Task<...>` and
+//     takes the lock with `auto held = co_await lock.lock();`, so a waiting call holds no worker;
+//   - JSON arguments: the remaining parameters, with their keys in `{...}`.
 // Arguments are decoded before a command's body runs; a bad one rejects the call with the
 // framework's text (platform/webview/args.hpp).
 #include "platform/webview/app.hpp"
@@ -10,7 +20,7 @@
 
 namespace lt::backend {
 
-// The commands this program answers, each finding AppState through `app`. Commands of the
+// The commands this program answers, with AppState and the application supplied from `app`. Commands of the
 // table whose work is not built into this program are left out: the page then receives
 // "Command NAME not found".
 webview::CommandSet make_command_set(const webview::AppHandle& app);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -18,60 +17,14 @@
 #include "backend/command_registry.hpp"
 #include "backend/website_client.hpp"
 #include "lcu/connection/ui_language.hpp"
+#include "testsupport/fake_engine.hpp"
 
 namespace lt::backend {
 namespace {
 
 using nlohmann::json;
+using ::testsupport::FakeEngine;
 using webview::Answer;
-
-class FakeEngine final : public webview::Engine {
- public:
-  void create_window() override {}
-  void load_page() override {}
-  void run_loop() override {}
-  void dispatch(std::function<void()> work) override {
-    std::lock_guard lock(mutex);
-    queue.push_back(std::move(work));
-    cv.notify_all();
-  }
-  bool on_main_thread() const override { return std::this_thread::get_id() == main; }
-  void eval(const std::string& script) override { scripts.push_back(script); }
-  lcu::Result<void, std::string> open_external(const std::string&) override { return {}; }
-
-  // The main loop's turn: runs what other threads sent over.
-  void drain() {
-    for (;;) {
-      std::function<void()> work;
-      {
-        std::lock_guard lock(mutex);
-        if (queue.empty()) return;
-        work = std::move(queue.front());
-        queue.pop_front();
-      }
-      work();
-    }
-  }
-  // Runs the main loop until `done` holds (or 10 s pass).
-  bool pump_until(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      {
-        std::unique_lock lock(mutex);
-        cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return !queue.empty(); });
-      }
-      drain();
-    }
-    return true;
-  }
-
-  std::thread::id main = std::this_thread::get_id();
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::deque<std::function<void()>> queue;
-  std::vector<std::string> scripts;
-};
 
 // A gate the watcher's first discovery waits at.
 struct Gate {

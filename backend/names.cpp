@@ -123,14 +123,14 @@ LocalizedNames build_localized_names(Language lang, NamesDocuments documents) {
   return names;
 }
 
-lcu::Result<LocalizedNames, std::string> localized_names(NamesClient& client, Language lang) {
-  std::lock_guard lock(client.cache_mutex_);
-  if (auto hit = client.cache_.find(lang); hit != client.cache_.end()) return hit->second;
+webview::Task<lcu::Result<LocalizedNames, std::string>> localized_names(NamesClient& client, Language lang) {
+  webview::AsyncMutex::Guard held = co_await client.cache_lock_.lock();
+  if (auto hit = client.cache_.find(lang); hit != client.cache_.end()) co_return hit->second;
 
   auto fetch = [&](std::string_view file) { return fetch_game_data_file(client.http_, client.base_url_, lang, file); };
   NamesDocuments documents;
   auto skins = fetch("skins.json");
-  if (!skins) return lcu::fail(std::move(skins.error()));
+  if (!skins) co_return lcu::fail(std::move(skins.error()));
   documents.skins = std::move(*skins);
   if (auto icons = fetch("summoner-icons.json")) documents.icons = std::move(*icons);
   if (auto champions = fetch("champion-summary.json")) documents.champions = std::move(*champions);
@@ -139,7 +139,7 @@ lcu::Result<LocalizedNames, std::string> localized_names(NamesClient& client, La
   }
   LocalizedNames names = build_localized_names(lang, std::move(documents));
   client.cache_.emplace(lang, names);
-  return names;
+  co_return names;
 }
 
 }  // namespace lt::backend

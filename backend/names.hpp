@@ -6,11 +6,10 @@
 // Each language is downloaded once per process (up to 15 documents, one after the other) and then
 // answered from a cache. The cache lock is held across the downloads, so calls are served one at
 // a time: a second call for the same language waits and then answers from the cache without a
-// request. A call whose "skins.json" cannot be fetched fails and caches nothing; any other
+// request. Waiting calls are suspended tasks in the lock's queue, not blocked workers. A call whose "skins.json" cannot be fetched fails and caches nothing; any other
 // document that fails only leaves its part of the names empty (and that answer is cached).
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +22,8 @@
 #include "backend/http_client.hpp"
 #include "lcu/collection/model.hpp"
 #include "lcu/util/result.hpp"
+#include "platform/webview/async_mutex.hpp"
+#include "platform/webview/task.hpp"
 
 namespace lt::backend {
 
@@ -50,12 +51,12 @@ class NamesClient {
   const HttpClient& http() const { return http_; }
 
  private:
-  friend lcu::Result<LocalizedNames, std::string> localized_names(NamesClient& names, Language lang);
+  friend webview::Task<lcu::Result<LocalizedNames, std::string>> localized_names(NamesClient& names, Language lang);
 
   HttpClient http_;
   std::string base_url_;
-  std::mutex cache_mutex_;  // held across the downloads of a call
-  std::map<Language, LocalizedNames> cache_;  // entries are only added
+  webview::AsyncMutex cache_lock_;  // held across the downloads of a call
+  std::map<Language, LocalizedNames> cache_;  // guarded by cache_lock_; entries are only added
 };
 
 // Builds the names client for `mirror_origin`; `root_pem`, when given, is trusted in place of the
@@ -65,7 +66,8 @@ lcu::Result<std::shared_ptr<NamesClient>, std::string> make_names_client(
 
 // The body of the `localized_names` command: the names in `lang`, or an error text (the HTTP
 // client's, the JSON reader's, or "HTTP <status> skins.json"). No text depends on the UI language.
-lcu::Result<LocalizedNames, std::string> localized_names(NamesClient& names, Language lang);
+// `names` must outlive the task.
+webview::Task<lcu::Result<LocalizedNames, std::string>> localized_names(NamesClient& names, Language lang);
 
 // GET base_url/<locale>/v1/<file> as one JSON document. Errors: the transport's text, "HTTP
 // <status> <file>" for an answer outside 2xx (a redirect included), the JSON reader's text.

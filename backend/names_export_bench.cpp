@@ -37,7 +37,7 @@ void BM_LocalizedNamesOverLoopback(benchmark::State& state) {
   std::size_t entries = 0;
   for (auto _ : state) {
     auto client = *make_names_client(mirror.origin(), testsupport::FakeMirror::root_pem());
-    auto names = localized_names(*client, Language::De);
+    auto names = lt::webview::run_blocking(localized_names(*client, Language::De));
     if (!names) state.SkipWithError(names.error().c_str());
     entries = names->skins.size() + names->icons.size() + names->champions.size() + names->cosmetics.size();
   }

@@ -50,7 +50,7 @@ class NamesMirror : public ::testing::Test {
 };
 
 TEST_F(NamesMirror, BothLanguagesFromTheGenuineDocuments) {
-  auto de = localized_names(*client, Language::De);
+  auto de = webview::run_blocking(localized_names(*client, Language::De));
   ASSERT_TRUE(de) << de.error();
   EXPECT_EQ(mirror.request_paths(), expected_paths("de_de"));
   for (const auto& request : mirror.requests()) {
@@ -74,7 +74,7 @@ TEST_F(NamesMirror, BothLanguagesFromTheGenuineDocuments) {
   EXPECT_FALSE(has_key_with_prefix(de->cosmetics, "TFT_COMPANION:"));  // not in that folder: 404, skipped
 
   mirror.clear_requests();
-  auto en = localized_names(*client, Language::En);
+  auto en = webview::run_blocking(localized_names(*client, Language::En));
   ASSERT_TRUE(en) << en.error();
   EXPECT_EQ(mirror.request_paths(), expected_paths("default"));
   EXPECT_EQ(en->locale, "default");
@@ -86,12 +86,12 @@ TEST_F(NamesMirror, BothLanguagesFromTheGenuineDocuments) {
 }
 
 TEST_F(NamesMirror, CachedLanguageAnswersWithoutRequests) {
-  auto first = localized_names(*client, Language::De);
+  auto first = webview::run_blocking(localized_names(*client, Language::De));
   ASSERT_TRUE(first) << first.error();
   const auto requests = mirror.request_paths().size();
   // Even a mirror that now fails everything does not matter: the answer is the cached one.
   for (std::string_view file : {"skins.json", "summoner-icons.json"}) mirror.set_reply("de_de", file, reply::Answer{500, ""});
-  auto second = localized_names(*client, Language::De);
+  auto second = webview::run_blocking(localized_names(*client, Language::De));
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(*second, *first);
   EXPECT_EQ(mirror.request_paths().size(), requests);
@@ -119,7 +119,7 @@ TEST_F(NamesMirror, FailingSkinsDocumentFailsTheCallAndCachesNothing) {
     SCOPED_TRACE(c.what);
     mirror.clear_requests();
     mirror.set_reply("de_de", "skins.json", c.reply);
-    auto answer = localized_names(*client, Language::De);
+    auto answer = webview::run_blocking(localized_names(*client, Language::De));
     ASSERT_FALSE(answer);
     if (c.expected_error.empty()) {
       EXPECT_FALSE(answer.error().empty());
@@ -132,7 +132,7 @@ TEST_F(NamesMirror, FailingSkinsDocumentFailsTheCallAndCachesNothing) {
   }
   mirror.clear_replies();
   mirror.clear_requests();
-  auto recovered = localized_names(*client, Language::De);
+  auto recovered = webview::run_blocking(localized_names(*client, Language::De));
   ASSERT_TRUE(recovered) << recovered.error();
   EXPECT_EQ(mirror.request_paths(), expected_paths("de_de"));
 }
@@ -159,7 +159,7 @@ TEST_F(NamesMirror, FailingOtherDocumentEmptiesItsPartOnly) {
     testsupport::serve_game_data(fresh);
     fresh.set_reply("de_de", c.file, c.reply);
     auto names_client = *make_names_client(fresh.origin(), FakeMirror::root_pem());
-    auto answer = localized_names(*names_client, Language::De);
+    auto answer = webview::run_blocking(localized_names(*names_client, Language::De));
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(fresh.request_paths(), expected_paths("de_de"));  // every document still asked for
     EXPECT_FALSE(answer->skins.empty());
@@ -170,7 +170,7 @@ TEST_F(NamesMirror, FailingOtherDocumentEmptiesItsPartOnly) {
 
     fresh.clear_replies();
     fresh.clear_requests();
-    auto again = localized_names(*names_client, Language::De);
+    auto again = webview::run_blocking(localized_names(*names_client, Language::De));
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *answer);
     EXPECT_TRUE(fresh.request_paths().empty());
@@ -180,10 +180,10 @@ TEST_F(NamesMirror, FailingOtherDocumentEmptiesItsPartOnly) {
 TEST_F(NamesMirror, CallsAreServedOneAtATime) {
   mirror.set_reply("de_de", "skins.json", reply::Slow{std::chrono::milliseconds(300), 200, "{}"});
   lcu::Result<LocalizedNames, std::string> de = lcu::fail(std::string("not run"));
-  std::thread first([&] { de = localized_names(*client, Language::De); });
+  std::thread first([&] { de = webview::run_blocking(localized_names(*client, Language::De)); });
   while (mirror.request_paths().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   // The German call is inside its first download now.
-  auto en = localized_names(*client, Language::En);
+  auto en = webview::run_blocking(localized_names(*client, Language::En));
   first.join();
   ASSERT_TRUE(de) << de.error();
   ASSERT_TRUE(en) << en.error();
@@ -221,7 +221,7 @@ TEST(NamesClientTrust, OnlyTheGivenRootIsTrusted) {
     FakeMirror mirror{c.certificate};
     testsupport::serve_game_data(mirror);
     auto client = *make_names_client(mirror.origin(), c.trusted);
-    auto answer = localized_names(*client, Language::En);
+    auto answer = webview::run_blocking(localized_names(*client, Language::En));
     EXPECT_EQ(answer.has_value(), c.answers);
     if (!answer) {
       EXPECT_FALSE(answer.error().empty());

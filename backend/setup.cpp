@@ -63,7 +63,7 @@ BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events,
   if (!names) lcu::fatal("HTTP-Client für CommunityDragon: " + names.error());
 
   // The one managed state.
-  app.manage(std::make_shared<AppState>(AppState{watcher, *website, *names}));
+  app.manage(std::make_shared<AppState>(watcher, *website, *names));
 
   // Subscribed before the watcher can publish: it has seen Starting, and misses nothing later.
   lcu::StatusReceiver receiver = watcher->subscribe_status();

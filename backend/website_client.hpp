@@ -14,6 +14,7 @@
 #include "backend/http_client.hpp"
 #include "backend/website_types.hpp"
 #include "platform/credential_store.hpp"
+#include "platform/webview/async_mutex.hpp"
 
 namespace lt::backend {
 
@@ -42,8 +43,9 @@ struct WebsiteClient {
   std::mutex pending_mutex;
   std::optional<PendingLink> pending;  // guarded by pending_mutex
 
-  // Held across a whole token read-refresh-store sequence.
-  std::mutex token_lock;
+  // Held across a whole token read-refresh-store sequence. Taken with `co_await
+  // token_lock.lock()` inside a task, so a command waiting for it holds no worker.
+  webview::AsyncMutex token_lock;
 };
 
 // The website HTTP client's settings: the program's user agent, 60 s per request, https only,

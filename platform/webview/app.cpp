@@ -86,7 +86,7 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
     if (data) o.data_dir = (*data / "webview").string();
     auto cache = lt::platform::xdg::cache_home(lt::platform::xdg::process_environment());
     if (cache) o.cache_dir = (*cache / context_.config.identifier / "webview").string();
-    o.bridge_script = bridge_script(o.bridge_handler, key_);
+    o.bridge_script = bridge_script(o.bridge_handler, key_, lcu::json::kMaxDepth);
     return o;
   }
 
@@ -146,18 +146,20 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
     }
     Invoke call;
     call.command = cmd->get<std::string>();
-    resolver.set_command(call.command);
+    // Texts quote the name as sent, cut to a readable length.
+    const std::string quoted = quote_input(call.command);
+    resolver.set_command(quoted);
     call.window = std::string(window);
     call.origin = origin_of(page_uri);
     auto key = message.find("key");
     if (key == message.end() || !key->is_string() || key->get_ref<const std::string&>() != key_ ||
         !is_app_origin(page_uri)) {
-      resolver.reject("Command " + call.command + " not allowed from origin " +
+      resolver.reject("Command " + quoted + " not allowed from origin " +
                       (call.origin.empty() ? std::string("(none)") : call.origin));
       return;
     }
     if (call.window != main_label()) {
-      resolver.reject("Command " + call.command + " not allowed on window " + call.window);
+      resolver.reject("Command " + quoted + " not allowed on window " + call.window);
       return;
     }
     auto args = message.find("args");
@@ -169,7 +171,7 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
       return;
     }
     if (handler_ && handler_(call)) return;
-    if (!call.resolver.answered()) call.resolver.reject("Command " + call.command + " not found");
+    if (!call.resolver.answered()) call.resolver.reject("Command " + quoted + " not found");
   }
 
   AssetResponse on_asset(std::string_view path) override { return serve_asset(context_.assets, path, csp_); }
@@ -208,7 +210,7 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
         if (cap.allows(full, call.window) && (!cap.local_only || call.origin == kAppOrigin)) granted = true;
     }
     if (!granted) {
-      call.resolver.reject("Command " + call.command + " not allowed");
+      call.resolver.reject("Command " + quote_input(call.command) + " not allowed");
       return;
     }
     std::string_view plugin = rest.substr(0, bar);
@@ -224,7 +226,7 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
           break;
         }
     }
-    if (!handled && !call.resolver.answered()) call.resolver.reject("Command " + call.command + " not found");
+    if (!handled && !call.resolver.answered()) call.resolver.reject("Command " + quote_input(call.command) + " not found");
   }
 
   bool handle_event_command(std::string_view command, Invoke& call) {
@@ -232,7 +234,7 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
       auto args = decode_args<std::string, uint64_t>("listen", call.args, {"event", "handler"});
       if (!args) return call.resolver.reject(args.error()), true;
       auto& [event, handler] = *args;
-      if (!valid_event_name(event)) return call.resolver.reject("invalid event name: " + event), true;
+      if (!valid_event_name(event)) return call.resolver.reject("invalid event name: " + quote_input(event)), true;
       call.resolver.resolve(nlohmann::json(listeners_.listen(event, handler)));
       return true;
     }
@@ -248,7 +250,7 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
       auto args = decode_args<std::string, std::optional<nlohmann::json>>(command, call.args, {"event", "payload"});
       if (!args) return call.resolver.reject(args.error()), true;
       auto& [event, payload] = *args;
-      if (!valid_event_name(event)) return call.resolver.reject("invalid event name: " + event), true;
+      if (!valid_event_name(event)) return call.resolver.reject("invalid event name: " + quote_input(event)), true;
       bool deliver = true;
       if (to) {
         auto target = call.args.is_object() ? call.args.find("target") : call.args.end();

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "platform/webview/commands.hpp"
 #include "platform/webview/glib_handles.hpp"
 #include "platform/webview/plugins.hpp"
+#include "testsupport/fake_engine.hpp"
 
 // JavaScriptCore keeps a few small per-thread allocations to the end of the process; they are the
 // library's, not ours.
@@ -24,41 +24,7 @@ namespace lt::webview {
 namespace {
 
 using nlohmann::json;
-
-class FakeEngine final : public Engine {
- public:
-  void create_window() override { events.push_back("window"); }
-  void load_page() override { events.push_back("load"); }
-  void run_loop() override {}
-  void dispatch(std::function<void()> work) override {
-    std::lock_guard lock(mutex);
-    queue.push_back(std::move(work));
-  }
-  bool on_main_thread() const override { return std::this_thread::get_id() == main; }
-  void eval(const std::string& script) override { scripts.push_back(script); }
-  lcu::Result<void, std::string> open_external(const std::string& uri) override {
-    opened.push_back(uri);
-    return {};
-  }
-  // The main loop's turn: runs what other threads sent over.
-  void drain() {
-    for (;;) {
-      std::function<void()> work;
-      {
-        std::lock_guard lock(mutex);
-        if (queue.empty()) return;
-        work = std::move(queue.front());
-        queue.pop_front();
-      }
-      work();
-    }
-  }
-
-  std::thread::id main = std::this_thread::get_id();
-  std::mutex mutex;
-  std::deque<std::function<void()>> queue;
-  std::vector<std::string> events, scripts, opened;
-};
+using ::testsupport::FakeEngine;
 
 // Collects one answer, from whichever thread it comes.
 struct Answers {
@@ -187,6 +153,8 @@ TEST_F(ShellCore, CommandsAnswerAndUnknownNamesAreRejected) {
       {"add ", {}, false, "Command add  not found"},
       {"nope", {}, false, "Command nope not found"},
       {"forget", {}, false, "Command forget ended without an answer"},
+      // A name is quoted with at most 200 characters.
+      {std::string(5'000'000, 'n'), {}, false, "Command " + std::string(200, 'n') + "\u2026 not found"},
   };
   for (const auto& c : cases) {
     Answer a = call(c.cmd, c.args);
@@ -278,6 +246,17 @@ TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
   // Arguments default to {}; the key travels with every call.
   EXPECT_EQ(page.run("posted[0].args"), "{}");
   EXPECT_EQ(page.run("posted[1].key"), json(key).dump());
+  // Nesting beyond the back end's depth limit is refused before it is sent: the message object
+  // is one level, the arguments the next.
+  page.run("globalThis.nest = (n) => { let v = 0; for (let i = 0; i < n; i++) v = [v]; return v; };"
+           "globalThis.cyclic = []; cyclic.push(cyclic); globalThis.deep = {};"
+           "for (const [name, args] of [['126', nest(126)], ['127', nest(127)], ['100000', nest(100000)],"
+           "                            ['cycle', {c: cyclic}]])"
+           "  window.__TROVANTA__.invoke('good', args).then(() => { deep[name] = 'sent'; }, e => { deep[name] = e; });");
+  EXPECT_EQ(json::parse(page.run("deep")),
+            json::parse(R"({"126":"sent","127":"malformed command call","100000":"malformed command call",
+                            "cycle":"malformed command call"})"));
+  EXPECT_EQ(page.run("posted.length"), "3");
   // The bridge object cannot be replaced by page code.
   page.run("try { window.__TROVANTA__ = null; } catch (e) {}");
   EXPECT_EQ(page.run("typeof window.__TROVANTA__.invoke"), "\"function\"");

@@ -1,5 +1,7 @@
 #include "platform/webview/args.hpp"
 
+#include "lcu/util/utf8.hpp"
+
 namespace lt::webview {
 
 namespace {
@@ -12,7 +14,9 @@ std::string describe(const nlohmann::json& v) {
     case nlohmann::json::value_t::number_unsigned:
     case nlohmann::json::value_t::number_integer: return "integer `" + v.dump() + "`";
     case nlohmann::json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case nlohmann::json::value_t::string: return "string " + v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    case nlohmann::json::value_t::string:
+      return "string " + nlohmann::json(quote_input(v.get_ref<const std::string&>()))
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "value";
@@ -20,6 +24,13 @@ std::string describe(const nlohmann::json& v) {
 }
 
 }  // namespace
+
+std::string quote_input(std::string_view input) {
+  std::string_view kept = lcu::utf8::first_code_points(input, kQuotedInputChars);
+  std::string out(kept);
+  if (kept.size() < input.size()) out += "\u2026";
+  return out;
+}
 
 std::string invalid_type_reason(const nlohmann::json& got, std::string_view expected) {
   return "invalid type: " + describe(got) + ", expected " + std::string(expected);
@@ -30,7 +41,7 @@ std::string invalid_value_reason(const nlohmann::json& got, std::string_view exp
 }
 
 std::string unknown_variant_reason(std::string_view got, const std::string_view* variants, size_t count) {
-  std::string out = "unknown variant `" + std::string(got) + "`, expected ";
+  std::string out = "unknown variant `" + quote_input(got) + "`, expected ";
   if (count == 0) return out + "nothing";
   if (count == 1) return out + "`" + std::string(variants[0]) + "`";
   if (count == 2) return out + "`" + std::string(variants[0]) + "` or `" + std::string(variants[1]) + "`";

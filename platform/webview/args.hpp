@@ -19,6 +19,12 @@
 
 namespace lt::webview {
 
+// Caller input as the framework's texts quote it (a command name, a string value): at most
+// kQuotedInputChars characters, then "…" when there was more. A 50 MB name must not come back
+// as a 50 MB text.
+inline constexpr size_t kQuotedInputChars = 200;
+std::string quote_input(std::string_view input);
+
 // What a value decoder answers: the value, or the JSON reader's reason why not.
 template <typename T>
 using Decoded = lcu::Result<T, std::string>;

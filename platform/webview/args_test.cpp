@@ -98,6 +98,36 @@ TEST(DecodeArgs, OptionalIsAbsentWhenMissingOrNull) {
   EXPECT_EQ(wrong.error(), "invalid args `path` for command `set_lockfile_path`: invalid type: integer `3`, expected a string");
 }
 
+TEST(DecodeArgs, LongValuesAreQuotedCutAt200Characters) {
+  const std::string ellipsis = "\u2026";
+  // Characters, not bytes: a cut never splits one, and a text of exactly 200 stays whole.
+  const std::string two_hundred_umlauts = [] {
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += "\u00fc";
+    return s;
+  }();
+  struct Case {
+    std::string value;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {std::string(200, 'x'), std::string(200, 'x')},
+      {std::string(201, 'x'), std::string(200, 'x') + ellipsis},
+      {std::string(50'000'000, 'x'), std::string(200, 'x') + ellipsis},
+      {two_hundred_umlauts + "\U0001F600", two_hundred_umlauts + ellipsis},
+      {std::string(199, 'x') + "\U0001F600\U0001F600", std::string(199, 'x') + "\U0001F600" + ellipsis},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quote_input(c.value), c.quoted) << c.value.size();
+    EXPECT_EQ(ArgDecoder<Lang>::decode(json(c.value)).error(),
+              "unknown variant `" + c.quoted + "`, expected `de` or `en`")
+        << c.value.size();
+    EXPECT_EQ(ArgDecoder<bool>::decode(json(c.value)).error(),
+              "invalid type: string " + json(c.quoted).dump() + ", expected a boolean")
+        << c.value.size();
+  }
+}
+
 TEST(DecodeArgs, IntegerBounds) {
   EXPECT_EQ(*ArgDecoder<int64_t>::decode(json::parse("-9223372036854775808")), INT64_MIN);
   EXPECT_EQ(*ArgDecoder<uint32_t>::decode(json::parse("4294967295")), 4294967295u);

@@ -4,6 +4,10 @@
 
 namespace lt::webview {
 
+void CommandSet::check_has_app(const std::string& command) const {
+  LT_EXPECT(app_ != nullptr, "command " + command + " takes the application, but the command set has none");
+}
+
 void CommandSet::add(std::string name, std::function<void(Invoke&)> entry) {
   bool inserted = table_.emplace(name, std::move(entry)).second;
   LT_EXPECT(inserted, "command registered twice: " + name);

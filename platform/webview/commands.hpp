@@ -1,31 +1,85 @@
 #pragma once
 // A table of the application's commands with typed arguments, usable as the invoke handler.
 //
-//   CommandSet commands;
+//   CommandSet commands(app);   // `app` supplies State<T> and AppHandle parameters
 //   commands.sync("set_language", {"lang"}, [](Language l) -> lcu::Result<JsonText, std::string> {...});
-//   commands.async("account_status", {"online"}, [state](bool online) { ...; return JsonText{...}; });
-//   commands.sync("app_info", [] { return JsonText{...}; });
+//   commands.sync("get_status", [](State<AppState> state) { return JsonText{...}; });
+//   commands.async("account_status", {"online"}, [](State<AppState> state, bool online) {...});
+//   commands.async("localized_names", {"lang"},
+//                  [](State<AppState> state, Language lang) -> Task<lcu::Result<JsonText, std::string>> {
+//                    auto held = co_await state->names->cache_lock.lock();  // no worker while waiting
+//                    ...
+//                  });
 //   builder.invoke_handler([&commands](Invoke& call) { return commands.handle(call); });
 //
-// Names match exactly (case-sensitive, whole name). A synchronous command decodes its arguments
-// and runs on the calling (main) thread; an asynchronous one does both in a task of its own, so
-// the handler returns at once. A body returns lcu::Result<R, std::string> or a plain R, where R
-// is JsonText, nlohmann::json or std::nullptr_t (answers null).
+// Parameters of a body, in order, are either hidden (supplied here, never sent by the page) or
+// JSON arguments, one name in `{...}` for each JSON argument:
+//   - State<T>: the application's managed state of type T (AppHandle::manage). While it is not
+//     managed the call is rejected with AppHandle::state_not_managed_text.
+//   - AppHandle: the running application (events, folders, opener).
+//   - anything else: decoded from the argument object by ArgDecoder (args.hpp).
+// Hidden and JSON parameters are supplied one after the other in parameter order; the first
+// failure rejects the call before the body runs.
+//
+// Names match exactly (case-sensitive, whole name). A synchronous command runs on the calling
+// (main) thread and must stay short. An asynchronous one is a task on the task pool (its
+// arguments are decoded there too), so the handler returns at once; a task that cannot be
+// started rejects with "Command NAME could not be started: REASON". A body returns
+// lcu::Result<R, std::string> or a plain R, where R is JsonText, nlohmann::json or
+// std::nullptr_t (answers null); an asynchronous body may instead be a coroutine returning
+// Task<that> (task.hpp), which is how a body waits for an AsyncMutex without holding a worker.
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 
+#include "platform/webview/app.hpp"
 #include "platform/webview/args.hpp"
 #include "platform/webview/invoke.hpp"
+#include "platform/webview/task.hpp"
+#include "platform/webview/task_pool.hpp"
 
 namespace lt::webview {
 
+// The managed state of type T, handed to a command body by the command set.
+template <typename T>
+class State {
+ public:
+  explicit State(std::shared_ptr<T> state) : state_(std::move(state)) {}
+  T& operator*() const noexcept { return *state_; }
+  T* operator->() const noexcept { return state_.get(); }
+  const std::shared_ptr<T>& shared() const noexcept { return state_; }
+
+ private:
+  std::shared_ptr<T> state_;
+};
+
 namespace detail {
+
+template <typename T>
+struct is_state : std::false_type {};
+template <typename T>
+struct is_state<State<T>> : std::true_type {};
+
+template <typename T>
+constexpr bool is_hidden_v = is_state<T>::value || std::is_same_v<T, AppHandle>;
+
+template <typename... Args>
+constexpr size_t json_arg_count = (size_t{0} + ... + (is_hidden_v<Args> ? 0 : 1));
+
+// The position among the JSON arguments of parameter I.
+template <size_t I, typename... Args>
+constexpr size_t json_index() {
+  constexpr bool hidden[] = {is_hidden_v<Args>..., false};
+  size_t n = 0;
+  for (size_t i = 0; i < I; ++i) n += hidden[i] ? 0 : 1;
+  return n;
+}
 
 inline void answer_value(Resolver& r, JsonText v) { r.resolve(std::move(v)); }
 inline void answer_value(Resolver& r, const nlohmann::json& v) { r.resolve(v); }
@@ -43,17 +97,38 @@ void answer_result(Resolver& r, R&& result) {
   }
 }
 
-template <typename... Args, typename F>
-void decode_and_run(Invoke& call, const std::array<std::string_view, sizeof...(Args)>& names, const F& body) {
-  auto decoded = decode_args<Args...>(call.command, call.args, names);
-  if (!decoded) {
-    call.resolver.reject(std::move(decoded.error()));
-    return;
-  }
-  answer_result(call.resolver, std::apply(body, std::move(*decoded)));
+// Every parameter of a body for one call, hidden ones from `app`, in parameter order.
+template <typename... Args, size_t N>
+lcu::Result<std::tuple<Args...>, std::string> supply_args(const Invoke& call, const AppHandle* app,
+                                                          const std::array<std::string_view, N>& names) {
+  std::tuple<std::optional<Args>...> slots;
+  std::string error;
+  auto step = [&]<size_t I>(std::integral_constant<size_t, I>) {
+    if (!error.empty()) return;
+    using T = std::tuple_element_t<I, std::tuple<Args...>>;
+    if constexpr (is_state<T>::value) {
+      using Managed = std::remove_reference_t<decltype(*std::declval<T>())>;
+      auto state = app ? app->template require_state<Managed>(call.command)
+                       : lcu::Result<std::shared_ptr<Managed>, std::string>(
+                             lcu::fail(AppHandle::state_not_managed_text(call.command)));
+      if (!state) error = std::move(state.error());
+      else std::get<I>(slots).emplace(std::move(*state));
+    } else if constexpr (std::is_same_v<T, AppHandle>) {
+      std::get<I>(slots).emplace(*app);  // checked when the command was added
+    } else {
+      auto r = decode_arg<T>(call.command, call.args, names[json_index<I, Args...>()]);
+      if (!r) error = std::move(r.error());
+      else std::get<I>(slots).emplace(std::move(*r));
+    }
+  };
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (step(std::integral_constant<size_t, I>{}), ...);
+  }(std::index_sequence_for<Args...>{});
+  if (!error.empty()) return lcu::fail(std::move(error));
+  return [&]<size_t... I>(std::index_sequence<I...>) {
+    return std::tuple<Args...>(std::move(*std::get<I>(slots))...);
+  }(std::index_sequence_for<Args...>{});
 }
-
-}  // namespace detail
 
 template <typename T>
 struct callable_args : callable_args<decltype(&T::operator())> {};
@@ -66,28 +141,36 @@ struct callable_args<R (C::*)(A...)> {
   using type = std::tuple<std::decay_t<A>...>;
 };
 
+}  // namespace detail
+
 class CommandSet {
  public:
-  // The argument types are the body's parameter types; `names` are their JSON keys in order.
+  // Without an application: bodies with a State<T> parameter reject as "not managed", and none
+  // may take an AppHandle.
+  CommandSet() : pool_(&TaskPool::shared()) {}
+  explicit CommandSet(AppHandle app, TaskPool& pool = TaskPool::shared())
+      : app_(std::make_shared<const AppHandle>(std::move(app))), pool_(&pool) {}
+
+  // `names` are the JSON keys of the body's JSON parameters, in order.
   template <typename F, size_t N>
   CommandSet& sync(std::string name, const std::string_view (&names)[N], F body) {
     return add_typed<false>(std::move(name), to_array(names), std::move(body),
-                            static_cast<typename callable_args<F>::type*>(nullptr));
+                            static_cast<typename detail::callable_args<F>::type*>(nullptr));
   }
   template <typename F>
   CommandSet& sync(std::string name, F body) {
     return add_typed<false>(std::move(name), std::array<std::string_view, 0>{}, std::move(body),
-                            static_cast<std::tuple<>*>(nullptr));
+                            static_cast<typename detail::callable_args<F>::type*>(nullptr));
   }
   template <typename F, size_t N>
   CommandSet& async(std::string name, const std::string_view (&names)[N], F body) {
     return add_typed<true>(std::move(name), to_array(names), std::move(body),
-                           static_cast<typename callable_args<F>::type*>(nullptr));
+                           static_cast<typename detail::callable_args<F>::type*>(nullptr));
   }
   template <typename F>
   CommandSet& async(std::string name, F body) {
     return add_typed<true>(std::move(name), std::array<std::string_view, 0>{}, std::move(body),
-                           static_cast<std::tuple<>*>(nullptr));
+                           static_cast<typename detail::callable_args<F>::type*>(nullptr));
   }
 
   // Handles the call when the name is one of the table's; false leaves it unanswered.
@@ -110,21 +193,42 @@ class CommandSet {
 
   template <bool Async, typename F, size_t N, typename... Args>
   CommandSet& add_typed(std::string name, std::array<std::string_view, N> names, F body, std::tuple<Args...>*) {
-    static_assert(sizeof...(Args) == N, "one name per parameter of the command body");
+    static_assert(detail::json_arg_count<Args...> == N, "one name per JSON parameter of the command body");
+    using Returned = std::invoke_result_t<F&, Args...>;
+    static_assert(Async || !is_task<Returned>::value, "a synchronous command cannot wait: make it async");
+    if constexpr ((std::is_same_v<Args, AppHandle> || ...)) check_has_app(name);
     auto shared = std::make_shared<F>(std::move(body));
+    auto app = app_;
+    auto run = [names, shared, app](const std::shared_ptr<Invoke>& owned) {
+      auto args = detail::supply_args<Args...>(*owned, app.get(), names);
+      if (!args) {
+        owned->resolver.reject(std::move(args.error()));
+        return;
+      }
+      if constexpr (is_task<Returned>::value) {
+        // The body's frame keeps its own arguments; `shared` keeps the body for as long.
+        run_detached(std::apply(*shared, std::move(*args)),
+                     [owned, shared](auto&& result) { detail::answer_result(owned->resolver, std::move(result)); });
+      } else {
+        detail::answer_result(owned->resolver, std::apply(*shared, std::move(*args)));
+      }
+    };
     if constexpr (Async) {
-      add(std::move(name), [names, shared](Invoke& call) {
-        spawn_task([names, shared, owned = std::move(call)]() mutable {
-          detail::decode_and_run<Args...>(owned, names, *shared);
-        });
-      });
+      add(std::move(name), [run, pool = pool_](Invoke& call) { start_call_task(call, run, *pool); });
     } else {
-      add(std::move(name), [names, shared](Invoke& call) { detail::decode_and_run<Args...>(call, names, *shared); });
+      add(std::move(name), [run](Invoke& call) {
+        auto owned = std::make_shared<Invoke>(std::move(call));
+        run(owned);
+      });
     }
     return *this;
   }
 
+  void check_has_app(const std::string& command) const;
   void add(std::string name, std::function<void(Invoke&)> entry);
+
+  std::shared_ptr<const AppHandle> app_;  // null: none
+  TaskPool* pool_;
   std::map<std::string, std::function<void(Invoke&)>, std::less<>> table_;
 };
 

@@ -54,7 +54,7 @@ std::string callback_script(uint64_t callback_id, std::string_view value_json) {
   return script;
 }
 
-std::string bridge_script(std::string_view handler_name, std::string_view key) {
+std::string bridge_script(std::string_view handler_name, std::string_view key, int max_depth) {
   std::string handler = nlohmann::json(std::string(handler_name)).dump();
   std::string key_literal = nlohmann::json(std::string(key)).dump();
   return R"JS((() => {
@@ -63,6 +63,25 @@ std::string bridge_script(std::string_view handler_name, std::string_view key) {
          handler + R"JS(];
   const key = )JS" + key_literal +
          R"JS(;
+  const maxDepth = )JS" + std::to_string(max_depth) +
+         R"JS(;
+  // Whether arrays and objects nest deeper than `limit` in `value` (itself counting as one).
+  // Iterative, so no depth can overflow the page's stack; a cycle counts as too deep.
+  const deeperThan = (value, limit) => {
+    const reached = new Map();
+    const stack = [[value, 1]];
+    while (stack.length > 0) {
+      const [v, level] = stack.pop();
+      if (level > limit) return true;
+      if ((reached.get(v) ?? 0) >= level) continue;
+      reached.set(v, level);
+      for (const k in v) {
+        const child = v[k];
+        if (child !== null && typeof child === 'object') stack.push([child, level + 1]);
+      }
+    }
+    return false;
+  };
   const callbacks = new Map();
   let nextCallback = 1;
   const transformCallback = (fn, once = false) => {
@@ -79,9 +98,11 @@ std::string bridge_script(std::string_view handler_name, std::string_view key) {
   };
   const asText = (error) => String(error && error.message !== undefined ? error.message : error);
   const invoke = (cmd, args = {}, options) => {
+    const message = { key, cmd, args, options: options ?? null };
     let sent;
     try {
-      sent = post.postMessage({ key, cmd, args, options: options ?? null });
+      if (deeperThan(message, maxDepth)) return Promise.reject('malformed command call');
+      sent = post.postMessage(message);
     } catch (error) {
       // Arguments the message cannot carry (functions, cycles) reject like any other failure.
       return Promise.reject(asText(error));

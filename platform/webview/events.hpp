@@ -39,6 +39,9 @@ class EventListeners {
 std::string callback_script(uint64_t callback_id, std::string_view value_json);
 
 // The script injected into the page of the app origin: window.__TROVANTA__ (see app.hpp).
-std::string bridge_script(std::string_view handler_name, std::string_view key);
+// A call nested deeper than `max_depth` arrays and objects (the message object counting as
+// one, as the back end's reader counts) is rejected in the page with "malformed command call",
+// the back end's text for it, without being sent: so deep a value might never arrive at all.
+std::string bridge_script(std::string_view handler_name, std::string_view key, int max_depth);
 
 }  // namespace lt::webview

@@ -1,9 +1,10 @@
 #include "platform/webview/invoke.hpp"
 
-#include <exception>
-#include <thread>
+#include <utility>
 
 #include "lcu/util/fatal.hpp"
+#include "platform/webview/args.hpp"
+#include "platform/webview/task_pool.hpp"
 
 namespace lt::webview {
 
@@ -43,16 +44,14 @@ void Resolver::resolve(const nlohmann::json& value) {
 
 void Resolver::reject(std::string message) { send({false, std::move(message)}); }
 
-void spawn_task_function(std::function<void()> work) {
-  std::thread([work = std::move(work)] {
-    try {
-      work();
-    } catch (const std::exception& e) {
-      lcu::fatal(std::string("fatal: exception escaped a command task: ") + e.what());
-    } catch (...) {
-      lcu::fatal("fatal: exception escaped a command task");
-    }
-  }).detach();
+void start_call_task(Invoke& call, CallWork work) { start_call_task(call, std::move(work), TaskPool::shared()); }
+
+void start_call_task(Invoke& call, CallWork work, TaskPool& pool) {
+  auto owned = std::make_shared<Invoke>(std::move(call));
+  auto started = pool.start([work = std::move(work), owned] { work(owned); });
+  if (!started) {
+    owned->resolver.reject("Command " + quote_input(owned->command) + " could not be started: " + started.error());
+  }
 }
 
 }  // namespace lt::webview

@@ -68,14 +68,13 @@ struct Invoke {
   Resolver resolver;
 };
 
-// Runs `work` in a task of its own (a detached thread). An exception escaping it is a fault of
-// the program and ends the process. `work` may be move-only (it usually owns an Invoke).
-void spawn_task_function(std::function<void()> work);
+class TaskPool;
 
-template <typename F>
-void spawn_task(F&& work) {
-  auto owned = std::make_shared<std::decay_t<F>>(std::forward<F>(work));
-  spawn_task_function([owned] { (*owned)(); });
-}
+// Runs `work` as a task on `pool` (the shared task pool when not given); the call moves into
+// the task, which keeps it alive as long as it holds the pointer. A task that cannot be started
+// rejects the call with "Command NAME could not be started: REASON" instead.
+using CallWork = std::function<void(const std::shared_ptr<Invoke>& call)>;
+void start_call_task(Invoke& call, CallWork work);
+void start_call_task(Invoke& call, CallWork work, TaskPool& pool);
 
 }  // namespace lt::webview

@@ -55,10 +55,10 @@ class UpdaterPlugin final : public Plugin {
     if (command == "check") {
       auto updater = updater_;
       auto self_updates = updates_;
-      spawn_task([updater, self_updates, owned = std::move(call)]() mutable {
+      start_call_task(call, [updater, self_updates](const std::shared_ptr<Invoke>& owned) {
         auto found = updater->check();
-        if (!found) return owned.resolver.reject(found.error());
-        if (!*found) return owned.resolver.resolve(JsonText{"null"});
+        if (!found) return owned->resolver.reject(found.error());
+        if (!*found) return owned->resolver.resolve(JsonText{"null"});
         const UpdateInfo& info = **found;
         uint32_t rid = self_updates->add(info);
         nlohmann::json raw = nlohmann::json::parse(info.raw_json, nullptr, false);
@@ -68,7 +68,7 @@ class UpdaterPlugin final : public Plugin {
                                  {"date", info.date.empty() ? nlohmann::json() : nlohmann::json(info.date)},
                                  {"body", info.notes.empty() ? nlohmann::json() : nlohmann::json(info.notes)},
                                  {"rawJson", raw.is_discarded() ? nlohmann::json() : raw}};
-        owned.resolver.resolve(answer);
+        owned->resolver.resolve(answer);
       });
       return true;
     }
@@ -86,12 +86,12 @@ class UpdaterPlugin final : public Plugin {
       auto update = updates_->get(std::get<0>(*rid));
       if (!update) return call.resolver.reject("no update with this resource id; check for updates first"), true;
       auto updater = updater_;
-      spawn_task([updater, app, channel, info = *update, owned = std::move(call)]() mutable {
+      start_call_task(call, [updater, app, channel, info = *update](const std::shared_ptr<Invoke>& owned) {
         auto result = updater->download_and_install(info, [&](const DownloadEvent& e) {
           if (channel) app.run_callback(*channel, event_json(e));
         });
-        if (!result) return owned.resolver.reject(result.error());
-        owned.resolver.resolve(JsonText{"null"});
+        if (!result) return owned->resolver.reject(result.error());
+        owned->resolver.resolve(JsonText{"null"});
       });
       return true;
     }

@@ -18,6 +18,7 @@
 #include "platform/webview/app.hpp"
 #include "platform/webview/minisign.hpp"
 #include "platform/webview/plugins.hpp"
+#include "testsupport/fake_engine.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "testsupport/test_pki.hpp"
 
@@ -291,28 +292,6 @@ TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
 }
 
 // The plugin as the page drives it: check, then download and install with a progress callback.
-class RecordingEngine final : public Engine {
- public:
-  void create_window() override {}
-  void load_page() override {}
-  void run_loop() override {}
-  void dispatch(std::function<void()> work) override {
-    std::lock_guard lock(mutex);
-    queue.push_back(std::move(work));
-  }
-  bool on_main_thread() const override { return false; }
-  void eval(const std::string& script) override { scripts.push_back(script); }
-  lcu::Result<void, std::string> open_external(const std::string&) override { return {}; }
-  void drain() {
-    std::lock_guard lock(mutex);
-    for (auto& w : queue) w();
-    queue.clear();
-  }
-  std::mutex mutex;
-  std::vector<std::function<void()>> queue;
-  std::vector<std::string> scripts;
-};
-
 TEST_F(UpdaterTest, PluginChecksDownloadsAndReportsToThePage) {
   server.offer("0.6.0", new_program, key.sign(new_program, true));
   Context ctx;
@@ -325,10 +304,10 @@ TEST_F(UpdaterTest, PluginChecksDownloadsAndReportsToThePage) {
   Builder builder;
   builder.plugin(updater_plugin([c](const AppHandle&) { return c; }));
   App app = builder.build(ctx);
-  RecordingEngine* engine = nullptr;
+  ::testsupport::FakeEngine* engine = nullptr;
   std::string key_text;
   app.start([&](EngineHost&, EngineOptions options) {
-    auto e = std::make_unique<RecordingEngine>();
+    auto e = std::make_unique<::testsupport::FakeEngine>();
     engine = e.get();
     auto at = options.bridge_script.find("const key = \"") + 13;
     key_text = options.bridge_script.substr(at, options.bridge_script.find('"', at) - at);

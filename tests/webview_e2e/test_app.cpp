@@ -18,6 +18,7 @@
 #include "platform/webview/app.hpp"
 #include "platform/webview/commands.hpp"
 #include "platform/webview/plugins.hpp"
+#include "platform/webview/task_pool.hpp"
 
 namespace lt::embedded {
 const lt::webview::AssetTable& e2e_page();
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
   // Emits from a task of its own, as the back end's watcher does.
   commands->sync("emit_ping", {"payload"}, [handle_slot](nlohmann::json payload) -> std::nullptr_t {
     AppHandle app = **handle_slot;
-    spawn_task([app, text = payload.dump()] { app.emit("ping", text); });
+    (void)TaskPool::shared().start([app, text = payload.dump()] { app.emit("ping", text); });
     return nullptr;
   });
 

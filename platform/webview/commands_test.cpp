@@ -1,0 +1,168 @@
+// The command set: hidden parameters supplied from the application, JSON arguments decoded in
+// parameter order, asynchronous bodies as tasks on the pool (also bodies that wait for a lock),
+// and a refused task start answered with a text.
+#include "platform/webview/commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/webview/async_mutex.hpp"
+
+namespace lt::webview {
+namespace {
+
+using nlohmann::json;
+
+struct Counter {
+  int64_t base = 0;
+  AsyncMutex lock;
+};
+
+// Collects the answers of calls made straight to the command set.
+struct Calls {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<Answer> got;
+
+  void send(const CommandSet& set, std::string command, json args = json::object()) {
+    Invoke call;
+    call.command = std::move(command);
+    call.args = std::move(args);
+    call.resolver = Resolver(
+        [this](Answer a) {
+          std::lock_guard lock(mutex);
+          got.push_back(std::move(a));
+          cv.notify_all();
+        },
+        call.command);
+    EXPECT_TRUE(set.handle(call));
+  }
+  bool wait_for(size_t n) {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, std::chrono::seconds(30), [&] { return got.size() >= n; });
+  }
+  Answer one(const CommandSet& set, std::string command, json args = json::object()) {
+    size_t before;
+    {
+      std::lock_guard lock(mutex);
+      before = got.size();
+    }
+    send(set, std::move(command), std::move(args));
+    EXPECT_TRUE(wait_for(before + 1));
+    std::lock_guard lock(mutex);
+    return got.size() > before ? got[before] : Answer{};
+  }
+};
+
+App test_app() {
+  Context ctx;
+  ctx.config.windows.push_back(WindowConfig{});
+  return Builder().build(std::move(ctx));
+}
+
+void add_commands(CommandSet& set) {
+  // Hidden and JSON parameters mixed: the names are those of the JSON ones only.
+  set.sync("sum", {"a", "b"}, [](int64_t a, State<Counter> counter, int64_t b) { return json(a + counter->base + b); });
+  set.async("sum_later", {"a"}, [](State<Counter> counter, int64_t a) { return json(counter->base + a); });
+  set.async("under_lock", {"a"}, [](State<Counter> counter, int64_t a) -> Task<lcu::Result<json, std::string>> {
+    auto held = co_await counter->lock.lock();
+    if (a < 0) co_return lcu::fail(std::string("negativ"));
+    co_return json(counter->base + a);
+  });
+}
+
+TEST(CommandSet, HiddenAndJsonParametersAreSuppliedInParameterOrder) {
+  App app = test_app();
+  TaskPool pool({.workers = 2, .queued = 100});
+  CommandSet set(app.handle(), pool);
+  add_commands(set);
+  Calls calls;
+  const std::string not_managed_sum = AppHandle::state_not_managed_text("sum");
+  struct Case {
+    const char* command;
+    json args;
+    bool ok;
+    std::string text;
+  };
+  // Before the state is managed: the first failing parameter, in order, answers.
+  const Case before[] = {
+      {"sum", json::object(), false, "invalid args `a` for command `sum`: command sum missing required key a"},
+      {"sum", {{"a", 1}}, false, not_managed_sum},
+      {"sum_later", {{"a", 1}}, false, AppHandle::state_not_managed_text("sum_later")},
+      {"under_lock", {{"a", 1}}, false, AppHandle::state_not_managed_text("under_lock")},
+  };
+  for (const Case& c : before) {
+    Answer a = calls.one(set, c.command, c.args);
+    EXPECT_EQ(a.ok, c.ok) << c.command << c.args.dump();
+    EXPECT_EQ(a.text, c.text) << c.command << c.args.dump();
+  }
+
+  auto counter = std::make_shared<Counter>();
+  counter->base = 100;
+  app.handle().manage(counter);
+  const Case after[] = {
+      {"sum", {{"a", 1}}, false, "invalid args `b` for command `sum`: command sum missing required key b"},
+      {"sum", {{"a", 1}, {"b", 2}}, true, "103"},
+      {"sum_later", {{"a", 5}}, true, "105"},
+      {"under_lock", {{"a", 7}}, true, "107"},
+      {"under_lock", {{"a", -1}}, false, "negativ"},
+  };
+  for (const Case& c : after) {
+    Answer a = calls.one(set, c.command, c.args);
+    EXPECT_EQ(a.ok, c.ok) << c.command << c.args.dump();
+    EXPECT_EQ(a.text, c.text) << c.command << c.args.dump();
+  }
+}
+
+TEST(CommandSet, CallsWaitingForALockLeaveTheWorkersToOtherCommands) {
+  App app = test_app();
+  auto counter = std::make_shared<Counter>();
+  app.handle().manage(counter);
+  TaskPool pool({.workers = 2, .queued = 1000});
+  CommandSet set(app.handle(), pool);
+  add_commands(set);
+  Calls calls;
+
+  // The lock is busy elsewhere; a thousand calls queue for it.
+  AsyncMutex::Guard busy = counter->lock.lock_blocking();
+  for (int i = 0; i < 1000; ++i) calls.send(set, "under_lock", {{"a", i}});
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (counter->lock.waiting() < 1000 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(counter->lock.waiting(), 1000u);
+
+  // Another command still runs at once, and the pool did not grow past its limit.
+  EXPECT_EQ(calls.one(set, "sum_later", {{"a", 1}}).text, "1");
+  EXPECT_LE(pool.threads(), 2u);
+
+  busy.unlock();
+  ASSERT_TRUE(calls.wait_for(1001));
+  std::lock_guard lock(calls.mutex);
+  for (const Answer& a : calls.got) EXPECT_TRUE(a.ok) << a.text;
+}
+
+TEST(CommandSet, ATaskThatCannotStartIsRejectedWithAText) {
+  App app = test_app();
+  app.handle().manage(std::make_shared<Counter>());
+  TaskPool::ThreadStarter refuse = [](std::function<void()>) -> lcu::Result<std::thread, std::string> {
+    return lcu::fail(std::string("Resource temporarily unavailable"));
+  };
+  TaskPool pool({.workers = 4, .queued = 10}, refuse);
+  CommandSet set(app.handle(), pool);
+  add_commands(set);
+  Calls calls;
+  for (const char* command : {"sum_later", "under_lock"}) {
+    Answer a = calls.one(set, command, {{"a", 1}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, std::string("Command ") + command +
+                          " could not be started: no worker thread could be started (Resource temporarily unavailable)");
+  }
+  // Synchronous commands need no worker.
+  EXPECT_EQ(calls.one(set, "sum", {{"a", 1}, {"b", 1}}).text, "2");
+}
+
+}  // namespace
+}  // namespace lt::webview
