@@ -3,8 +3,6 @@
 #include "platform/webview/updater.hpp"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <sodium.h>
 #include <nlohmann/json.hpp>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,13 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/webview/app.hpp"
 #include "platform/webview/minisign.hpp"
 #include "platform/webview/plugins.hpp"
 #include "testsupport/fake_engine.hpp"
+#include "testsupport/fake_update_server.hpp"
+#include "testsupport/minisign_signer.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "testsupport/test_pki.hpp"
 
@@ -27,107 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A minisign key pair and signer, as the release tooling would make them.
-struct SigningKey {
-  unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-  unsigned char sk[crypto_sign_SECRETKEYBYTES];
-  unsigned char id[8];
-
-  SigningKey() {
-    EXPECT_GE(sodium_init(), 0);
-    crypto_sign_keypair(pk, sk);
-    randombytes_buf(id, sizeof id);
-  }
-  std::string public_key_config() const {
-    std::string raw = "Ed" + std::string(reinterpret_cast<const char*>(id), 8) +
-                      std::string(reinterpret_cast<const char*>(pk), 32);
-    return minisign::base64_encode("untrusted comment: minisign public key\n" + minisign::base64_encode(raw) + "\n");
-  }
-  std::string sign(const std::string& data, bool prehashed, const std::string& comment = "timestamp:1 file:app") const {
-    unsigned char sig[64];
-    if (prehashed) {
-      unsigned char digest[64];
-      crypto_generichash(digest, 64, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
-      crypto_sign_detached(sig, nullptr, digest, 64, sk);
-    } else {
-      crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(data.data()), data.size(), sk);
-    }
-    std::string sig_bytes(reinterpret_cast<const char*>(sig), 64);
-    std::string line = std::string(prehashed ? "ED" : "Ed") + std::string(reinterpret_cast<const char*>(id), 8) + sig_bytes;
-    std::string global_input = sig_bytes + comment;
-    unsigned char global[64];
-    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_input.data()),
-                         global_input.size(), sk);
-    std::string file = "untrusted comment: signature from minisign secret key\n" + minisign::base64_encode(line) +
-                       "\ntrusted comment: " + comment + "\n" +
-                       minisign::base64_encode(std::string(reinterpret_cast<const char*>(global), 64)) + "\n";
-    return minisign::base64_encode(file);
-  }
-};
-
-// The update server: one manifest path and one download path.
-class UpdateServer {
- public:
-  UpdateServer() {
-    const auto& pki = testsupport::TestPki::shared();
-    cert_ = pki.server();
-    server_ = std::make_unique<httplib::SSLServer>(cert_.cert.get(), cert_.key.get());
-    server_->Get("/api/v1/updates/linux/x86_64/0.5.2", [this](const httplib::Request&, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      ++manifest_requests;
-      res.status = manifest_status;
-      if (manifest_status == 200) res.set_content(manifest, "application/json");
-    });
-    server_->Get("/download/app", [this](const httplib::Request&, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      if (chunked) {
-        auto body = std::make_shared<std::string>(served);
-        res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
-          if (offset < body->size()) sink.write(body->data() + offset, std::min<size_t>(1000, body->size() - offset));
-          else sink.done();
-          return true;
-        });
-      } else {
-        res.set_content(served, "application/octet-stream");
-      }
-    });
-    // Short, so stopping does not wait long for a refused handshake or an idle connection.
-    server_->set_read_timeout(1, 0);
-    server_->set_keep_alive_timeout(1);
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // Bound before listening: early connections wait in the backlog.
-  }
-  ~UpdateServer() {
-    server_->stop();
-    thread_.join();
-  }
-  std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
-  std::string root_pem() const { return testsupport::TestPki::shared().root.cert_pem(); }
-
-  void offer(const std::string& version, const std::string& bytes_to_serve, const std::string& signature) {
-    std::lock_guard lock(mutex_);
-    nlohmann::json m = {{"version", version},
-                        {"notes", "Neue Version"},
-                        {"pub_date", "2026-12-01T10:00:00Z"},
-                        {"url", base() + "/download/app"},
-                        {"signature", signature}};
-    manifest = m.dump();
-    served = bytes_to_serve;
-  }
-
-  std::mutex mutex_;
-  std::string manifest, served;
-  int manifest_status = 200;
-  bool chunked = false;
-  int manifest_requests = 0;
-
- private:
-  testsupport::TestCert cert_;
-  std::unique_ptr<httplib::SSLServer> server_;
-  int port_ = 0;
-  std::thread thread_;
-};
+using SigningKey = testsupport::MinisignSigner;
+using UpdateServer = testsupport::FakeUpdateServer;
 
 class UpdaterTest : public ::testing::Test {
  protected:
@@ -165,7 +68,7 @@ TEST_F(UpdaterTest, GoodUpdateInstallsAndReportsProgress) {
       SCOPED_TRACE(std::string(prehashed ? "prehashed" : "plain") + (chunked ? ", chunked" : ", with length"));
       dir.write_file(exe, "OLD PROGRAM");
       fs::permissions(exe, fs::perms(0750));
-      server.chunked = chunked;
+      server.set_chunked(chunked);
       server.offer("0.6.0", new_program, key.sign(new_program, prehashed));
       Updater updater(config(server.base()));
 
@@ -175,6 +78,7 @@ TEST_F(UpdaterTest, GoodUpdateInstallsAndReportsProgress) {
       EXPECT_EQ((*found)->version, "0.6.0");
       EXPECT_EQ((*found)->current_version, "0.5.2");
       EXPECT_EQ((*found)->notes, "Neue Version");
+      EXPECT_EQ(server.requests().back().target, "/api/v1/updates/linux/x86_64/0.5.2");
 
       std::vector<DownloadEvent> events;
       auto done = updater.download_and_install(**found, [&](const DownloadEvent& e) { events.push_back(e); });
@@ -197,6 +101,41 @@ TEST_F(UpdaterTest, GoodUpdateInstallsAndReportsProgress) {
       EXPECT_EQ(std::distance(fs::directory_iterator(exe.parent_path()), fs::directory_iterator()), 1);
     }
   }
+}
+
+TEST_F(UpdaterTest, ProgressReachesTheCallerWhileTheDownloadRuns) {
+  const size_t half = new_program.size() / 2;
+  server.offer("0.6.0", new_program, key.sign(new_program, false));
+  server.hold_download_after(half);
+  Updater updater(config(server.base()));
+  auto found = updater.check();
+  ASSERT_TRUE(found.has_value() && found->has_value());
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  uint64_t received = 0;
+  bool finished = false;
+  auto install = std::async(std::launch::async, [&] {
+    return updater.download_and_install(**found, [&](const DownloadEvent& e) {
+      std::lock_guard lock(mutex);
+      if (e.kind == DownloadEvent::Kind::Progress) received += e.chunk_length;
+      if (e.kind == DownloadEvent::Kind::Finished) finished = true;
+      changed.notify_all();
+    });
+  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return received >= half; }));
+    EXPECT_EQ(received, half);
+    EXPECT_FALSE(finished);
+  }
+  EXPECT_EQ(installed(), "OLD PROGRAM");
+  server.release_download();
+  auto done = install.get();
+  ASSERT_TRUE(done.has_value()) << done.error();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(received, new_program.size());
+  EXPECT_EQ(installed(), new_program);
 }
 
 TEST_F(UpdaterTest, BadUpdatesFailClearlyAndLeaveTheProgramUntouched) {
@@ -279,13 +218,13 @@ TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
   const Case cases[] = {{204, "", false}, {200, "0.5.2", false}, {200, "0.5.1", false},
                         {200, "0.5.3-beta.1", true}, {200, "0.5.2-rc.1", false}, {200, "1.0.0", true}};
   for (const auto& c : cases) {
-    server.manifest_status = c.status;
+    server.set_manifest_status(c.status);
     server.offer(c.version, new_program, key.sign(new_program, false));
     auto found = Updater(config(server.base())).check();
     ASSERT_TRUE(found.has_value()) << c.version << ": " << found.error();
     EXPECT_EQ(found->has_value(), c.expect_update) << c.status << " " << c.version;
   }
-  server.manifest_status = 500;
+  server.set_manifest_status(500);
   auto failed = Updater(config(server.base())).check();
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "the update server answered HTTP 500");
@@ -397,7 +336,7 @@ TEST(Minisign, PublicKeyForms) {
   auto from_file = minisign::parse_public_key(minisign::base64_decode(key.public_key_config()).value());
   ASSERT_TRUE(from_file.has_value());
   EXPECT_EQ(from_config->key, from_file->key);
-  EXPECT_TRUE(std::equal(from_config->key.begin(), from_config->key.end(), key.pk));
+  EXPECT_TRUE(std::equal(from_config->key.begin(), from_config->key.end(), key.public_key().begin()));
   EXPECT_FALSE(minisign::parse_public_key("not a key").has_value());
 }
 
