@@ -18,7 +18,14 @@ webview::Builder make_app_builder(std::shared_ptr<const Registry> registry, Setu
                                   std::shared_ptr<InvokeHandler> handler,
                                   std::function<void(BackgroundTasks&&)> keep_tasks) {
   webview::Builder builder;
-  builder.plugin(webview::updater_plugin()).plugin(webview::process_plugin()).plugin(webview::opener_plugin());
+  builder.plugin(webview::updater_plugin([updater = options.updater](const webview::AppHandle& app) {
+    webview::UpdaterConfig config = webview::context_updater_config(app);
+    if (updater.endpoint) config.endpoints = {*updater.endpoint};
+    if (updater.pubkey) config.pubkey = *updater.pubkey;
+    if (!updater.root_pem_file.empty()) config.ca_file = updater.root_pem_file;
+    return config;
+  }));
+  builder.plugin(webview::process_plugin()).plugin(webview::opener_plugin());
   builder.invoke_handler([handler](webview::Invoke& call) { return handler->handle_invoke(call); });
   // The setup step runs once; it lets go of the registry when it is done with it.
   auto held = std::make_shared<std::shared_ptr<const Registry>>(std::move(registry));

@@ -8,6 +8,10 @@
 //   LT_TEST_MIRROR_ORIGIN     the community mirror's origin (a loopback fake)
 //   LT_TEST_WEB_ROOT_PEM      PEM file of the root trusted by the website and mirror clients
 //   LT_TEST_WATCHER_DELAY_MS  how long the watcher waits before its first cycle
+//   LT_TEST_UPDATE_ENDPOINT   the updater's endpoint (a loopback update server), with the
+//                             {{target}}, {{arch}} and {{current_version}} placeholders
+//   LT_TEST_UPDATE_PUBKEY     the update-signing public key (a test key), in the configured form
+//   LT_TEST_UPDATE_ROOT_PEM   PEM file of the root the updater trusts in place of the system's
 // The shipped program has none of this code.
 #include <csignal>
 
@@ -56,6 +60,12 @@ lt::backend::SetupOptions test_build_options() {
     if (ec != std::errc() || end != delay->data() + delay->size() || ms < 0)
       lcu::fatal("LT_TEST_WATCHER_DELAY_MS: not a number of milliseconds: " + *delay);
     options.first_cycle_delay = std::chrono::milliseconds(ms);
+  }
+  if (auto endpoint = env("LT_TEST_UPDATE_ENDPOINT")) options.updater.endpoint = *endpoint;
+  if (auto key = env("LT_TEST_UPDATE_PUBKEY")) options.updater.pubkey = *key;
+  if (auto path = env("LT_TEST_UPDATE_ROOT_PEM")) {
+    read_pem("LT_TEST_UPDATE_ROOT_PEM", *path);  // fails loudly on a file without a certificate
+    options.updater.root_pem_file = *path;
   }
   return options;
 }

@@ -34,6 +34,13 @@ struct SetupOptions {
   std::shared_ptr<platform::CredentialStore> credential_store;
   // Null: discovery over the system's process table, the real client build and probe.
   std::function<lcu::WatcherEnv()> watcher_env;
+  // The updater's endpoint and public key in place of the context's, and a PEM file of the root
+  // it trusts in place of the system's (the test build's loopback update server).
+  struct Updater {
+    std::optional<std::string> endpoint;
+    std::optional<std::string> pubkey;
+    std::string root_pem_file;
+  } updater;
 };
 
 // The two background tasks. The running program detaches them (they are cut off when the

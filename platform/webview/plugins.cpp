@@ -140,18 +140,18 @@ class OpenerPlugin final : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> updater_plugin() {
-  return updater_plugin([](const AppHandle& app) {
-    const Context& ctx = app.context();
-    UpdaterConfig config;
-    config.endpoints = ctx.config.updater.endpoints;
-    config.pubkey = ctx.config.updater.pubkey;
-    config.current_version = ctx.config.version;
-    config.executable = app.executable_path();
-    config.user_agent = ctx.package.package_name + "-desktop/" + ctx.config.version;
-    return config;
-  });
+UpdaterConfig context_updater_config(const AppHandle& app) {
+  const Context& ctx = app.context();
+  UpdaterConfig config;
+  config.endpoints = ctx.config.updater.endpoints;
+  config.pubkey = ctx.config.updater.pubkey;
+  config.current_version = ctx.config.version;
+  config.executable = app.executable_path();
+  config.user_agent = ctx.package.package_name + "-desktop/" + ctx.config.version;
+  return config;
 }
+
+std::unique_ptr<Plugin> updater_plugin() { return updater_plugin(context_updater_config); }
 
 std::unique_ptr<Plugin> updater_plugin(std::function<UpdaterConfig(const AppHandle&)> configure) {
   return std::make_unique<UpdaterPlugin>(std::move(configure));

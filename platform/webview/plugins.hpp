@@ -9,8 +9,11 @@
 
 namespace lt::webview {
 
-// Takes endpoints and key from the context's updater settings, the version from its
-// configuration, and replaces the running program's file.
+// The updater's configuration from the context: endpoints and key from its updater settings,
+// the version from its configuration; the file replaced is the running program's.
+UpdaterConfig context_updater_config(const AppHandle& app);
+
+// Configured by context_updater_config.
 std::unique_ptr<Plugin> updater_plugin();
 // The same with a configuration made at setup (tests: a trust root, another file to replace).
 std::unique_ptr<Plugin> updater_plugin(std::function<UpdaterConfig(const AppHandle&)> configure);

@@ -1,0 +1,133 @@
+// fake-update-server: offers a program as an update over HTTPS on a loopback port, signed by a
+// minisign key made at start, the way the program's updater fetches and checks updates.
+//
+//   fake-update-server --program FILE --version V [--write-ca FILE] [--tamper] [--hold-at N]
+//
+// Once it listens it prints three lines on stdout: the port, the updater's endpoint template
+// and the public key in the configured form; then "METHOD TARGET" for every request it gets.
+// --write-ca writes the test root that issued its certificate as PEM to FILE. --tamper signs
+// other bytes than those served, so the update fails its signature check. --hold-at stops the
+// download after N bytes until the line "release" arrives on stdin. The server ends when stdin
+// ends. Flags take their value as "--flag=value" or as the next argument.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "testsupport/fake_update_server.hpp"
+#include "testsupport/minisign_signer.hpp"
+
+namespace {
+
+struct Arguments {
+  std::string program;
+  std::string version;
+  std::string write_ca;
+  bool tamper = false;
+  std::optional<std::size_t> hold_at;
+};
+
+[[noreturn]] void usage(const std::string& problem) {
+  std::cerr << "fake-update-server: " << problem << "\n"
+            << "usage: fake-update-server --program FILE --version V [--write-ca FILE] [--tamper] [--hold-at N]\n";
+  std::exit(2);
+}
+
+std::size_t parse_count(std::string_view text) {
+  if (text.empty() || text.size() > 12) usage("bad byte count: " + std::string(text));
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') usage("bad byte count: " + std::string(text));
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return value;
+}
+
+Arguments parse_arguments(int argc, char** argv) {
+  Arguments args;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--tamper") {
+      args.tamper = true;
+      continue;
+    }
+    std::string_view name = arg;
+    std::optional<std::string> value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = std::string(arg.substr(eq + 1));
+    }
+    const auto take = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 >= argc) usage("missing value for " + std::string(name));
+      return argv[++i];
+    };
+    if (name == "--program") {
+      args.program = take();
+    } else if (name == "--version") {
+      args.version = take();
+    } else if (name == "--write-ca") {
+      args.write_ca = take();
+    } else if (name == "--hold-at") {
+      args.hold_at = parse_count(take());
+    } else {
+      usage("unexpected argument: " + std::string(arg));
+    }
+  }
+  if (args.program.empty() || args.version.empty()) usage("--program and --version are required");
+  return args;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) usage("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Arguments args = parse_arguments(argc, argv);
+  const std::string program = read_file(args.program);
+
+  std::mutex out;
+  auto say = [&out](const std::string& line) {
+    std::lock_guard lock(out);
+    std::cout << line << std::endl;
+  };
+
+  try {
+    testsupport::MinisignSigner key;
+    testsupport::FakeUpdateServer server(
+        [&say](const testsupport::RecordedRequest& r) { say(r.method + " " + r.target); });
+    std::string signed_bytes = program;
+    if (args.tamper) signed_bytes += "\n";
+    server.offer(args.version, program, key.sign(signed_bytes, false));
+    server.hold_download_after(args.hold_at);
+    if (!args.write_ca.empty()) {
+      std::ofstream ca(args.write_ca, std::ios::binary | std::ios::trunc);
+      ca << server.root_pem();
+      ca.close();
+      if (!ca) usage("cannot write " + args.write_ca);
+    }
+
+    {
+      std::lock_guard lock(out);
+      std::cout << server.port() << "\n"
+                << server.base() << "/api/v1/updates/{{target}}/{{arch}}/{{current_version}}\n"
+                << key.public_key_config() << std::endl;
+    }
+    for (std::string line; std::getline(std::cin, line);) {
+      if (line == "release") server.release_download();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "fake-update-server: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
