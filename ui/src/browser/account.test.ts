@@ -4,18 +4,10 @@
 // to "linked", an upload and unlinking, with the fake bridge's answers, in both languages,
 // under the program's policy.
 
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { openPage, screenshot, startHarness, type Harness } from './harness';
+import { describe, expect, test } from 'vitest';
+import { openPage, screenshot, useHarness } from './harness';
 
-let h: Harness;
-
-beforeAll(async () => {
-  h = await startHarness();
-});
-
-afterAll(async () => {
-  await h?.close();
-});
+const harness = useHarness();
 
 const CONNECTED = {
   state: 'connected',
@@ -95,7 +87,7 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
 
   test('export, link start, check, linked, upload, unlink', async () => {
     const { page, errors, test: bridge } = await openPage(
-      h,
+      harness(),
       {
         status: CONNECTED,
         collection: null,

@@ -3,18 +3,10 @@
 // The diagnostics view in the built page: the connection rows, Apply, and a raw dump with its
 // progress and its result, in both languages, under the program's policy.
 
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { openPage, screenshot, startHarness, type Harness } from './harness';
+import { describe, expect, test } from 'vitest';
+import { openPage, screenshot, useHarness } from './harness';
 
-let h: Harness;
-
-beforeAll(async () => {
-  h = await startHarness();
-});
-
-afterAll(async () => {
-  await h?.close();
-});
+const harness = useHarness();
 
 const CONNECTED = {
   state: 'connected',
@@ -99,7 +91,7 @@ describe.each(['de', 'en'] as const)('diagnostics in %s', (lang) => {
 
   test('Apply, a dump with progress, its result and the errors-only filter', async () => {
     const { page, errors, test: bridge } = await openPage(
-      h,
+      harness(),
       { status: CONNECTED, collection: null, answers: { set_lockfile_path: { value: null }, run_raw_dump: { hold: true } } },
       t.locale,
     );

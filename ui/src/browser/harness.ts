@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 export const ROOT = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
 export const RESULTS = join(ROOT, 'test-results');
@@ -91,6 +92,21 @@ export async function startHarness(): Promise<Harness> {
       await new Promise((done) => server.close(done));
       rmSync(outDir, { recursive: true, force: true });
     },
+  };
+}
+
+/** Starts the harness before a file's tests and closes it after them; call the result for it. */
+export function useHarness(): () => Harness {
+  let h: Harness | undefined;
+  beforeAll(async () => {
+    h = await startHarness();
+  });
+  afterAll(async () => {
+    await h?.close();
+  });
+  return () => {
+    if (!h) throw new Error('the browser harness did not start');
+    return h;
   };
 }
 

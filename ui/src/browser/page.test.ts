@@ -5,20 +5,12 @@
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { openPage as open, screenshot, startHarness, type Harness, type Scenario } from './harness';
+import { describe, expect, test } from 'vitest';
+import { openPage as open, screenshot, useHarness, type Scenario } from './harness';
 
-let h: Harness;
+const harness = useHarness();
 
-beforeAll(async () => {
-  h = await startHarness();
-});
-
-afterAll(async () => {
-  await h?.close();
-});
-
-const openPage = (scenario: Scenario, locale?: string) => open(h, scenario, locale);
+const openPage = (scenario: Scenario, locale?: string) => open(harness(), scenario, locale);
 
 function splash(): string {
   const svg =
@@ -73,8 +65,8 @@ const CONNECTED = {
 
 describe('built page', () => {
   test('is one module script and one stylesheet, without inline script', () => {
-    expect(readdirSync(h.outDir).sort()).toEqual(['app.css', 'app.js', 'index.html']);
-    const html = readFileSync(join(h.outDir, 'index.html'), 'utf8');
+    expect(readdirSync(harness().outDir).sort()).toEqual(['app.css', 'app.js', 'index.html']);
+    const html = readFileSync(join(harness().outDir, 'index.html'), 'utf8');
     expect(html.match(/<script\b[^>]*>/g)).toEqual(['<script type="module" crossorigin src="./app.js">']);
     expect(html).not.toMatch(/<script\b[^>]*>[^<]/);
     expect(html.match(/<link\b[^>]*>/g)).toEqual(['<link rel="stylesheet" crossorigin href="./app.css">']);

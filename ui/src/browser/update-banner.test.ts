@@ -3,18 +3,10 @@
 // The update banner in the built page: an offer, the download with its progress, the install and
 // the restart; a failed install and Later; in both languages, under the program's policy.
 
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { openPage, screenshot, startHarness, type Harness } from './harness';
+import { describe, expect, test } from 'vitest';
+import { openPage, screenshot, useHarness } from './harness';
 
-let h: Harness;
-
-beforeAll(async () => {
-  h = await startHarness();
-});
-
-afterAll(async () => {
-  await h?.close();
-});
+const harness = useHarness();
 
 const CHECK = 'plugin:updater|check';
 const INSTALL = 'plugin:updater|download_and_install';
@@ -53,7 +45,7 @@ describe.each(['de', 'en'] as const)('update banner in %s', (lang) => {
   };
 
   test('offers the update above the masthead, shows the download, installs and restarts', async () => {
-    const { page, errors, test: bridge } = await openPage(h, scenario, t.locale);
+    const { page, errors, test: bridge } = await openPage(harness(), scenario, t.locale);
     const strip = page.getByRole('status');
     await expect.poll(async () => squeeze(await strip.locator('p').textContent())).toBe(t.offer);
     expect(await strip.getByRole('button').allTextContents()).toEqual([t.now, t.later]);
@@ -85,7 +77,7 @@ describe.each(['de', 'en'] as const)('update banner in %s', (lang) => {
   });
 
   test('a failed install shows its text and both buttons; Later hides the strip', async () => {
-    const { page, errors, test: bridge } = await openPage(h, scenario, t.locale);
+    const { page, errors, test: bridge } = await openPage(harness(), scenario, t.locale);
     const strip = page.getByRole('status');
     await strip.getByRole('button', { name: t.now }).click();
     await expect.poll(() => bridge.heldCount(INSTALL)).toBe(1);

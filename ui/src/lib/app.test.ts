@@ -2,22 +2,11 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { AppStore, DEFAULT_RATE, loadOwnership, loadRate } from './app.svelte';
 import { applyLocalizedNames } from './names';
 import type { ConnectionStatus, LocalizedNames } from './bindings';
-import { FakeBridge, installBridge, removeBridge } from '../test/fake-bridge';
+import { deferred, FakeBridge, installBridge, removeBridge } from '../test/fake-bridge';
 import { CONNECTED, collection, cosmetic, skin } from '../test/fixtures';
 
 beforeEach(() => localStorage.clear());
 afterEach(removeBridge);
-
-/** A promise that the test resolves or rejects by hand. */
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 

@@ -5,8 +5,10 @@ import { translate } from '../text/translate';
 export interface ConnectionRow {
   key: string;
   value: string;
-  /** The value's style class: the state's name for the status, "error" for the message. */
+  /** The value's style class: the state's name, on the status. */
   cls?: string;
+  /** The value's colour: success for a connected status, error for the message. */
+  tone?: 'ok' | 'error';
 }
 
 /**
@@ -15,7 +17,9 @@ export interface ConnectionRow {
  * seconds. A status without a login has no next-attempt row although it carries one.
  */
 export function connectionRows(status: ConnectionStatus, version: string | undefined): ConnectionRow[] {
-  const rows: ConnectionRow[] = [{ key: 'diag.status', value: status.state, cls: status.state }];
+  const rows: ConnectionRow[] = [
+    { key: 'diag.status', value: status.state, cls: status.state, tone: status.state === 'connected' ? 'ok' : undefined },
+  ];
   if (status.state === 'notLoggedIn' || status.state === 'connected') {
     rows.push({ key: 'diag.port', value: String(status.port) });
   }
@@ -24,7 +28,7 @@ export function connectionRows(status: ConnectionStatus, version: string | undef
     rows.push({ key: 'diag.source', value: source.kind === 'lockfile' ? `lockfile (${source.path})` : translate('diag.commandline') });
   }
   if (status.state === 'error') {
-    rows.push({ key: 'diag.error', value: status.message, cls: 'error' });
+    rows.push({ key: 'diag.error', value: status.message, tone: 'error' });
   }
   if (status.state === 'notRunning' || status.state === 'error') {
     rows.push({ key: 'diag.retry', value: `${Math.round(status.retryInMs / 1000)} s` });
