@@ -22,6 +22,7 @@
 #include "lcu/connection/watcher.hpp"
 #include "lcu/util/decimal.hpp"
 #include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_writer.hpp"
 #include "lcu/util/os_error.hpp"
 #include "lcu/util/utf8.hpp"
 #include "platform/folders.hpp"
@@ -258,7 +259,8 @@ std::string render_json(const ExportDocument& document) {
       .member("exportedAt", document.exported_at)
       .member("appVersion", document.app_version)
       .member("gameVersion", document.game_version);
-  lcu::pricing::write_trovanta_value(out, document.value);
+  out.key("value");
+  lcu::json::write_value(out, document.value);
   out.key("items").begin_array();
   for (const ExportRow& row : document.items) {
     out.begin_object()

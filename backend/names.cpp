@@ -19,10 +19,11 @@ struct MirrorIcon {
   std::string title;
 };
 
+// Named "Icon" in the reader's errors. It may also come as a positional array (id, title).
 constexpr auto json_record(lcu::json::For<MirrorIcon>) {
   using lcu::json::field;
-  return lcu::json::record<MirrorIcon>("struct Icon", field("id", &MirrorIcon::id),
-                                       field("title", &MirrorIcon::title));
+  return lcu::json::record<MirrorIcon>("Icon", field("id", &MirrorIcon::id), field("title", &MirrorIcon::title))
+      .positional();
 }
 
 }  // namespace names_detail

@@ -41,11 +41,6 @@ std::optional<std::string> owned(std::optional<std::string_view> text) {
 
 }  // namespace
 
-std::string wire_name(std::optional<NamingRule> rule, std::string_view declared) {
-  if (!rule) return std::string(declared);
-  return lcu::meta::wire_name(*rule, declared);
-}
-
 const TypeEntry* TypeRegistry::find(std::string_view path) const {
   auto it = index_.find(path);
   return it == index_.end() ? nullptr : &entries_[it->second];

@@ -116,6 +116,6 @@ class TypeRegistry {
 inline constexpr std::string_view kCommandResultPath = "typed_bindings::CommandResult";
 
 // The wire form of a declared name under an optional rule (none: the name itself).
-std::string wire_name(std::optional<lcu::meta::NamingRule> rule, std::string_view declared);
+using lcu::meta::wire_name;
 
 }  // namespace lt::backend

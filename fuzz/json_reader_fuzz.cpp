@@ -39,15 +39,17 @@ struct Item {
   friend bool operator==(const Item&, const Item&) = default;
 };
 constexpr auto json_record(lcu::json::For<Tiers>) {
-  return lcu::json::record<Tiers>("struct Tiers", lcu::json::field("tiers", &Tiers::tiers));
+  return lcu::json::record<Tiers>("Tiers", lcu::json::field("tiers", &Tiers::tiers))
+      .positional();
 }
 constexpr auto json_record(lcu::json::For<Item>) {
   using lcu::json::field;
-  return lcu::json::record<Item>("struct Item", field("id", &Item::id), field("count", &Item::count),
+  return lcu::json::record<Item>("Item", field("id", &Item::id), field("count", &Item::count),
                                  field("port", &Item::port), field("small", &Item::small), field("big", &Item::big),
                                  field("ratio", &Item::ratio), field("flag", &Item::flag), field("name", &Item::name),
                                  field("path", &Item::path), field("colors", &Item::colors),
-                                 field("quest", &Item::quest), field("raw", &Item::raw), field("counts", &Item::counts));
+                                 field("quest", &Item::quest), field("raw", &Item::raw), field("counts", &Item::counts))
+      .positional();
 }
 
 int depth_of(const nlohmann::json& v) {

@@ -1,6 +1,7 @@
 #include "lcu/collection/collection.hpp"
 
-#include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_meta.hpp"
+#include "lcu/util/record_writer.hpp"
 
 namespace lcu::collection {
 
@@ -38,7 +39,8 @@ void write_owned_icon(json::JsonWriter& out, const OwnedIcon& icon) {
       .member("title", icon.title)
       .member("purchaseDate", icon.purchase_date);
   write_bool_field(out, "owned", icon.owned);
-  pricing::write_price_field(out, icon.price);
+  out.key("price");
+  json::write_value(out, icon.price);
   out.end_object();
 }
 
@@ -58,13 +60,10 @@ void write_owned_skin(json::JsonWriter& out, const OwnedSkin& skin) {
       .member("purchaseDate", skin.purchase_date);
   model::write_ownership_field(out, skin.ownership_type);
   write_bool_field(out, "owned", skin.owned);
-  pricing::write_price_field(out, skin.price);
+  out.key("price");
+  json::write_value(out, skin.price);
   out.key("special");
-  if (skin.special) {
-    pricing::write_special_kind(out, *skin.special);
-  } else {
-    out.null();
-  }
+  json::write_value(out, skin.special);
   write_bool_field(out, "extra", skin.extra);
   out.end_object();
 }
@@ -78,7 +77,8 @@ void write_cosmetic(json::JsonWriter& out, const Cosmetic& cosmetic) {
       .member("rarity", cosmetic.rarity);
   write_bool_field(out, "owned", cosmetic.owned);
   out.member("purchaseDate", cosmetic.purchase_date);
-  pricing::write_price_field(out, cosmetic.price);
+  out.key("price");
+  json::write_value(out, cosmetic.price);
   write_optional_u32_field(out, "skinId", cosmetic.skin_id);
   out.end_object();
 }
@@ -101,7 +101,8 @@ void write_collection(json::JsonWriter& out, const Collection& collection) {
   out.member("gameVersion", collection.game_version)
       .member("clientLocale", collection.client_locale);
   write_champions(out, collection.champions);
-  pricing::write_trovanta_value(out, collection.value);
+  out.key("value");
+  json::write_value(out, collection.value);
   out.end_object();
 }
 
@@ -165,9 +166,9 @@ const TypeMeta& owned_skin_meta() {
        plain("ownership_type", FieldType::of(&model::ownership_type_meta)),
        plain("owned", FieldType::boolean(),
              "false: steht nur im Katalog, gehört dem Spieler (noch) nicht."),
-       nullable("price", FieldType::of(&pricing::price_meta),
+       nullable("price", FieldType::of(&meta::describe<pricing::Price>),
                 "Shop-, Katalog- oder geschätzter Preis, siehe [`lcu::pricing`]."),
-       nullable("special", FieldType::of(&pricing::special_kind_meta),
+       nullable("special", FieldType::of(&meta::describe<pricing::SpecialKind>),
                 "Mythic/Prestige/Exalted: außerhalb des RP-Shops, im Wert separat ausgewiesen."),
        plain("extra", FieldType::boolean(),
              "Stufe eines Stufen-Skins oder Classic-Variante, die nicht in `skins.json` steht. "
@@ -182,7 +183,7 @@ const TypeMeta& owned_icon_meta() {
       "Beschwörersymbol mit Namen aus `/lol-game-data/assets/v1/summoner-icons.json`.",
       {plain("icon_id", FieldType::u32()), plain("title", FieldType::text()),
        nullable("purchase_date", FieldType::text()), plain("owned", FieldType::boolean()),
-       nullable("price", FieldType::of(&pricing::price_meta))});
+       nullable("price", FieldType::of(&meta::describe<pricing::Price>))});
   return m;
 }
 
@@ -200,7 +201,7 @@ const TypeMeta& cosmetic_meta() {
                   "CDragon-Rarity ohne Präfix, falls die Stammdaten eine haben."),
          plain("owned", FieldType::boolean()),
          nullable("purchase_date", FieldType::text()),
-         nullable("price", FieldType::of(&pricing::price_meta)),
+         nullable("price", FieldType::of(&meta::describe<pricing::Price>)),
          nullable("skin_id", FieldType::u32(),
                   "Skin-Augments: der Skin, zu dem das Augment gehört (Name und Bild kommen von "
                   "dort).")});
@@ -235,7 +236,7 @@ const TypeMeta& collection_meta() {
                 "Sprache des Clients (`de_DE`, `en_US`, …), in der alle Namen geliefert werden."),
        plain("champions", FieldType::list(FieldType::of(&champion_meta)),
              "Alle Champions mit Namen, `owned` aus dem Inventory."),
-       plain("value", FieldType::of(&pricing::trovanta_value_meta))});
+       plain("value", FieldType::of(&meta::describe<pricing::TrovantaValue>))});
   return m;
 }
 

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_meta.hpp"
+#include "lcu/util/record_writer.hpp"
 
 namespace lcu::collection {
 namespace {
@@ -218,9 +220,9 @@ TEST(CollectionMeta, FieldsMatchTheWrittenMembersAndTheirNulls) {
       {champion_meta(), written(champion, &write_champion)},
       {model::inventory_item_meta(), written(item, &model::write_inventory_item)},
       {model::category_count_meta(), written(count, &model::write_category_count)},
-      {pricing::price_meta(), written(price, &pricing::write_price)},
-      {pricing::special_value_meta(), written(special, &pricing::write_special_value)},
-      {pricing::trovanta_value_meta(), written(value, &pricing::write_trovanta_value_object)},
+      {meta::describe<pricing::Price>(), json::to_json(price)},
+      {meta::describe<pricing::SpecialValue>(), json::to_json(special)},
+      {meta::describe<pricing::TrovantaValue>(), json::to_json(value)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.meta.name) + ": " + c.text);

@@ -68,14 +68,16 @@ struct GameDataIcon {
   friend bool operator==(const GameDataIcon&, const GameDataIcon&) = default;
 };
 
-// Member tables for the strict JSON reader. Member order is also the positional order
-// (a JSON array in place of a record's object).
+// The records' tables (lcu/util/record.hpp). Member order is also the positional order: each
+// may come as a JSON array of its values in place of its object.
 constexpr auto json_record(json::For<GameDataChroma>) {
   using json::field;
-  return json::record<GameDataChroma>(
-      "struct GameDataChroma", field("id", &GameDataChroma::id),
-      field("name", &GameDataChroma::name), field("chromaPath", &GameDataChroma::chroma_path),
-      field("colors", &GameDataChroma::colors));
+  return json::record<GameDataChroma>("GameDataChroma", field("id", &GameDataChroma::id),
+                                      field("name", &GameDataChroma::name),
+                                      field("chroma_path", &GameDataChroma::chroma_path),
+                                      field("colors", &GameDataChroma::colors))
+      .camel_case()
+      .positional();
 }
 
 constexpr auto json_record(json::For<QuestSkinInfo>);
@@ -83,32 +85,39 @@ constexpr auto json_record(json::For<QuestSkinInfo>);
 constexpr auto json_record(json::For<GameDataSkin>) {
   using json::field;
   return json::record<GameDataSkin>(
-      "struct GameDataSkin", field("id", &GameDataSkin::id), field("name", &GameDataSkin::name),
-      field("isBase", &GameDataSkin::is_base), field("isLegacy", &GameDataSkin::is_legacy),
-      field("rarity", &GameDataSkin::rarity), field("tilePath", &GameDataSkin::tile_path),
-      field("splashPath", &GameDataSkin::splash_path),
-      field("uncenteredSplashPath", &GameDataSkin::uncentered_splash_path),
-      field("loadScreenPath", &GameDataSkin::load_screen_path),
-      field("chromas", &GameDataSkin::chromas),
-      field("questSkinInfo", &GameDataSkin::quest_skin_info));
+             "GameDataSkin", field("id", &GameDataSkin::id), field("name", &GameDataSkin::name),
+             field("is_base", &GameDataSkin::is_base), field("is_legacy", &GameDataSkin::is_legacy),
+             field("rarity", &GameDataSkin::rarity), field("tile_path", &GameDataSkin::tile_path),
+             field("splash_path", &GameDataSkin::splash_path),
+             field("uncentered_splash_path", &GameDataSkin::uncentered_splash_path),
+             field("load_screen_path", &GameDataSkin::load_screen_path),
+             field("chromas", &GameDataSkin::chromas),
+             field("quest_skin_info", &GameDataSkin::quest_skin_info))
+      .camel_case()
+      .positional();
 }
 
 constexpr auto json_record(json::For<QuestSkinInfo>) {
-  return json::record<QuestSkinInfo>("struct QuestSkinInfo",
-                                     json::field("tiers", &QuestSkinInfo::tiers));
+  return json::record<QuestSkinInfo>("QuestSkinInfo", json::field("tiers", &QuestSkinInfo::tiers))
+      .camel_case()
+      .positional();
 }
 
 constexpr auto json_record(json::For<GameDataChampion>) {
   using json::field;
-  return json::record<GameDataChampion>(
-      "struct GameDataChampion", field("id", &GameDataChampion::id),
-      field("name", &GameDataChampion::name), field("alias", &GameDataChampion::alias));
+  return json::record<GameDataChampion>("GameDataChampion", field("id", &GameDataChampion::id),
+                                        field("name", &GameDataChampion::name),
+                                        field("alias", &GameDataChampion::alias))
+      .camel_case()
+      .positional();
 }
 
 constexpr auto json_record(json::For<GameDataIcon>) {
   using json::field;
-  return json::record<GameDataIcon>("struct GameDataIcon", field("id", &GameDataIcon::id),
-                                    field("title", &GameDataIcon::title));
+  return json::record<GameDataIcon>("GameDataIcon", field("id", &GameDataIcon::id),
+                                    field("title", &GameDataIcon::title))
+      .camel_case()
+      .positional();
 }
 
 // A failed read: the JSON reader's message (with line and column on the text route).

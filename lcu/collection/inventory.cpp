@@ -27,18 +27,22 @@ struct RawInventoryEntry {
   nlohmann::json loyalty_sources;  // anything, null included
 };
 
+// The client's format numbers the members in this order: an entry may also come as an array of
+// its values in that order.
 constexpr auto json_record(json::For<RawInventoryEntry>) {
   using json::field;
   return json::record<RawInventoryEntry>(
-      "struct RawInventoryEntry", field("itemId", &RawInventoryEntry::item_id),
-      field("inventoryType", &RawInventoryEntry::inventory_type),
-      field("purchaseDate", &RawInventoryEntry::purchase_date),
-      field("quantity", &RawInventoryEntry::quantity),
-      field("ownershipType", &RawInventoryEntry::ownership_type),
-      field("expirationDate", &RawInventoryEntry::expiration_date),
-      field("f2p", &RawInventoryEntry::f2p), field("rental", &RawInventoryEntry::rental),
-      field("loyalty", &RawInventoryEntry::loyalty),
-      field("loyaltySources", &RawInventoryEntry::loyalty_sources));
+             "RawInventoryEntry", field("item_id", &RawInventoryEntry::item_id),
+             field("inventory_type", &RawInventoryEntry::inventory_type),
+             field("purchase_date", &RawInventoryEntry::purchase_date),
+             field("quantity", &RawInventoryEntry::quantity),
+             field("ownership_type", &RawInventoryEntry::ownership_type),
+             field("expiration_date", &RawInventoryEntry::expiration_date),
+             field("f2p", &RawInventoryEntry::f2p), field("rental", &RawInventoryEntry::rental),
+             field("loyalty", &RawInventoryEntry::loyalty),
+             field("loyalty_sources", &RawInventoryEntry::loyalty_sources))
+      .camel_case()
+      .positional();
 }
 
 OwnershipType ownership_of(const RawInventoryEntry& entry) {

@@ -1,15 +1,13 @@
 #pragma once
-// Prices of single items and the value totals of a whole collection.
+// Prices of single items and the value totals of a whole collection, with their declarations:
+// the JSON forms (lcu/util/record_writer.hpp) and binding descriptions (lcu/util/record_meta.hpp)
+// follow from the tables at the end.
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "lcu/util/type_meta.hpp"
-
-namespace lcu::json {
-class JsonWriter;
-}
+#include "lcu/util/record.hpp"
 
 namespace lcu::pricing {
 
@@ -55,29 +53,78 @@ struct TrovantaValue {
   friend bool operator==(const TrovantaValue&, const TrovantaValue&) = default;
 };
 
-std::string_view currency_code(Currency currency);        // "RP", "MYTHIC_ESSENCE", ...
-std::string_view price_source_code(PriceSource source);   // "SHOP", "CATALOG", "ESTIMATE"
-std::string_view special_kind_code(SpecialKind kind);     // "PRESTIGE", ...
+// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) --------------
 
-// A price object as a value: {"amount":975,"currency":"RP","source":"SHOP"}.
-void write_price(json::JsonWriter& out, const Price& price);
-// The member "price": the price object, or null.
-void write_price_field(json::JsonWriter& out, const std::optional<Price>& price);
-// The kind's wire code as a JSON string value.
-void write_special_kind(json::JsonWriter& out, SpecialKind kind);
-// One special row as a JSON object (as a value).
-void write_special_value(json::JsonWriter& out, const SpecialValue& row);
-// The totals object (as a value).
-void write_trovanta_value_object(json::JsonWriter& out, const TrovantaValue& value);
-// The member "value" with the totals object.
-void write_trovanta_value(json::JsonWriter& out, const TrovantaValue& value);
+constexpr auto json_enum(json::For<Currency>) {
+  using json::variant;
+  return json::enumeration<Currency>("Currency", variant(Currency::Rp, "Rp"),
+                                     variant(Currency::MythicEssence, "MythicEssence"),
+                                     variant(Currency::BlueEssence, "BlueEssence"),
+                                     variant(Currency::OrangeEssence, "OrangeEssence"),
+                                     variant(Currency::Other, "Other"))
+      .screaming_snake()
+      .described("lcu::pricing", kCurrencyPlace);
+}
 
-// Typed-binding descriptions.
-const meta::TypeMeta& currency_meta();
-const meta::TypeMeta& price_source_meta();
-const meta::TypeMeta& special_kind_meta();
-const meta::TypeMeta& price_meta();
-const meta::TypeMeta& special_value_meta();
-const meta::TypeMeta& trovanta_value_meta();
+constexpr auto json_enum(json::For<PriceSource>) {
+  using json::variant;
+  return json::enumeration<PriceSource>(
+             "PriceSource", variant(PriceSource::Shop, "Shop").doc("Aktuell im Shop kaufbar."),
+             variant(PriceSource::Catalog, "Catalog")
+                 .doc("Im Katalog, aber nicht mehr aktiv (Legacy, Vault): letzter Shop-Preis."),
+             variant(PriceSource::Estimate, "Estimate").doc("Kein Katalog-Preis, Schätzung nach Rarity."))
+      .screaming_snake()
+      .described("lcu::pricing", kPriceSourcePlace)
+      .doc("Woher ein Preis stammt. Wird in der UI an jedem Preis angezeigt.");
+}
+
+constexpr auto json_enum(json::For<SpecialKind>) {
+  using json::variant;
+  return json::enumeration<SpecialKind>("SpecialKind", variant(SpecialKind::Prestige, "Prestige"),
+                                        variant(SpecialKind::Mythic, "Mythic"),
+                                        variant(SpecialKind::Exalted, "Exalted"),
+                                        variant(SpecialKind::Transcendent, "Transcendent"))
+      .screaming_snake()
+      .described("lcu::pricing", kSpecialKindPlace)
+      .doc("Skins außerhalb des RP-Shops, im Trovanta separat ausgewiesen.");
+}
+
+constexpr auto json_record(json::For<Price>) {
+  using json::field;
+  return json::record<Price>("Price", field("amount", &Price::amount), field("currency", &Price::currency),
+                             field("source", &Price::source))
+      .camel_case()
+      .described("lcu::pricing", kPricePlace);
+}
+
+constexpr auto json_record(json::For<SpecialValue>) {
+  using json::field;
+  return json::record<SpecialValue>(
+             "SpecialValue", field("kind", &SpecialValue::kind), field("count", &SpecialValue::count),
+             field("mythic_essence", &SpecialValue::mythic_essence)
+                 .doc("Summe der Mythic-Essence-Preise, soweit der Katalog sie kennt."))
+      .camel_case()
+      .described("lcu::pricing", kSpecialValuePlace);
+}
+
+constexpr auto json_record(json::For<TrovantaValue>) {
+  using json::field;
+  return json::record<TrovantaValue>(
+             "TrovantaValue", field("rp_total", &TrovantaValue::rp_total).doc("RP-Gesamtwert ohne Spezial-Skins."),
+             field("rp_shop", &TrovantaValue::rp_shop), field("rp_catalog", &TrovantaValue::rp_catalog),
+             field("rp_estimated", &TrovantaValue::rp_estimated),
+             field("priced_items", &TrovantaValue::priced_items),
+             field("unpriced_items", &TrovantaValue::unpriced_items)
+                 .doc("Besessene Items ohne Preis (Event-Belohnungen, Gratis-Items)."),
+             field("special", &TrovantaValue::special))
+      .camel_case()
+      .described("lcu::pricing", kTrovantaValuePlace)
+      .doc("Summen über alle besessenen Items.");
+}
+
+// "RP", "MYTHIC_ESSENCE", ...; "SHOP", "CATALOG", "ESTIMATE"; "PRESTIGE", ...
+constexpr std::string_view currency_code(Currency currency) { return json::wire_code(currency); }
+constexpr std::string_view price_source_code(PriceSource source) { return json::wire_code(source); }
+constexpr std::string_view special_kind_code(SpecialKind kind) { return json::wire_code(kind); }
 
 }  // namespace lcu::pricing

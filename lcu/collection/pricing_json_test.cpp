@@ -3,7 +3,8 @@
 #include <functional>
 
 #include "lcu/collection/pricing.hpp"
-#include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_meta.hpp"
+#include "lcu/util/record_writer.hpp"
 
 namespace lcu::pricing {
 namespace {
@@ -37,13 +38,15 @@ TEST(PriceJson, PricesAndAbsentPrices) {
       {std::nullopt, R"({"price":null})"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(object_with([&](auto& out) { write_price_field(out, c.price); }), c.text);
+    EXPECT_EQ(object_with([&](auto& out) { out.key("price");
+      json::write_value(out, c.price); }), c.text);
   }
 }
 
 TEST(TrovantaValueJson, TotalsWithAndWithoutSpecialRows) {
   TrovantaValue one{975, 750, 0, 225, 2, 1, {{SpecialKind::Mythic, 1, 125}}};
-  EXPECT_EQ(object_with([&](auto& out) { write_trovanta_value(out, one); }),
+  EXPECT_EQ(object_with([&](auto& out) { out.key("value");
+    json::write_value(out, one); }),
             R"({"value":{"rpTotal":975,"rpShop":750,"rpCatalog":0,"rpEstimated":225,)"
             R"("pricedItems":2,"unpricedItems":1,"special":[{"kind":"MYTHIC","count":1,"mythicEssence":125}]}})");
 
@@ -51,7 +54,8 @@ TEST(TrovantaValueJson, TotalsWithAndWithoutSpecialRows) {
                     {{SpecialKind::Prestige, 0, 0},
                      {SpecialKind::Exalted, 2, 0},
                      {SpecialKind::Transcendent, 3, UINT32_MAX}}};
-  EXPECT_EQ(object_with([&](auto& out) { write_trovanta_value(out, all); }),
+  EXPECT_EQ(object_with([&](auto& out) { out.key("value");
+    json::write_value(out, all); }),
             R"({"value":{"rpTotal":4294967295,"rpShop":0,"rpCatalog":0,"rpEstimated":0,)"
             R"("pricedItems":0,"unpricedItems":0,"special":[{"kind":"PRESTIGE","count":0,"mythicEssence":0},)"
             R"({"kind":"EXALTED","count":2,"mythicEssence":0},)"
@@ -65,10 +69,10 @@ TEST(PricingMeta, EnumVariantsNameTheirWireCodesInDeclaredOrder) {
     std::size_t count;
   };
   const Case cases[] = {
-      {currency_meta(), [](std::size_t i) { return currency_code(static_cast<Currency>(i)); }, 5},
-      {price_source_meta(),
+      {meta::describe<Currency>(), [](std::size_t i) { return currency_code(static_cast<Currency>(i)); }, 5},
+      {meta::describe<PriceSource>(),
        [](std::size_t i) { return price_source_code(static_cast<PriceSource>(i)); }, 3},
-      {special_kind_meta(),
+      {meta::describe<SpecialKind>(),
        [](std::size_t i) { return special_kind_code(static_cast<SpecialKind>(i)); }, 4},
   };
   for (const auto& c : cases) {
@@ -81,7 +85,7 @@ TEST(PricingMeta, EnumVariantsNameTheirWireCodesInDeclaredOrder) {
   }
   EXPECT_LT(Currency::Rp, Currency::MythicEssence);
   EXPECT_LT(SpecialKind::Exalted, SpecialKind::Transcendent);
-  EXPECT_EQ(price_source_meta().variants[2].doc, "Kein Katalog-Preis, Schätzung nach Rarity.");
+  EXPECT_EQ(meta::describe<PriceSource>().variants[2].doc, "Kein Katalog-Preis, Schätzung nach Rarity.");
 }
 
 }  // namespace

@@ -130,9 +130,10 @@ struct CatalogEntry {
 
 constexpr auto json_record(json::For<CatalogEntry>) {
   using json::field;
-  return json::record<CatalogEntry>("struct CatalogEntry", field("itemId", &CatalogEntry::item_id),
+  return json::record<CatalogEntry>("CatalogEntry", field("item_id", &CatalogEntry::item_id),
                                     field("active", &CatalogEntry::active), field("prices", &CatalogEntry::prices),
-                                    field("rp", &CatalogEntry::rp), field("ip", &CatalogEntry::ip));
+                                    field("rp", &CatalogEntry::rp), field("ip", &CatalogEntry::ip))
+      .camel_case();
 }
 
 const nlohmann::json kNull;

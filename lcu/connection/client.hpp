@@ -67,14 +67,17 @@ struct Summoner {
   friend bool operator==(const Summoner&, const Summoner&) = default;
 };
 
+// A JSON object only: an array in its place does not read.
 constexpr auto json_record(json::For<Summoner>) {
   using json::field;
-  return json::record<Summoner>(
-      "struct Summoner", field("puuid", &Summoner::puuid), field("gameName", &Summoner::game_name),
-      field("tagLine", &Summoner::tag_line), field("displayName", &Summoner::display_name),
-      field("summonerId", &Summoner::summoner_id), field("accountId", &Summoner::account_id),
-      field("summonerLevel", &Summoner::summoner_level),
-      field("profileIconId", &Summoner::profile_icon_id));
+  return json::record<Summoner>("Summoner", field("puuid", &Summoner::puuid),
+                                field("game_name", &Summoner::game_name), field("tag_line", &Summoner::tag_line),
+                                field("display_name", &Summoner::display_name),
+                                field("summoner_id", &Summoner::summoner_id),
+                                field("account_id", &Summoner::account_id),
+                                field("summoner_level", &Summoner::summoner_level),
+                                field("profile_icon_id", &Summoner::profile_icon_id))
+      .camel_case();
 }
 
 // The answer of "/riotclient/region-locale"; only "region" is read.
@@ -83,9 +86,9 @@ struct RegionLocale {
   friend bool operator==(const RegionLocale&, const RegionLocale&) = default;
 };
 
+// A JSON object only, like Summoner.
 constexpr auto json_record(json::For<RegionLocale>) {
-  return json::record<RegionLocale>("struct RegionLocale",
-                                    json::field("region", &RegionLocale::region));
+  return json::record<RegionLocale>("RegionLocale", json::field("region", &RegionLocale::region)).camel_case();
 }
 
 namespace detail {

@@ -363,6 +363,9 @@ TEST_F(LcuClientTest, SummonerIsReadStrictly) {
       {R"({"summonerLevel":"30"})", std::nullopt},
       {R"({"puuid":"a","puuid":"b"})", std::nullopt},
       {"null", std::nullopt},
+      // A JSON object only: no positional form, not even an empty array.
+      {R"(["p-1","Späher","EUW"])", std::nullopt},
+      {"[]", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);

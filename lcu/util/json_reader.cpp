@@ -356,7 +356,7 @@ bool consume_record(void* dst, const Event& e, Engine& engine, const RecordInfo&
     engine.push(Frame{&kRecordObjectOps, dst, &info});
     return true;
   }
-  if (e.kind == EventKind::Array) {
+  if (e.kind == EventKind::Array && info.positional) {
     engine.push(Frame{&kRecordArrayOps, dst, &info});
     return true;
   }

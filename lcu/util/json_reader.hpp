@@ -1,27 +1,30 @@
 #pragma once
-// Strict typed JSON records on top of nlohmann-json.
+// The strict reader of typed JSON records, on top of nlohmann-json.
 //
-// A record type declares its members once, with a constexpr function found by argument-dependent
-// lookup (put it in the record's own namespace, after the type):
+// Records, their members and whether they may come as a positional array are declared once
+// in their tables (lcu/util/record.hpp):
 //
 //   struct GameDataChampion { std::int64_t id = 0; std::string name; std::string alias; };
 //   constexpr auto json_record(lcu::json::For<GameDataChampion>) {
 //     using lcu::json::field;
-//     return lcu::json::record<GameDataChampion>("struct GameDataChampion",
-//         field("id", &GameDataChampion::id), field("name", &GameDataChampion::name),
-//         field("alias", &GameDataChampion::alias));
+//     return lcu::json::record<GameDataChampion>("GameDataChampion", field("id", &GameDataChampion::id),
+//                                                 field("name", &GameDataChampion::name),
+//                                                 field("alias", &GameDataChampion::alias))
+//         .camel_case()
+//         .positional();
 //   }
 //
 // The default of a member is the value a default-constructed record holds (its default member
-// initialiser). The declared order is also the positional order (see below).
+// initialiser). A record is named "struct GameDataChampion" in the reader's errors.
 //
 // Reading rules, the same for text and for an already parsed nlohmann::json:
 // - a missing member keeps its default; members the record does not name are read over;
 // - a member of the wrong kind, null where the member is not std::optional, a fraction or an
 //   exponent for an integer, or an integer out of the member's range fails the whole read;
 // - a member repeated inside one object fails ("duplicate field `id`");
-// - a JSON array in place of a record's object gives its values in member order; a shorter
-//   array leaves the rest at their defaults, a longer one fails;
+// - a record declared `.positional()` may come as a JSON array: its values in member order; a
+//   shorter array leaves the rest at their defaults, a longer one fails. Any other record must
+//   be a JSON object;
 // - more than 127 nested arrays/objects fail ("recursion limit exceeded");
 // - text: only whitespace (space, tab, line feed, carriage return) may surround the top-level
 //   value; a byte order mark is not whitespace.
@@ -57,6 +60,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lcu/util/record.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::json {
@@ -84,40 +88,6 @@ struct JsonError {
 
   friend bool operator==(const JsonError&, const JsonError&) = default;
 };
-
-// ---------------------------------------------------------------------------------------------
-// Declaring records
-
-template <class T>
-struct For {};
-
-template <class T, class M>
-struct Field {
-  using record_type = T;
-  using member_type = M;
-  std::string_view key;
-  M T::*member;
-};
-
-template <class T, class M>
-constexpr Field<T, M> field(std::string_view key, M T::*member) {
-  return {key, member};
-}
-
-template <class T, class... M>
-struct RecordDesc {
-  std::string_view name;  // used in error texts: "struct GameDataSkin"
-  std::tuple<Field<T, M>...> fields;
-};
-
-template <class T, class... M>
-constexpr RecordDesc<T, M...> record(std::string_view name, Field<T, M>... fields) {
-  static_assert(sizeof...(M) <= 64, "a record reads at most 64 members");
-  return {name, std::tuple<Field<T, M>...>(fields...)};
-}
-
-template <class T>
-concept Record = requires { json_record(For<T>{}); };
 
 // ---------------------------------------------------------------------------------------------
 // The machinery shared by both routes (details; use the functions further below).
@@ -172,6 +142,7 @@ struct RecordInfo {
   std::string_view name;
   const FieldInfo* fields;
   std::size_t count;
+  bool positional;  // a JSON array in place of the object gives the members in order
 };
 
 struct SequenceInfo {
@@ -346,9 +317,6 @@ struct Kind<std::unordered_map<std::string, X>> {
   static constexpr ConsumeFn consume = &consume_fn;
 };
 
-template <class T>
-inline constexpr auto kRecordDesc = json_record(For<T>{});
-
 template <class T, std::size_t I>
 void* field_address(void* record) {
   return &(static_cast<T*>(record)->*(std::get<I>(kRecordDesc<T>.fields).member));
@@ -356,19 +324,17 @@ void* field_address(void* record) {
 
 template <class T, std::size_t... I>
 constexpr auto make_field_infos(std::index_sequence<I...>) {
-  using Fields = std::remove_cvref_t<decltype(kRecordDesc<T>.fields)>;
   return std::array<FieldInfo, sizeof...(I)>{
-      FieldInfo{std::get<I>(kRecordDesc<T>.fields).key,
-                Kind<typename std::tuple_element_t<I, Fields>::member_type>::consume,
+      FieldInfo{kWireName<T, I>.view(), Kind<typename FieldAt<T, I>::member_type>::consume,
                 &field_address<T, I>}...};
 }
 
 template <class T>
-inline constexpr auto kFieldInfos = make_field_infos<T>(
-    std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(kRecordDesc<T>.fields)>>>{});
+inline constexpr auto kFieldInfos = make_field_infos<T>(std::make_index_sequence<kFieldCount<T>>{});
 
 template <class T>
-inline constexpr RecordInfo kRecordInfo{kRecordDesc<T>.name, kFieldInfos<T>.data(), kFieldInfos<T>.size()};
+inline constexpr RecordInfo kRecordInfo{kReaderName<T>.view(), kFieldInfos<T>.data(), kFieldInfos<T>.size(),
+                                        kRecordDesc<T>.positional_array};
 
 template <class T>
   requires Record<T>

@@ -19,8 +19,9 @@ struct Chroma {
   friend bool operator==(const Chroma&, const Chroma&) = default;
 };
 constexpr auto json_record(For<Chroma>) {
-  return record<Chroma>("struct Chroma", field("id", &Chroma::id), field("name", &Chroma::name),
-                        field("chromaPath", &Chroma::chroma_path), field("colors", &Chroma::colors));
+  return record<Chroma>("Chroma", field("id", &Chroma::id), field("name", &Chroma::name),
+                        field("chromaPath", &Chroma::chroma_path), field("colors", &Chroma::colors))
+      .positional();
 }
 
 struct Skin;
@@ -37,11 +38,12 @@ struct Skin {
   std::optional<Quest> quest_skin_info;
   friend bool operator==(const Skin&, const Skin&) = default;
 };
-constexpr auto json_record(For<Quest>) { return record<Quest>("struct Quest", field("tiers", &Quest::tiers)); }
+constexpr auto json_record(For<Quest>) { return record<Quest>("Quest", field("tiers", &Quest::tiers)).positional(); }
 constexpr auto json_record(For<Skin>) {
-  return record<Skin>("struct Skin", field("id", &Skin::id), field("name", &Skin::name),
+  return record<Skin>("Skin", field("id", &Skin::id), field("name", &Skin::name),
                       field("isBase", &Skin::is_base), field("tilePath", &Skin::tile_path),
-                      field("chromas", &Skin::chromas), field("questSkinInfo", &Skin::quest_skin_info));
+                      field("chromas", &Skin::chromas), field("questSkinInfo", &Skin::quest_skin_info))
+      .positional();
 }
 
 struct Champion {
@@ -51,8 +53,20 @@ struct Champion {
   friend bool operator==(const Champion&, const Champion&) = default;
 };
 constexpr auto json_record(For<Champion>) {
-  return record<Champion>("struct Champion", field("id", &Champion::id), field("name", &Champion::name),
-                          field("alias", &Champion::alias));
+  return record<Champion>("Champion", field("id", &Champion::id), field("name", &Champion::name),
+                          field("alias", &Champion::alias))
+      .positional();
+}
+
+// The same members without `.positional()`: only a JSON object reads.
+struct ObjectOnlyChampion {
+  std::int64_t id = 0;
+  std::string name;
+  friend bool operator==(const ObjectOnlyChampion&, const ObjectOnlyChampion&) = default;
+};
+constexpr auto json_record(For<ObjectOnlyChampion>) {
+  return record<ObjectOnlyChampion>("ObjectOnlyChampion", field("id", &ObjectOnlyChampion::id),
+                                    field("name", &ObjectOnlyChampion::name));
 }
 
 struct Kinds {
@@ -71,11 +85,12 @@ struct Kinds {
   friend bool operator==(const Kinds&, const Kinds&) = default;
 };
 constexpr auto json_record(For<Kinds>) {
-  return record<Kinds>("struct Kinds", field("i64", &Kinds::i64), field("u64", &Kinds::u64),
+  return record<Kinds>("Kinds", field("i64", &Kinds::i64), field("u64", &Kinds::u64),
                        field("u32", &Kinds::u32), field("u16", &Kinds::u16), field("u8", &Kinds::u8),
                        field("f64", &Kinds::f64), field("flag", &Kinds::flag), field("text", &Kinds::text),
                        field("maybe", &Kinds::maybe), field("raw", &Kinds::raw),
-                       field("maybeRaw", &Kinds::maybe_raw), field("names", &Kinds::names));
+                       field("maybeRaw", &Kinds::maybe_raw), field("names", &Kinds::names))
+      .positional();
 }
 
 // The text minus " at line L column C": what the value route reports for the same fault.
@@ -255,6 +270,20 @@ TEST(JsonReader, PositionalArraysFollowMemberOrder) {
   const auto list = read_list<Champion>(R"([{"id": 1, "alias": "X"}, [2, "Two"], []])");
   ASSERT_TRUE(list);
   EXPECT_EQ(*list, (std::vector<Champion>{{1, "", "X"}, {2, "Two", ""}, {}}));
+}
+
+TEST(JsonReader, RecordsNotDeclaredPositionalRefuseArrays) {
+  for (const char* text : {R"([266, "A"])", "[]", R"([{"id": 266}])"}) {
+    EXPECT_EQ(read_both<ObjectOnlyChampion>(text).error().message,
+              "invalid type: sequence, expected struct ObjectOnlyChampion at line 1 column 1")
+        << text;
+  }
+  EXPECT_EQ(*read_both<ObjectOnlyChampion>(R"({"id": 266, "name": "A"})"), (ObjectOnlyChampion{266, "A"}));
+  // Inside a list of them, or a positional parent, the same.
+  EXPECT_FALSE(read_both<std::vector<ObjectOnlyChampion>>(R"([{"id": 1}, [2]])"));
+  const auto tolerant = read<TolerantList<ObjectOnlyChampion>>(R"([{"id": 1}, [2, "Two"], {"id": 3}])");
+  ASSERT_TRUE(tolerant);
+  EXPECT_EQ(tolerant->items, (std::vector<ObjectOnlyChampion>{{1, ""}, {3, ""}}));
 }
 
 TEST(JsonReader, RepeatedMemberFailsTheTextButNotTheParsedValue) {

@@ -83,7 +83,7 @@ void JsonWriter::before_value() {
   top.has_children = true;
 }
 
-JsonWriter& JsonWriter::key(std::string_view name) {
+void JsonWriter::before_key() {
   LT_EXPECT(!stack_.empty() && stack_.back().object && !stack_.back().expecting_value,
             "JsonWriter: a key outside an object or twice in a row");
   Level& top = stack_.back();
@@ -91,7 +91,18 @@ JsonWriter& JsonWriter::key(std::string_view name) {
   if (layout_ == Layout::Indented) newline_indent(stack_.size());
   top.has_children = true;
   top.expecting_value = true;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  before_key();
   append_escaped(out_, name);
+  out_.append(layout_ == Layout::Indented ? ": " : ":");
+  return *this;
+}
+
+JsonWriter& JsonWriter::quoted_key(std::string_view quoted_name) {
+  before_key();
+  out_.append(quoted_name);
   out_.append(layout_ == Layout::Indented ? ": " : ":");
   return *this;
 }

@@ -40,6 +40,9 @@ class JsonWriter {
   JsonWriter& begin_array();
   JsonWriter& end_array();
   JsonWriter& key(std::string_view name);
+  // A key already written as a JSON string, quotes included, that needs no escaping (the
+  // record tables' names: see lcu/util/record_writer.hpp).
+  JsonWriter& quoted_key(std::string_view quoted_name);
 
   JsonWriter& value(std::string_view text);
   JsonWriter& value(const char* text) { return value(std::string_view(text)); }
@@ -88,6 +91,7 @@ class JsonWriter {
   JsonWriter& signed_value(std::int64_t number);
   JsonWriter& unsigned_value(std::uint64_t number);
   void before_value();
+  void before_key();
   void newline_indent(std::size_t level);
 
   struct Level {

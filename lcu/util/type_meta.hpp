@@ -1,10 +1,11 @@
 #pragma once
 // Data-only descriptions of the types the page sees, for the typed-binding registry.
 //
-// Each described type offers a function returning its `TypeMeta` (built once, never
-// changed, safe to call from any thread). Field types refer to other described types
-// through those functions, so the registry can register depth first and reach every type
-// from a root such as the collection, in any order of static initialisation.
+// A declared type's `TypeMeta` comes from its table through `lcu::meta::describe<T>()`
+// (lcu/util/record_meta.hpp), built once, never changed, safe to call from any thread. Field
+// types refer to other described types through those functions, so the registry can register
+// depth first and reach every type from a root such as the collection, in any order of static
+// initialisation.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -87,7 +88,8 @@ struct TypeMeta {
   std::optional<std::string_view> doc;
   DeclPlace place;
   TypeKind kind = TypeKind::Record;
-  NamingRule naming = NamingRule::CamelCase;
+  // One rule for writing and reading alike; none where the declared names are the wire names.
+  std::optional<NamingRule> naming = NamingRule::CamelCase;
   std::vector<Field> fields;      // Record, Transparent
   std::vector<Variant> variants;  // Enum, TaggedUnion
   std::string_view tag;           // TaggedUnion only
@@ -103,44 +105,46 @@ struct TypeMeta {
 
 // The wire form of a declared name under a naming rule. Field names are snake_case,
 // variant names UpperCamelCase; both are split into words at "_" and before an upper-case
-// letter.
-inline std::string wire_name(NamingRule rule, std::string_view declared) {
-  std::vector<std::string> words;
-  std::string current;
+// letter. `put` receives the wire form one character at a time; this one routine serves the
+// compile-time names of the record tables (lcu/util/record.hpp) and the run-time ones below.
+template <class Put>
+constexpr void convert_name(NamingRule rule, std::string_view declared, Put&& put) {
+  bool in_word = false;
+  std::size_t word = 0;  // index of the current word
   for (char c : declared) {
     const bool upper = c >= 'A' && c <= 'Z';
-    if (c == '_' || (upper && !current.empty())) {
-      if (!current.empty()) words.push_back(current);
-      current.clear();
+    if (c == '_' || (upper && in_word)) {
+      if (in_word) ++word;
+      in_word = false;
       if (c == '_') continue;
     }
-    current += upper ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  if (!current.empty()) words.push_back(current);
-
-  std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string word = words[i];
+    const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
+    const bool letter = lower >= 'a' && lower <= 'z';
     switch (rule) {
       case NamingRule::CamelCase:
-        if (i > 0 && !word.empty() && word[0] >= 'a' && word[0] <= 'z') {
-          word[0] = static_cast<char>(word[0] - 'a' + 'A');
-        }
-        out += word;
+        put(!in_word && word > 0 && letter ? static_cast<char>(lower - 'a' + 'A') : lower);
         break;
       case NamingRule::ScreamingSnake:
-        if (i > 0) out += '_';
-        for (char& ch : word) {
-          if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        }
-        out += word;
+        if (!in_word && word > 0) put('_');
+        put(letter ? static_cast<char>(lower - 'a' + 'A') : lower);
         break;
       case NamingRule::Lowercase:
-        out += word;
+        put(lower);
         break;
     }
+    in_word = true;
   }
+}
+
+inline std::string wire_name(NamingRule rule, std::string_view declared) {
+  std::string out;
+  convert_name(rule, declared, [&out](char c) { out.push_back(c); });
   return out;
+}
+
+// No rule: the declared name is the wire name.
+inline std::string wire_name(std::optional<NamingRule> rule, std::string_view declared) {
+  return rule ? wire_name(*rule, declared) : std::string(declared);
 }
 
 }  // namespace lcu::meta
