@@ -11,6 +11,8 @@ struct Transfer {
   HttpResponse response;
   std::size_t limit = 0;
   bool too_large = false;
+  int last_status = 0;        // of the last status line seen
+  bool headers_done = false;  // the final (non-1xx) answer's header block has ended
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -31,6 +33,16 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   // Each answer of a redirect chain starts with its status line: keep the last answer's only.
   if (line.starts_with("HTTP/")) {
     t->response.headers.clear();
+    t->headers_done = false;
+    t->last_status = 0;
+    if (const size_t space = line.find(' '); space != std::string_view::npos && line.size() >= space + 4) {
+      for (char c : line.substr(space + 1, 3)) t->last_status = t->last_status * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
+    }
+    return n;
+  }
+  // The empty line that ends a header block; a 1xx answer (100 Continue) is followed by another.
+  if (line == "\r\n" || line == "\n") {
+    t->headers_done = t->last_status >= 200;
     return n;
   }
   const size_t colon = line.find(':');
@@ -43,6 +55,23 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     value.remove_suffix(1);
   t->response.headers.emplace_back(std::move(name), std::string(value));
   return n;
+}
+
+bool is_token_char(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// "Name: value" with a token as the name and no control byte but tab in the value.
+bool is_valid_header_line(std::string_view line) {
+  const size_t colon = line.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return false;
+  for (unsigned char c : line.substr(0, colon))
+    if (!is_token_char(c)) return false;
+  for (unsigned char c : line.substr(colon + 1))
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
 }
 
 std::string curl_error(CURLcode code, const char* buffer) {
@@ -101,6 +130,16 @@ lcu::Result<lcu::curl::EasyPtr, std::string> HttpClient::configured_handle() con
 }
 
 lcu::Result<HttpResponse, std::string> HttpClient::send(const HttpRequest& request) const {
+  return perform(request, false);
+}
+
+lcu::Result<HttpResponse, std::string> HttpClient::send_keeping_status(const HttpRequest& request) const {
+  return perform(request, true);
+}
+
+lcu::Result<HttpResponse, std::string> HttpClient::perform(const HttpRequest& request, bool keep_status) const {
+  for (const std::string& line : request.headers)
+    if (!is_valid_header_line(line)) return lcu::fail(std::string("a request header is not a valid header line"));
   auto handle = configured_handle();
   if (!handle) return lcu::fail(std::move(handle.error()));
   CURL* h = handle->get();
@@ -132,6 +171,13 @@ lcu::Result<HttpResponse, std::string> HttpClient::send(const HttpRequest& reque
   if (request.method != "GET" && !(request.method == "POST" && request.body)) set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (rc != CURLE_OK) return lcu::fail(curl_error(rc, error_buffer));
   rc = curl_easy_perform(h);
+  if (rc != CURLE_OK && keep_status && transfer.headers_done) {
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    transfer.response.status = static_cast<std::uint16_t>(status);
+    transfer.response.body_complete = false;
+    return std::move(transfer.response);
+  }
   if (transfer.too_large)
     return lcu::fail("the answer is larger than " + std::to_string(settings_->max_body_bytes) + " bytes");
   if (rc != CURLE_OK) return lcu::fail(curl_error(rc, error_buffer));

@@ -33,13 +33,16 @@ struct HttpClientSettings {
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
-  std::vector<std::string> headers;  // "Name: value"
+  std::vector<std::string> headers;  // "Name: value"; see HttpClient::send for what is refused
   std::optional<std::string> body;   // sent as is
 };
 
 struct HttpResponse {
   std::uint16_t status = 0;
   std::string body;
+  // False only from send_keeping_status: the status and headers arrived, the body did not come
+  // whole (cut off, time-out, larger than the limit); `body` then holds what did come.
+  bool body_complete = true;
   std::vector<std::pair<std::string, std::string>> headers;  // of the last answer, names lower-cased
   std::string effective_url;                                  // after redirects
 
@@ -56,8 +59,14 @@ class HttpClient {
   const HttpClientSettings& settings() const { return *settings_; }
 
   // Sends one request and reads the whole answer. Any status is an answer; the error is the
-  // transport's text (no connection, time-out, TLS, a non-https address, a body too large).
+  // transport's text (no connection, time-out, TLS, a non-https address, a body too large, a
+  // header line that is not a valid header). A header is checked before anything is sent: a
+  // name must be a token and a value may hold no control byte but tab, so a value can never
+  // add a line of its own. The error text never quotes a header.
   lcu::Result<HttpResponse, std::string> send(const HttpRequest& request) const;
+  // The same, except that an answer whose status line and headers arrived is an answer even
+  // when its body then fails (see HttpResponse::body_complete).
+  lcu::Result<HttpResponse, std::string> send_keeping_status(const HttpRequest& request) const;
   lcu::Result<HttpResponse, std::string> get(const std::string& url) const { return send(HttpRequest{"GET", url, {}, {}}); }
 
   // A handle with the settings applied, for callers that need more of libcurl; the caller adds
@@ -66,6 +75,7 @@ class HttpClient {
 
  private:
   explicit HttpClient(std::shared_ptr<const HttpClientSettings> settings) : settings_(std::move(settings)) {}
+  lcu::Result<HttpResponse, std::string> perform(const HttpRequest& request, bool keep_status) const;
   std::shared_ptr<const HttpClientSettings> settings_;
 };
 
