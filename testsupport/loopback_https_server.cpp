@@ -19,6 +19,32 @@ bool iequals(std::string_view a, std::string_view b) {
          });
 }
 
+// httplib's own worker pool, counting the connections it is handed (one task per accepted
+// connection).
+class CountingTaskQueue final : public httplib::TaskQueue {
+ public:
+  explicit CountingTaskQueue(std::shared_ptr<std::atomic<std::size_t>> count)
+      : count_(std::move(count)), pool_(CPPHTTPLIB_THREAD_POOL_COUNT) {}
+  void enqueue(std::function<void()> fn) override {
+    ++*count_;
+    pool_.enqueue(std::move(fn));
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  std::shared_ptr<std::atomic<std::size_t>> count_;
+  httplib::ThreadPool pool_;
+};
+
+// Where the pre-routing step parks a request's content-encoding while httplib reads the body.
+constexpr const char* kParkedEncoding = "X-Loopback-Parked-Content-Encoding";
+
+bool carries_body(const httplib::Request& req) {
+  if (req.has_header("Transfer-Encoding")) return true;
+  const std::string length = req.get_header_value("Content-Length");
+  return !length.empty() && length != "0";
+}
+
 }  // namespace
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
@@ -37,10 +63,31 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::string name, TestCert certificate,
   server_ = std::make_unique<httplib::SSLServer>(
       [this](SSL_CTX& ctx) { return configure_tls(ctx); });
   if (!server_->is_valid()) throw std::runtime_error(name_ + ": TLS set-up failed");
+  server_->new_task_queue = [count = connections_] { return new CountingTaskQueue(count); };
+  // Requests without a body are answered here, before routing. A request with a body goes on to
+  // the routes below, which run once httplib has read it; httplib then decodes a gzip or
+  // deflate body first, so its content-encoding is parked under another name until the request
+  // is recorded. The request object is httplib's own, not const; only this handler sees it so.
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (carries_body(req)) {
+      auto& headers = const_cast<httplib::Request&>(req).headers;
+      if (auto it = headers.find("Content-Encoding"); it != headers.end()) {
+        std::string encoding = it->second;
+        headers.erase(it);
+        headers.emplace(kParkedEncoding, std::move(encoding));
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     handle(req, res);
     return httplib::Server::HandlerResponse::Handled;
   });
+  const auto with_body = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+  server_->Get(".*", with_body);
+  server_->Post(".*", with_body);
+  server_->Put(".*", with_body);
+  server_->Patch(".*", with_body);
+  server_->Delete(".*", with_body);
+  server_->Options(".*", with_body);
   // Headers and body go out in separate writes; without this, Nagle's algorithm and the
   // client's delayed acknowledgement add some 40 ms to every answer.
   server_->set_tcp_nodelay(true);
@@ -116,6 +163,8 @@ std::vector<std::string> LoopbackHttpsServer::request_targets() const {
   return targets;
 }
 
+std::size_t LoopbackHttpsServer::connection_count() const { return connections_->load(); }
+
 void LoopbackHttpsServer::clear_requests() {
   std::lock_guard lock(mutex_);
   requests_.clear();
@@ -131,7 +180,9 @@ void LoopbackHttpsServer::handle(const httplib::Request& req, httplib::Response&
   record.method = req.method;
   record.target = req.target;
   record.path = req.target.substr(0, req.target.find('?'));
-  for (const auto& [key, value] : req.headers) record.headers.emplace_back(key, value);
+  for (const auto& [key, value] : req.headers)
+    record.headers.emplace_back(iequals(key, kParkedEncoding) ? "Content-Encoding" : key, value);
+  record.body = req.body;
   record.authorized = !options_.expected_authorization.empty() &&
                       req.get_header_value_count("Authorization") == 1 &&
                       req.get_header_value("Authorization") == options_.expected_authorization;

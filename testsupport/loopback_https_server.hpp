@@ -1,10 +1,14 @@
 #pragma once
 // The loopback HTTPS server under the test fakes: a cpp-httplib SSLServer on a loopback port with
-// a test certificate, answers scripted per target, and every request recorded in arrival order.
-// A fake adds its own routes through the handler it passes in.
+// a test certificate, answers scripted per target, and every request recorded in arrival order
+// with its body exactly as it came (a gzip body stays gzip: cpp-httplib would otherwise decode
+// it before anyone could see its bytes). A fake adds its own routes through the handler it
+// passes in. It also counts the connections it accepted.
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -81,6 +85,7 @@ struct RecordedRequest {
   bool tls_resumed = false;  // the connection resumed an earlier TLS session
   int tls_version = 0;       // TLS1_2_VERSION, TLS1_3_VERSION
   int remote_port = 0;       // the client's port: equal on one reused connection
+  std::string body;          // as received: not decoded, whatever its content-encoding
   // The client's signature_algorithms as TLS code points, in the order it offered them.
   std::vector<std::uint16_t> peer_signature_schemes;
 
@@ -130,6 +135,13 @@ class LoopbackHttpsServer {
   std::vector<std::string> request_targets() const;
   void clear_requests();
 
+  // TCP connections accepted so far (also those that never sent a request, e.g. a failed
+  // handshake).
+  std::size_t connection_count() const;
+
+  // Waits up to `delay`; false when the server is stopping (a fake's slow answer uses it).
+  bool pause(std::chrono::milliseconds delay);
+
   // Stops serving and wakes every slow or trickling answer. Idempotent.
   void stop();
 
@@ -137,8 +149,6 @@ class LoopbackHttpsServer {
   bool configure_tls(SSL_CTX& ctx) const;
   void handle(const httplib::Request& request, httplib::Response& response);
   void answer(const Reply& reply, const httplib::Request& request, httplib::Response& response);
-  // Waits up to `delay`; false when the server is stopping.
-  bool pause(std::chrono::milliseconds delay);
 
   std::string name_;
   TestCert certificate_;
@@ -147,6 +157,7 @@ class LoopbackHttpsServer {
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   std::uint16_t port_ = 0;
+  std::shared_ptr<std::atomic<std::size_t>> connections_ = std::make_shared<std::atomic<std::size_t>>(0);
 
   mutable std::mutex mutex_;
   std::condition_variable stopping_cv_;
