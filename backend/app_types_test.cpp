@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "backend/app_args.hpp"
-#include "backend/website_types.hpp"
+#include "backend/website/website_types.hpp"
 #include "lcu/util/json_reader.hpp"
 
 namespace lt::backend {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "backend/app_types.hpp"
-#include "backend/website_types.hpp"
+#include "backend/website/website_types.hpp"
 #include "lcu/collection/collection.hpp"
 #include "lcu/connection/connection_status_meta.hpp"
 #include "lcu/util/fatal.hpp"

@@ -11,7 +11,7 @@
 #include "backend/export.hpp"
 #include "backend/get_collection.hpp"
 #include "backend/names.hpp"
-#include "backend/website_client.hpp"
+#include "backend/website/website_client.hpp"
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/connection/watcher.hpp"

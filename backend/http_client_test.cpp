@@ -1,6 +1,7 @@
 // The program's outside HTTPS clients against a loopback HTTPS server with certificates made
-// here: what every request carries, https only, the redirect policies of the website client
-// (follows up to 10) and the names client (follows none), the answer size limit, and the roots.
+// here: what every request carries, https only, header lines checked before sending, that
+// libcurl follows no redirect for either client (the website client follows its own, see
+// website/website_client_test.cpp), the answer size limit, and the roots.
 #include "backend/http_client.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include <thread>
 
 #include "backend/names.hpp"
-#include "backend/website_client.hpp"
+#include "backend/website/website_client.hpp"  // website_http_settings
 #include "testsupport/test_pki.hpp"
 
 namespace lt::backend {
@@ -111,27 +112,32 @@ TEST_F(LoopbackWeb, RefusesEveryAddressThatIsNotHttps) {
   EXPECT_EQ(requests.load(), 0);
 }
 
-TEST_F(LoopbackWeb, WebsiteFollowsTenRedirectsAndNamesClientNone) {
-  struct Case {
-    const char* what;
-    HttpClientSettings settings;
-    int hops;
-    bool ok;
-    std::uint16_t status;
-    std::string body;
-  };
-  const Case cases[] = {
-      {"website, 10 hops", website_http_settings(), 10, true, 200, "arrived"},
-      {"website, 11 hops", website_http_settings(), 11, false, 0, ""},
-      {"names, 1 hop: the redirect itself", names_http_settings(), 1, true, 302, ""},
-  };
-  for (const Case& c : cases) {
-    auto answer = client(c.settings).get(url("/hop/" + std::to_string(c.hops)));
-    ASSERT_EQ(static_cast<bool>(answer), c.ok) << c.what << (answer ? "" : ": " + answer.error());
-    if (!answer) continue;
-    EXPECT_EQ(answer->status, c.status) << c.what;
-    EXPECT_EQ(answer->body, c.body) << c.what;
+TEST_F(LoopbackWeb, LibcurlFollowsNoRedirect) {
+  for (const HttpClientSettings& settings : {website_http_settings(), names_http_settings()}) {
+    auto answer = client(settings).get(url("/hop/1"));
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->status, 302);
+    EXPECT_EQ(answer->header("location"), "/hop/0");
   }
+  EXPECT_EQ(requests.load(), 2);
+}
+
+TEST_F(LoopbackWeb, AHeaderLineThatCouldAddALineIsRefusedBeforeSending) {
+  const std::string refused[] = {
+      "authorization: Bearer a\r\nx-evil: 1", "authorization: Bearer a\nb", "authorization: Bearer a\rb",
+      std::string("authorization: Bearer a\0b", 25), "authorization: Bearer a\x01", "authorization: Bearer a\x7f",
+      "bad name: x", "no-colon", ": empty name", "x(y): z",
+  };
+  for (const std::string& line : refused) {
+    HttpRequest request{"GET", url("/echo"), {line}, {}};
+    auto answer = client(website_http_settings()).send(request);
+    ASSERT_FALSE(answer) << line;
+    EXPECT_EQ(answer.error(), "a request header is not a valid header line");
+  }
+  EXPECT_EQ(requests.load(), 0);
+  // Tab and bytes above 0x7f are header bytes.
+  HttpRequest fine{"GET", url("/echo"), {"x-note: a\tb \xc3\xbc", "x-Token_1.~: v"}, {}};
+  EXPECT_TRUE(client(website_http_settings()).send(fine));
 }
 
 TEST_F(LoopbackWeb, TrustsOnlyItsRoots) {
@@ -150,46 +156,6 @@ TEST_F(LoopbackWeb, AnAnswerLargerThanTheLimitFails) {
   EXPECT_EQ(answer.error(), "the answer is larger than 4095 bytes");
   settings.max_body_bytes = 4096;
   EXPECT_TRUE(client(settings).get(url("/big")));
-}
-
-TEST(WebsiteClient, BaseAddressLosesEveryTrailingSlash) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"https://web.example", "https://web.example"},
-      {"https://web.example/", "https://web.example"},
-      {"https://web.example///", "https://web.example"},
-      {"https://web.example/api/", "https://web.example/api"},
-  };
-  for (auto [given, stored] : cases) {
-    auto client = make_website_client(given, website_http_settings(), std::make_shared<platform::MemoryCredentialStore>(),
-                                      "dev.corvelle.loltrovanta");
-    ASSERT_TRUE(client);
-    EXPECT_EQ((*client)->base_url, stored) << given;
-  }
-}
-
-TEST(WebsiteClient, CredentialEntryIsTheDeviceEntryOrAbsentWhenTheStoreRefuses) {
-  auto store = std::make_shared<platform::MemoryCredentialStore>();
-  auto client = make_website_client("https://web.example", website_http_settings(), store, "dev.corvelle.loltrovanta");
-  ASSERT_TRUE(client);
-  ASSERT_TRUE((*client)->entry.has_value());
-  EXPECT_EQ((*client)->entry->service(), "dev.corvelle.loltrovanta");
-  EXPECT_EQ((*client)->entry->user(), "velmora-device");
-  EXPECT_FALSE((*client)->pending.has_value());
-
-  store->fail_with({platform::CredentialError::Kind::Platform, "no keyring"});
-  auto without = make_website_client("https://web.example", website_http_settings(), store, "dev.corvelle.loltrovanta");
-  ASSERT_TRUE(without) << "a refused entry must not stop start-up";
-  EXPECT_FALSE((*without)->entry.has_value());
-}
-
-TEST(WebsiteClient, ClearPendingLinkDropsAnyChallenge) {
-  auto client = make_website_client("https://web.example", website_http_settings(),
-                                    std::make_shared<platform::MemoryCredentialStore>(), "dev.corvelle.loltrovanta");
-  ASSERT_TRUE(client);
-  clear_pending_link(**client);  // nothing pending: no failure
-  (*client)->pending = PendingLink{"c-1", "s3cret", LinkChallenge{}, "puuid-1"};
-  clear_pending_link(**client);
-  EXPECT_FALSE((*client)->pending.has_value());
 }
 
 }  // namespace

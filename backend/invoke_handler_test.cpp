@@ -15,7 +15,7 @@
 #include "backend/app_state.hpp"
 #include "backend/app_types.hpp"
 #include "backend/command_registry.hpp"
-#include "backend/website_client.hpp"
+#include "backend/website/website_client.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "testsupport/fake_engine.hpp"
 

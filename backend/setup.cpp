@@ -7,7 +7,7 @@
 #include "backend/app_types.hpp"
 #include "backend/event_registration.hpp"
 #include "backend/names.hpp"
-#include "backend/website_client.hpp"
+#include "backend/website/website_client.hpp"
 #include "lcu/connection/status_forwarder.hpp"
 #include "lcu/util/fatal.hpp"
 #include "lt_settings.hpp"

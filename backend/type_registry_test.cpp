@@ -9,7 +9,7 @@
 
 #include "backend/app_types.hpp"
 #include "backend/command_registry.hpp"
-#include "backend/website_types.hpp"
+#include "backend/website/website_types.hpp"
 
 namespace lt::backend {
 namespace {

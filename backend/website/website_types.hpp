@@ -18,7 +18,7 @@ class JsonWriter;
 namespace lt::backend {
 
 // The challenge icon's name in both languages, so the player can search for it in the client.
-inline constexpr lcu::meta::DeclPlace kIconNamePlace{"backend/website_types.hpp", __LINE__ + 1};
+inline constexpr lcu::meta::DeclPlace kIconNamePlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct IconName {
   std::optional<std::string> de;
   std::optional<std::string> en;
@@ -27,7 +27,7 @@ struct IconName {
 };
 
 // A running link as the page shows it (without the secret).
-inline constexpr lcu::meta::DeclPlace kLinkChallengePlace{"backend/website_types.hpp", __LINE__ + 1};
+inline constexpr lcu::meta::DeclPlace kLinkChallengePlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct LinkChallenge {
   std::uint32_t icon_id = 0;
   IconName icon_name;
@@ -38,7 +38,7 @@ struct LinkChallenge {
 };
 
 // The answer of `account_status`.
-inline constexpr lcu::meta::DeclPlace kAccountLinkPlace{"backend/website_types.hpp", __LINE__ + 1};
+inline constexpr lcu::meta::DeclPlace kAccountLinkPlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct AccountLink {
   bool linked = false;
   std::optional<std::string> riot_id;
@@ -52,7 +52,7 @@ struct AccountLink {
 };
 
 // The answer of `upload_snapshot`.
-inline constexpr lcu::meta::DeclPlace kUploadResultPlace{"backend/website_types.hpp", __LINE__ + 1};
+inline constexpr lcu::meta::DeclPlace kUploadResultPlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct UploadResult {
   std::string snapshot_id;
   std::string trust_level;
@@ -64,7 +64,7 @@ struct UploadResult {
 };
 
 // The answer of `link_verify`.
-inline constexpr lcu::meta::DeclPlace kLinkCheckPlace{"backend/website_types.hpp", __LINE__ + 1};
+inline constexpr lcu::meta::DeclPlace kLinkCheckPlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct LinkCheck {
   bool linked = false;
   std::optional<std::uint32_t> icon_id;

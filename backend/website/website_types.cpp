@@ -1,4 +1,4 @@
-#include "backend/website_types.hpp"
+#include "backend/website/website_types.hpp"
 
 #include <utility>
 

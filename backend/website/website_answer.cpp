@@ -1,0 +1,44 @@
+#include "backend/website/website_answer.hpp"
+
+#include "lcu/util/json_reader.hpp"
+
+namespace lt::backend {
+
+std::optional<std::string> finding_rule(const nlohmann::json& element) {
+  if (!element.is_object()) return std::nullopt;
+  const auto rule = element.find("rule");
+  if (rule == element.end() || !rule->is_string()) return std::nullopt;
+  return rule->get<std::string>();
+}
+
+std::vector<std::string> finding_rules(const nlohmann::json& body) {
+  std::vector<std::string> rules;
+  if (!body.is_object()) return rules;
+  const auto findings = body.find("findings");
+  if (findings == body.end() || !findings->is_array()) return rules;
+  for (const nlohmann::json& element : *findings) {
+    if (auto rule = finding_rule(element)) rules.push_back(std::move(*rule));
+  }
+  return rules;
+}
+
+nlohmann::json answer_body_value(std::optional<std::string_view> body) {
+  if (!body) return nullptr;
+  auto value = lcu::json::parse_value(*body);
+  if (!value) return nullptr;
+  return std::move(*value);
+}
+
+lcu::Result<nlohmann::json, WebsiteError> map_website_answer(std::uint16_t status, std::optional<std::string_view> body) {
+  nlohmann::json value = answer_body_value(body);
+  if (status >= 200 && status <= 299) return value;
+  WebsiteError error{std::string(kUnknownCode), finding_rules(value), status};
+  if (value.is_object()) {
+    auto deciding = value.find("error");
+    if (deciding == value.end()) deciding = value.find("message");
+    if (deciding != value.end() && deciding->is_string()) error.code = deciding->get<std::string>();
+  }
+  return lcu::fail(std::move(error));
+}
+
+}  // namespace lt::backend
