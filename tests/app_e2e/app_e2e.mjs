@@ -6,31 +6,17 @@
 // program must not.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, rmSync, mkdirSync, readFileSync, writeFileSync, symlinkSync, chmodSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, symlinkSync, chmodSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, openSession, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { checks, freePort, openSession, pathArg, removeTree, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
-const arg = (name) => {
-  const i = process.argv.indexOf(name);
-  if (i < 0 || !process.argv[i + 1]) throw new Error(`missing ${name}`);
-  return resolve(process.argv[i + 1]);
-};
-const program = arg('--program');
-const shipped = arg('--shipped');
-const fakeBinary = arg('--fake');
-const fixtures = arg('--fixtures');
+const program = pathArg('--program');
+const shipped = pathArg('--shipped');
+const fakeBinary = pathArg('--fake');
+const fixtures = pathArg('--fixtures');
 skipWithoutDisplay();
-
-const freePort = () =>
-  new Promise((resolve) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
 
 const home = mkdtempSync(join(tmpdir(), 'lt-app-e2e-'));
 for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
@@ -209,16 +195,7 @@ try {
   driver?.stop();
   for (const socket of held) socket.destroy();
   silent.close();
-  await sleep(500);
-  // WebKit's helper processes may still be writing their caches for a moment.
-  for (let i = 0; i < 10; i++) {
-    try {
-      rmSync(home, { recursive: true, force: true });
-      break;
-    } catch {
-      await sleep(300);
-    }
-  }
+  await removeTree(home);
 }
 
 finish(driver ? driver.log() : '');

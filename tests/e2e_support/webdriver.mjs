@@ -3,6 +3,9 @@
 // and named checks that are all run and reported together.
 
 import { spawn } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { resolve } from 'node:path';
 
 // Exits with ctest's "skipped" code when there is no X display to open a window on.
 export function skipWithoutDisplay() {
@@ -13,6 +16,37 @@ export function skipWithoutDisplay() {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The absolute path given after `name` on the command line; missing, it throws.
+export function pathArg(name) {
+  const i = process.argv.indexOf(name);
+  if (i < 0 || !process.argv[i + 1]) throw new Error(`missing ${name}`);
+  return resolve(process.argv[i + 1]);
+}
+
+// A loopback port that was free a moment ago.
+export const freePort = () =>
+  new Promise((done) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => done(port));
+    });
+  });
+
+// Removes a test's folder; WebKit's helper processes may still be writing their caches for a
+// moment after the program ends.
+export async function removeTree(dir) {
+  await sleep(500);
+  for (let i = 0; i < 10; i++) {
+    try {
+      rmSync(dir, { recursive: true, force: true });
+      return;
+    } catch {
+      await sleep(300);
+    }
+  }
+}
 
 // Polls `fn` until it returns something truthy (a throw counts as not yet) and returns that.
 export async function waitFor(fn, ms = 10000, what = 'condition') {

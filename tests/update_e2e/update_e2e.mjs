@@ -7,33 +7,18 @@
 // so the test sees the restart run the installed file.
 import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { createServer } from 'node:net';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { arch, tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, openSession, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { checks, freePort, openSession, pathArg, removeTree, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
-const arg = (name) => {
-  const i = process.argv.indexOf(name);
-  if (i < 0 || !process.argv[i + 1]) throw new Error(`missing ${name}`);
-  return resolve(process.argv[i + 1]);
-};
-const program = arg('--program');
-const shipped = arg('--shipped');
-const updateServer = arg('--server');
+const program = pathArg('--program');
+const shipped = pathArg('--shipped');
+const updateServer = pathArg('--server');
 skipWithoutDisplay();
 
 const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
-const freePort = () =>
-  new Promise((done) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => done(port));
-    });
-  });
-
 const home = mkdtempSync(join(tmpdir(), 'lt-update-e2e-'));
 for (const d of ['data', 'cache', 'config', 'bin']) mkdirSync(join(home, d));
 // The program the test runs and the install replaces: a copy, never the build's own binary.
@@ -206,16 +191,7 @@ try {
   fail('session', e);
 } finally {
   if (existsSync(join(home, 'stderr.txt'))) log += readFileSync(join(home, 'stderr.txt'), 'utf8');
-  await sleep(500);
-  // WebKit's helper processes may still be writing their caches for a moment.
-  for (let i = 0; i < 10; i++) {
-    try {
-      rmSync(home, { recursive: true, force: true });
-      break;
-    } catch {
-      await sleep(300);
-    }
-  }
+  await removeTree(home);
 }
 
 finish(log);

@@ -29,6 +29,7 @@
 #include "lcu/connection/openssl_handles.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"
+#include "testsupport/tool_args.hpp"
 
 namespace {
 
@@ -53,57 +54,34 @@ struct Arguments {
   std::exit(2);
 }
 
-std::uint16_t parse_port(std::string_view text) {
-  if (text.empty() || text.size() > 5) usage("bad port: " + std::string(text));
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') usage("bad port: " + std::string(text));
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) usage("bad port: " + std::string(text));
-  return static_cast<std::uint16_t>(value);
-}
-
 Arguments parse_arguments(int argc, char** argv) {
   Arguments args;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--no-lockfile") {
+  testsupport::ToolArgs flags(argc, argv, usage);
+  while (flags.next()) {
+    const std::string_view name = flags.name();
+    if (flags.arg() == "--no-lockfile") {
       args.no_lockfile = true;
-      continue;
-    }
-    std::string_view name = arg;
-    std::optional<std::string> value;
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = std::string(arg.substr(eq + 1));
-    }
-    const auto take = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 >= argc) usage("missing value for " + std::string(name));
-      return argv[++i];
-    };
-    if (name == "--fixtures") {
-      args.fixtures = take();
+    } else if (name == "--fixtures") {
+      args.fixtures = flags.value();
     } else if (name == "--port" || name == "--app-port") {
-      args.port = parse_port(take());
+      args.port = static_cast<std::uint16_t>(flags.number(flags.value(), 65535, "port"));
     } else if (name == "--password" || name == "--remoting-auth-token") {
-      args.password = take();
+      args.password = flags.value();
     } else if (name == "--host") {
-      args.host = take();
+      args.host = flags.value();
     } else if (name == "--cert") {
-      args.cert = take();
+      args.cert = flags.value();
     } else if (name == "--key") {
-      args.key = take();
+      args.key = flags.value();
     } else if (name == "--write-ca") {
-      args.write_ca = take();
+      args.write_ca = flags.value();
     } else if (name == "--lockfile") {
-      args.lockfile = fs::path(take());
+      args.lockfile = fs::path(flags.value());
     } else if (name.starts_with("--")) {
       // The League client carries many more flags; a copy started with them must not fail.
-      if (!value && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) ++i;
+      if (!flags.has_inline_value() && flags.peek() && !flags.peek()->starts_with("--")) flags.skip();
     } else {
-      usage("unexpected argument: " + std::string(arg));
+      usage("unexpected argument: " + std::string(flags.arg()));
     }
   }
   if (args.cert.empty() != args.key.empty()) usage("--cert and --key go together");

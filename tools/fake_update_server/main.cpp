@@ -9,6 +9,7 @@
 // other bytes than those served, so the update fails its signature check. --hold-at stops the
 // download after N bytes until the line "release" arrives on stdin. The server ends when stdin
 // ends. Flags take their value as "--flag=value" or as the next argument.
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -21,6 +22,7 @@
 
 #include "testsupport/fake_update_server.hpp"
 #include "testsupport/minisign_signer.hpp"
+#include "testsupport/tool_args.hpp"
 
 namespace {
 
@@ -38,45 +40,23 @@ struct Arguments {
   std::exit(2);
 }
 
-std::size_t parse_count(std::string_view text) {
-  if (text.empty() || text.size() > 12) usage("bad byte count: " + std::string(text));
-  std::size_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') usage("bad byte count: " + std::string(text));
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return value;
-}
-
 Arguments parse_arguments(int argc, char** argv) {
   Arguments args;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--tamper") {
+  testsupport::ToolArgs flags(argc, argv, usage);
+  while (flags.next()) {
+    const std::string_view name = flags.name();
+    if (flags.arg() == "--tamper") {
       args.tamper = true;
-      continue;
-    }
-    std::string_view name = arg;
-    std::optional<std::string> value;
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = std::string(arg.substr(eq + 1));
-    }
-    const auto take = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 >= argc) usage("missing value for " + std::string(name));
-      return argv[++i];
-    };
-    if (name == "--program") {
-      args.program = take();
+    } else if (name == "--program") {
+      args.program = flags.value();
     } else if (name == "--version") {
-      args.version = take();
+      args.version = flags.value();
     } else if (name == "--write-ca") {
-      args.write_ca = take();
+      args.write_ca = flags.value();
     } else if (name == "--hold-at") {
-      args.hold_at = parse_count(take());
+      args.hold_at = flags.number(flags.value(), UINT32_MAX, "byte count");
     } else {
-      usage("unexpected argument: " + std::string(arg));
+      usage("unexpected argument: " + std::string(flags.arg()));
     }
   }
   if (args.program.empty() || args.version.empty()) usage("--program and --version are required");
