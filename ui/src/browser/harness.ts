@@ -11,7 +11,7 @@ import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { chromium, type Browser, type Page, type Route } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 
 export const ROOT = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
@@ -26,6 +26,8 @@ const FLAGS = [
   '--disable-component-update',
   '--disable-sync',
 ];
+/** The community mirror's origin, as the page is built with it and the policy admits it. */
+export const MIRROR_ORIGIN = 'https://raw.communitydragon.org';
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -41,8 +43,8 @@ export interface Harness {
   close(): Promise<void>;
 }
 
-/** Builds the page, serves it under the program's policy and starts Chromium. */
-export async function startHarness(): Promise<Harness> {
+/** Builds the page, serves it under the program's policy and starts Chromium (with `args` added). */
+export async function startHarness(args: string[] = []): Promise<Harness> {
   const outDir = mkdtempSync(join(tmpdir(), 'lt-page-'));
   // The production build exactly as `npm run build` makes it, outside the test runner's settings.
   // Each test file builds into a folder of its own, so the builds of files that run side by
@@ -58,7 +60,7 @@ export async function startHarness(): Promise<Harness> {
   const digest = createHash('sha256').update(readFileSync(join(outDir, 'app.js'))).digest('base64');
   const csp = [
     "default-src 'self'",
-    "img-src 'self' data: https://raw.communitydragon.org https://ddragon.leagueoflegends.com",
+    `img-src 'self' data: ${MIRROR_ORIGIN} https://ddragon.leagueoflegends.com`,
     "style-src 'self' 'unsafe-inline'",
     'connect-src ipc: http://ipc.localhost',
     `script-src 'self' 'sha256-${digest}'`,
@@ -81,7 +83,7 @@ export async function startHarness(): Promise<Harness> {
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
   const base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
 
-  const browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  const browser = await chromium.launch({ executablePath: CHROMIUM, args: [...FLAGS, ...args], headless: true });
   mkdirSync(RESULTS, { recursive: true });
   return {
     outDir,
@@ -252,12 +254,19 @@ export async function openPage(
   h: Harness,
   scenario: Scenario,
   locale = 'de-DE',
-  options: { now?: number } = {},
+  options: { now?: number; mirror?: (route: Route) => Promise<void>; reducedMotion?: 'reduce' | 'no-preference' } = {},
 ): Promise<{ page: Page; errors: string[]; test: Hooks }> {
   // A fixed time zone, so dates and times read the same on every machine.
-  const context = await h.browser.newContext({ viewport: { width: 1280, height: 820 }, locale, timezoneId: 'Europe/Berlin' });
-  // The image hosts are unreachable here; the page must cope without their pictures.
+  const context = await h.browser.newContext({
+    viewport: { width: 1280, height: 820 },
+    locale,
+    timezoneId: 'Europe/Berlin',
+    reducedMotion: options.reducedMotion ?? 'no-preference',
+  });
+  // The image hosts are unreachable here; the page must cope without their pictures. A test may
+  // answer the community mirror's requests itself (`mirror`).
   await context.route(/^https:/, (route) => route.abort());
+  if (options.mirror) await context.route(`${MIRROR_ORIGIN}/**`, options.mirror);
   // Generous: a busy machine may take long to lay out or answer, and nothing here is timed.
   context.setDefaultTimeout(120_000);
   const page = await context.newPage();

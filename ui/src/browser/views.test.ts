@@ -1,0 +1,262 @@
+// @vitest-environment node
+//
+// The collection views and the statistics of the built page in headless Chromium, under the
+// program's policy, with the typical account's collection and the mirror's images answered here.
+
+import type { Page, Route } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { openPage, screenshot, startHarness, type Harness } from './harness';
+import typical from '../test/typical-collection.json';
+
+let h: Harness;
+beforeAll(async () => {
+  h = await startHarness();
+}, 300_000);
+afterAll(async () => {
+  await h?.close();
+});
+
+const CONNECTED = {
+  state: 'connected',
+  port: 54321,
+  source: { kind: 'processCommandLine' },
+  summoner: { gameName: 'Trovador', tagLine: 'BR1', summonerLevel: 187, profileIconId: 23 },
+};
+
+// The typical account with enough skins not owned to page through: copies of its unowned skins.
+const unowned = typical.skins.filter((s) => !s.owned && !s.isChroma && !s.extra);
+const COLLECTION = {
+  ...typical,
+  skins: [
+    ...typical.skins,
+    ...Array.from({ length: 150 }, (_, i) => ({ ...unowned[i % unowned.length]!, skinId: 990000 + i, name: `${unowned[i % unowned.length]!.name} ${i}` })),
+  ],
+};
+
+/** Answers the mirror's image requests with a small picture; Elise's art fails to load. */
+async function mirror(route: Route): Promise<void> {
+  const url = route.request().url();
+  if (url.includes('/elise')) return route.abort();
+  let hue = 0;
+  for (const ch of url) hue = (hue * 31 + ch.charCodeAt(0)) % 360;
+  const svg =
+    `<svg xmlns="http://www.w3.org/2000/svg" width="308" height="450"><rect width="308" height="450" fill="hsl(${hue} 45% 32%)"/>` +
+    `<circle cx="154" cy="150" r="80" fill="hsl(${(hue + 40) % 360} 60% 60%)"/></svg>`;
+  return route.fulfill({ status: 200, contentType: 'image/svg+xml', body: svg });
+}
+
+const LANGS = [
+  {
+    lang: 'de',
+    locale: 'de-DE',
+    nav: 'Sammlungskategorien',
+    profile: 'Profil',
+    stats: 'Statistik',
+    all: 'Alle',
+    sort: 'Sortierung',
+    searchSkins: 'Skin suchen…',
+    ownedLine: '60 von 227 im Besitz · 66 Treffer',
+    allLine: '60 von 227 im Besitz',
+    loadMore: /^Mehr laden \(\d+ weitere\)$/,
+    chromasLine: '27 von 36 im Besitz · 27 Treffer',
+    value: 'Wert',
+    total: /Gesamt: 175\.995 RP ≈ 690,78 €$/,
+    headings: ['Zuletzt hinzugefügt', 'Trovanta'],
+  },
+  {
+    lang: 'en',
+    locale: 'en-GB',
+    nav: 'Collection categories',
+    profile: 'Profile',
+    stats: 'Statistics',
+    all: 'All',
+    sort: 'Sort',
+    searchSkins: 'Search skins…',
+    ownedLine: '60 of 227 owned · 66 results',
+    allLine: '60 of 227 owned',
+    loadMore: /^Load more \(\d+ left\)$/,
+    chromasLine: '27 of 36 owned · 27 results',
+    value: 'Value',
+    total: /Total: 175,995 RP ≈ €690\.78$/,
+    headings: ['Recently added', 'Trovanta'],
+  },
+];
+
+const plain = (s: string | null) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').replace(/\s+/g, ' ').trim();
+const cards = (page: Page) => page.locator('main button.card');
+const dialogOpen = (page: Page) => page.evaluate(() => document.querySelector<HTMLDialogElement>('dialog.detail')!.open);
+
+describe('collection views', () => {
+  test.each(LANGS)(
+    'overview → skins → chromas → icons → statistics in $lang',
+    async (t) => {
+      const { page, errors, test: bridge } = await openPage(h, { status: CONNECTED, collection: COLLECTION }, t.locale, { mirror });
+      const nav = page.getByRole('navigation', { name: t.nav });
+      const count = () => page.locator('main .section-title .count').textContent().then(plain);
+
+      // Overview: the eight most recent items and the value card.
+      await expect.poll(() => cards(page).count()).toBe(8);
+      expect(await page.locator('main h2').allTextContents()).toEqual(t.headings);
+      await expect.poll(() => page.locator('.recent-grid img').evaluateAll((imgs) => imgs.every((i) => (i as HTMLImageElement).complete))).toBe(true);
+      await screenshot(page, `overview-${t.lang}`);
+
+      // Skins: search, a rarity chip, a sort.
+      await nav.getByRole('button', { name: 'Skins', exact: true }).click();
+      await expect.poll(count).toBe(t.ownedLine);
+      expect(await cards(page).count()).toBe(66);
+      const search = page.getByRole('searchbox');
+      expect(await search.getAttribute('placeholder')).toBe(t.searchSkins);
+      await search.fill('  ZYRA ');
+      await expect.poll(() => cards(page).count()).toBe(4);
+      await search.fill('');
+      await page.getByRole('button', { name: 'Legendary', exact: true }).click();
+      await expect.poll(() => page.locator('main .card .title').allTextContents()).toEqual([
+        'Rakan Guardião Estelar Redimido',
+        'Jhin Cosmos Negro',
+        'Soraka Emissária da Escuridão',
+        'Jinx Guardiã Estelar',
+      ]);
+      await page.getByRole('button', { name: 'Legendary', exact: true }).click();
+      await page.getByRole('combobox', { name: t.sort }).selectOption('priceDesc');
+      await expect.poll(() => page.locator('main .card .title').first().textContent()).toBe('Samira Soul Fighter');
+
+      // Every skin: 96 cards, then 96 more once the load-more row is scrolled into reach.
+      await page.getByRole('radio', { name: t.all, exact: true }).click();
+      await expect.poll(count).toBe(t.allLine);
+      await expect.poll(() => cards(page).count()).toBe(96);
+      expect(await page.locator('.more button').textContent()).toMatch(t.loadMore);
+      // Elise's art failed: her card shows its title instead, at the size of every other card.
+      const elise = page.locator('main .card', { hasText: 'Elise Feiticeira' });
+      await elise.scrollIntoViewIfNeeded();
+      await expect.poll(() => elise.locator('.placeholder').textContent()).toBe('Elise Feiticeira');
+      const sizes = await cards(page).evaluateAll((all) => new Set(all.slice(0, 24).map((c) => Math.round(c.getBoundingClientRect().height))).size);
+      expect(sizes).toBe(1);
+      await page.locator('main').evaluate(() => {
+        const s = document.querySelector('.scroller')!;
+        s.scrollTop = 0;
+      });
+      await screenshot(page, `skins-${t.lang}`);
+      await page.locator('.more').scrollIntoViewIfNeeded();
+      await expect.poll(() => cards(page).count()).toBe(192);
+
+      // The detail dialog: Escape, the backdrop and the close button close it; a click inside does not.
+      const first = cards(page).first();
+      await first.scrollIntoViewIfNeeded();
+      await first.click();
+      await expect.poll(() => dialogOpen(page)).toBe(true);
+      expect(await page.locator('dialog.detail h2').textContent()).toBe('Samira Soul Fighter');
+      expect(plain(await page.locator('dialog.detail dl').textContent())).toContain(t.value);
+      await page.locator('dialog.detail h2').click();
+      expect(await dialogOpen(page)).toBe(true);
+      await screenshot(page, `detail-${t.lang}`);
+      await page.keyboard.press('Escape');
+      await expect.poll(() => dialogOpen(page)).toBe(false);
+      await first.click();
+      await expect.poll(() => dialogOpen(page)).toBe(true);
+      await page.mouse.click(8, 410);
+      await expect.poll(() => dialogOpen(page)).toBe(false);
+      await first.click();
+      await page.locator('dialog.detail button.close').click();
+      await expect.poll(() => dialogOpen(page)).toBe(false);
+      expect(await page.locator('dialog.detail .panel').count()).toBe(0);
+
+      // Chromas and icons.
+      await page.getByRole('radio', { name: t.all, exact: true }).click();
+      await nav.getByRole('button', { name: 'Skins', exact: true }).click();
+      await page.getByRole('navigation', { name: 'Skins' }).getByRole('button', { name: 'Chromas' }).click();
+      await page.getByRole('radio', { name: t.all === 'Alle' ? 'Besessen' : 'Owned', exact: true }).click();
+      await expect.poll(count).toBe(t.chromasLine);
+      await screenshot(page, `chromas-${t.lang}`);
+      await nav.getByRole('button', { name: t.profile }).click();
+      await expect.poll(() => cards(page).count()).toBe(10);
+      await screenshot(page, `icons-${t.lang}`);
+
+      // Statistics: the rate input changes the total at once and is stored.
+      await nav.getByRole('button', { name: t.stats }).click();
+      const rp = page.locator('.rate input').first();
+      await rp.fill('2800');
+      await expect.poll(() => page.locator('.rate p').textContent().then(plain)).toMatch(t.total);
+      expect(await page.evaluate(() => localStorage.getItem('rpRate'))).toBe('{"rp":2800,"eur":10.99}');
+      await screenshot(page, `stats-${t.lang}`);
+
+      expect(await bridge.violations()).toEqual([]);
+      expect(errors).toEqual([]);
+      await page.context().close();
+    },
+    240_000,
+  );
+});
+
+describe('theme', () => {
+  const style = (page: Page, css: string, prop: string, pseudo?: string) =>
+    page.locator(css).first().evaluate((el, [p, ps]) => getComputedStyle(el, ps ?? null).getPropertyValue(p!).trim(), [prop, pseudo] as const);
+
+  test('disabled and focused buttons, corners, outlines and a body that never scrolls', async () => {
+    const { page, errors } = await openPage(h, { status: { state: 'starting' } });
+    await expect.poll(() => page.locator('.offline h2').textContent()).toBe('Suche League Client…');
+    // The offline screen fits the window's opening size: nothing to scroll at all.
+    expect(await page.evaluate(() => document.querySelector('.scroller')!.scrollHeight <= innerHeight)).toBe(true);
+
+    // Sync is disabled before a connection: the dull edge and dim text, unchanged on hover.
+    const sync = page.locator('button.btn.sync');
+    expect(await sync.isDisabled()).toBe(true);
+    await sync.hover({ force: true });
+    expect(await style(page, 'button.btn.sync', 'background-color')).toBe('rgb(58, 52, 40)');
+    expect(await style(page, 'button.btn.sync > span', 'color')).toBe('rgb(141, 133, 119)');
+    expect(await style(page, 'button.btn.sync > span', 'background-image')).toContain('linear-gradient');
+
+    // Keyboard focus: a button gets the teal edge and no outline, anything else the outline.
+    const focusBy = async (css: string) => {
+      for (let i = 0; i < 40; i++) {
+        await page.keyboard.press('Tab');
+        if (await page.locator(css).first().evaluate((el) => el === document.activeElement)) return;
+      }
+      throw new Error(`Tab never reached ${css}`);
+    };
+    await focusBy('.offline button.btn');
+    expect(await style(page, '.offline button.btn', 'background-color')).toBe('rgb(113, 244, 228)');
+    expect(await style(page, '.offline button.btn', 'outline-style')).toBe('none');
+    await page.keyboard.press('Shift+Tab');
+    const focused = await page.evaluate(() => {
+      const s = getComputedStyle(document.activeElement!);
+      return [s.outlineStyle, s.outlineWidth, s.outlineColor, s.outlineOffset];
+    });
+    expect(focused).toEqual(['solid', '2px', 'rgb(113, 244, 228)', '3px']);
+
+    // Corners: 12px frames, 11px faces inside them, 8px buttons.
+    expect(await style(page, '.offline .frame', '--cut')).toBe('12px');
+    expect(await style(page, '.offline .frame > .face', '--cut')).toBe('11px');
+    expect(await style(page, '.offline .btn', '--cut')).toBe('8px');
+
+    // The document never scrolls; the shell's container does, even on a long view.
+    await page.evaluate(() => {
+      const main = document.querySelector('main')!;
+      const tall = document.createElement('div');
+      tall.style.height = '5000px';
+      main.append(tall);
+    });
+    const metrics = await page.evaluate(() => ({
+      body: getComputedStyle(document.body).overflow,
+      docScrolls: document.documentElement.scrollHeight > document.documentElement.clientHeight,
+      scrollbar: innerWidth - document.documentElement.clientWidth,
+      scroller: document.querySelector('.scroller')!.scrollHeight > document.querySelector('.scroller')!.clientHeight,
+    }));
+    expect(metrics).toEqual({ body: 'hidden', docScrolls: false, scrollbar: 0, scroller: true });
+    await page.mouse.move(640, 500);
+    await page.mouse.wheel(0, 3000);
+    await expect.poll(() => page.evaluate(() => document.querySelector('.scroller')!.scrollTop)).toBeGreaterThan(0);
+    expect(await page.evaluate(() => scrollY)).toBe(0);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 120_000);
+
+  test('with reduced motion nothing moves', async () => {
+    const { page } = await openPage(h, { status: { state: 'starting' } }, 'de-DE', { reducedMotion: 'reduce' });
+    await expect.poll(() => page.locator('.offline h2').count()).toBe(1);
+    expect(await style(page, '.offline .emblem .core', 'animation-name')).toBe('none');
+    expect(await style(page, '.status .dot', 'animation-name')).toBe('none');
+    expect(await style(page, '.btn > span', 'transition-duration')).toBe('0s');
+    expect(await style(page, '.chip, .langs button', 'transition-duration')).toBe('0s');
+    await page.context().close();
+  }, 120_000);
+});
