@@ -1,0 +1,186 @@
+// The page's collection views end to end (Node 20, no packages):
+//   node page_e2e.mjs --program TESTBUILD --fake FAKE_CLIENT --fixtures ACCOUNT_DIR --screenshots DIR
+// The test build runs in its real window (1280 x 820) under WebKitWebDriver with its own HOME and
+// XDG folders, against the fake League client serving the account that owns everything. The test
+// waits for the collection, walks overview, skins (loading more by scrolling, the detail dialog),
+// chromas and icons, switches to English and opens the statistics, and leaves a screenshot of
+// each view. Every wait is for a condition, with limits far above what a slow machine needs.
+import { mkdtempSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import assert from 'node:assert/strict';
+import { checks, openSession, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { fakeLeagueClient, freePort, stopFake } from '../e2e_support/league.mjs';
+
+const arg = (name) => {
+  const i = process.argv.indexOf(name);
+  if (i < 0 || !process.argv[i + 1]) throw new Error(`missing ${name}`);
+  return resolve(process.argv[i + 1]);
+};
+const program = arg('--program');
+const fixtures = arg('--fixtures');
+const shots = arg('--screenshots');
+skipWithoutDisplay();
+
+const home = mkdtempSync(join(tmpdir(), 'lt-page-e2e-'));
+for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
+mkdirSync(shots, { recursive: true });
+const caFile = join(home, 'league-root.pem');
+const startFake = fakeLeagueClient({ binary: arg('--fake'), dir: join(home, 'league'), fixtures, caFile });
+
+// Nothing may leave loopback: the website and the names mirror point at a port nobody listens on,
+// so the names of the UI language fail at once and the client's own names stay.
+const deadPort = await freePort();
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_DATA_HOME: join(home, 'data'),
+  XDG_CACHE_HOME: join(home, 'cache'),
+  XDG_CONFIG_HOME: join(home, 'config'),
+  LT_TEST_LCU_ROOT_PEM: caFile,
+  LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${deadPort}`,
+  LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${deadPort}`,
+};
+
+const LOAD = 300000; // the whole collection of an account that owns everything
+const STEP = 60000; // anything the page does on its own after a click
+
+const { check, fail, finish } = checks();
+let fake;
+let driver;
+try {
+  fake = await startFake();
+  driver = await startDriver(env);
+  const { wd } = driver;
+  const page = await openSession(wd, program);
+  const text = (css) => page.exec(`return document.querySelector(arguments[0])?.textContent ?? null`, css);
+  const count = (css) => page.exec(`return document.querySelectorAll(arguments[0]).length`, css);
+  // Clicks the button under `scope` whose text is exactly `label`.
+  const click = async (scope, label) => {
+    const found = await page.exec(
+      `const b = [...document.querySelectorAll(arguments[0] + ' button')].find((e) => e.textContent.trim() === arguments[1]);
+       b?.click(); return !!b;`,
+      scope,
+      label,
+    );
+    assert.ok(found, `no button "${label}" in ${scope}`);
+  };
+  const shoot = async (name) => {
+    // Two frames, so what the picture shows has been painted; then a moment for lazy images.
+    await page.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+    await sleep(500);
+    writeFileSync(join(shots, `${name}.png`), Buffer.from(await wd('GET', `/session/${page.sid}/screenshot`), 'base64'));
+  };
+  const key = (value) =>
+    wd('POST', `/session/${page.sid}/actions`, {
+      actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
+    });
+  const noPageScroll = async () => {
+    const m = await page.exec(`const d = document.documentElement;
+      return { sh: d.scrollHeight, ch: d.clientHeight, iw: innerWidth, cw: d.clientWidth, body: getComputedStyle(document.body).overflow };`);
+    assert.equal(m.body, 'hidden');
+    assert.ok(m.sh <= m.ch && m.iw === m.cw, `the document scrolls: ${JSON.stringify(m)}`);
+  };
+
+
+  await check('the overview shows the collection once it has loaded', async () => {
+    await waitFor(async () => (await count('.recent-grid .card')) === 8, LOAD, 'eight recent items');
+    const lang = await page.exec('return document.documentElement.lang');
+    assert.ok(['de', 'en'].includes(lang), lang);
+    if (lang === 'en') await click('.langs', 'DE');
+    await waitFor(async () => (await text('h1')) === 'Meine Sammlung', STEP, 'German');
+    assert.match(await text('.value-card .figure'), /^[\d.]+RP$/);
+    assert.equal(await count('.counter'), 12);
+    await noPageScroll();
+    await shoot('overview');
+  });
+
+  await check('skins: a grid of 96 that grows by scrolling to its end', async () => {
+    await click('nav', 'Skins');
+    await waitFor(async () => (await count('main .card')) === 96, STEP, 'the first 96 skins');
+    const line = await text('.section-title .count');
+    assert.match(line, /^[\d.]+ von [\d.]+ im Besitz$/, line);
+    assert.match(await text('.more button'), /^Mehr laden \([\d.]+ weitere\)$/);
+    // Scrolled to the end again on every poll, in case the view was made afresh meanwhile (a
+    // reconnection does that).
+    await waitFor(async () => {
+      await page.exec(`const s = document.querySelector('.scroller'); s.scrollTop = s.scrollHeight;`);
+      return (await count('main .card')) >= 192;
+    }, STEP, 'more skins after scrolling');
+    await noPageScroll();
+    await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
+    await shoot('skins');
+  });
+
+  await check('a skin card opens the detail dialog; Escape and the close button close it', async () => {
+    const title = await text('main .card .title');
+    await page.exec(`document.querySelector('main .card').click();`);
+    await waitFor(() => page.exec(`return document.querySelector('dialog.detail')?.open`), STEP, 'the dialog');
+    assert.equal(await text('dialog.detail h2'), title);
+    assert.match(await text('dialog.detail dl'), /Wert/);
+    await shoot('detail');
+    await key('\uE00C');
+    await waitFor(async () => !(await page.exec(`return document.querySelector('dialog.detail').open`)), STEP, 'Escape to close');
+    assert.equal(await count('dialog.detail .panel'), 0);
+    await page.exec(`document.querySelector('main .card').click();`);
+    await waitFor(() => page.exec(`return document.querySelector('dialog.detail')?.open`), STEP, 'the dialog again');
+    await page.exec(`document.querySelector('dialog.detail button.close').click();`);
+    await waitFor(async () => (await count('dialog.detail .panel')) === 0, STEP, 'the close button to close');
+  });
+
+  await check('chromas and icons', async () => {
+    await click('nav[aria-label="Skins"]', 'Chromas');
+    await waitFor(async () => (await count('main .card')) === 96, STEP, 'the chromas');
+    await shoot('chromas');
+    await click('nav', 'Profil');
+    await waitFor(async () => (await count('main .card')) === 96, STEP, 'the icons');
+    assert.equal(await text('main .section-title h2'), 'Icons');
+    await shoot('icons');
+  });
+
+  await check('in English, the statistics', async () => {
+    await click('.langs', 'EN');
+    await waitFor(async () => (await text('h1')) === 'My Collection', STEP, 'English');
+    await click('nav', 'Statistics');
+    await waitFor(async () => (await count('.blocks .bar-row')) > 0, STEP, 'the statistics');
+    const headings = await page.exec(`return [...document.querySelectorAll('main h3')].map((h) => h.textContent)`);
+    assert.deepEqual(headings.slice(0, 5), ['Distribution by rarity', 'Most skins per champion', 'Value per champion', 'Most expensive skins', 'Mythic & Prestige']);
+    assert.match(await text('.rate p'), /Total: [\d,]+ RP ≈ €[\d,]+$/);
+    await noPageScroll();
+    await shoot('stats');
+  });
+
+  // Without the League client the page gives way to its offline screen.
+  await check('the offline screen fits the window without a page scroll bar', async () => {
+    await stopFake(fake);
+    fake = undefined;
+    await waitFor(async () => (await page.run(`return (await T.invoke('get_status')).state`)) === 'notRunning', STEP, 'not running');
+    await waitFor(async () => (await text('.offline h2')) === 'League client not found', STEP, 'the offline panel');
+    await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
+    await noPageScroll();
+    // At the window's opening size the offline screen fits without scrolling at all.
+    const fits = await page.exec(`const s = document.querySelector('.scroller');
+      return [innerWidth, innerHeight, s.scrollHeight <= s.clientHeight];`);
+    assert.deepEqual(fits, [1280, 820, true]);
+    await shoot('offline');
+  });
+
+  await wd('DELETE', `/session/${page.sid}`).catch(() => {});
+} catch (e) {
+  fail('session', e);
+} finally {
+  if (fake) await stopFake(fake).catch(() => {});
+  driver?.stop();
+  await sleep(500);
+  // WebKit's helper processes may still be writing their caches for a moment.
+  for (let i = 0; i < 10; i++) {
+    try {
+      rmSync(home, { recursive: true, force: true });
+      break;
+    } catch {
+      await sleep(300);
+    }
+  }
+}
+
+finish(driver ? driver.log() : '');
