@@ -4,10 +4,11 @@
 
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { symlinkSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { waitFor } from './webdriver.mjs';
+import { sleep, waitFor } from './webdriver.mjs';
 
 export const freePort = () =>
   new Promise((resolve) => {
@@ -39,4 +40,37 @@ export async function stopFake(child) {
   const gone = new Promise((r) => child.on('exit', r));
   child.kill('SIGTERM');
   await gone;
+}
+
+// A private home for the program under test (HOME and XDG folders, a folder for the fake client)
+// and the environment that points the test build at the fake's root and keeps the website and
+// the names mirror on a loopback port nobody listens on. `remove()` deletes the folder once
+// WebKit's helper processes have let go of it.
+export async function programHome(prefix) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
+  const caFile = join(home, 'league-root.pem');
+  const dead = await freePort();
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    LT_TEST_LCU_ROOT_PEM: caFile,
+    LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${dead}`,
+    LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${dead}`,
+  };
+  async function remove() {
+    await sleep(500);
+    for (let i = 0; i < 10; i++) {
+      try {
+        rmSync(home, { recursive: true, force: true });
+        return;
+      } catch {
+        await sleep(300);
+      }
+    }
+  }
+  return { home, caFile, env, remove, leagueDir: join(home, 'league') };
 }

@@ -5,12 +5,11 @@
 // waits for the collection, walks overview, skins (loading more by scrolling, the detail dialog),
 // chromas and icons, switches to English and opens the statistics, and leaves a screenshot of
 // each view. Every wait is for a condition, with limits far above what a slow machine needs.
-import { mkdtempSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import assert from 'node:assert/strict';
 import { checks, openSession, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
-import { fakeLeagueClient, freePort, stopFake } from '../e2e_support/league.mjs';
+import { fakeLeagueClient, programHome, stopFake } from '../e2e_support/league.mjs';
 
 const arg = (name) => {
   const i = process.argv.indexOf(name);
@@ -22,25 +21,11 @@ const fixtures = arg('--fixtures');
 const shots = arg('--screenshots');
 skipWithoutDisplay();
 
-const home = mkdtempSync(join(tmpdir(), 'lt-page-e2e-'));
-for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
 mkdirSync(shots, { recursive: true });
-const caFile = join(home, 'league-root.pem');
-const startFake = fakeLeagueClient({ binary: arg('--fake'), dir: join(home, 'league'), fixtures, caFile });
-
-// Nothing may leave loopback: the website and the names mirror point at a port nobody listens on,
-// so the names of the UI language fail at once and the client's own names stay.
-const deadPort = await freePort();
-const env = {
-  ...process.env,
-  HOME: home,
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-  XDG_CONFIG_HOME: join(home, 'config'),
-  LT_TEST_LCU_ROOT_PEM: caFile,
-  LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${deadPort}`,
-  LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${deadPort}`,
-};
+// The website and the names mirror are unreachable, so the names of the UI language fail at once
+// and the client's own names stay.
+const { caFile, env, remove, leagueDir } = await programHome('lt-page-e2e-');
+const startFake = fakeLeagueClient({ binary: arg('--fake'), dir: leagueDir, fixtures, caFile });
 
 const LOAD = 300000; // the whole collection of an account that owns everything
 const STEP = 60000; // anything the page does on its own after a click
@@ -171,16 +156,7 @@ try {
 } finally {
   if (fake) await stopFake(fake).catch(() => {});
   driver?.stop();
-  await sleep(500);
-  // WebKit's helper processes may still be writing their caches for a moment.
-  for (let i = 0; i < 10; i++) {
-    try {
-      rmSync(home, { recursive: true, force: true });
-      break;
-    } catch {
-      await sleep(300);
-    }
-  }
+  await remove();
 }
 
 finish(driver ? driver.log() : '');
