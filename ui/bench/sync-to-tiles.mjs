@@ -3,8 +3,8 @@
 // owns everything. A measurement, not a test:
 //   xvfb-run -a node ui/bench/sync-to-tiles.mjs --program build/test/backend/lol-trovanta-testbuild \
 //     --fake build/test/tools/fake_league_client/fake-league-client --fixtures build/test/fixtures/maxed [--runs 5]
-// For each run it clicks Sync in the skins view and prints the time until get_collection answered
-// and until the grid showed the new collection and two frames were painted.
+// For each run it clicks Sync in the skins view and prints the time until the collection was in
+// the page's store (Sync enabled again) and until the grid showing it was painted (two frames).
 import { resolve } from 'node:path';
 import { openSession, sleep, startDriver, waitFor } from '../../tests/e2e_support/webdriver.mjs';
 import { fakeLeagueClient, programHome, stopFake } from '../../tests/e2e_support/league.mjs';
@@ -35,32 +35,25 @@ try {
     await sleep(1000);
     // The page measures itself and leaves the result in window.__syncBench, which is polled.
     await page.exec(`
-      const T = window.__TROVANTA__;
       const btn = document.querySelector('button.btn.sync');
       window.__syncBench = null;
-      let answered = 0;
-      const invoke = T.invoke;
-      T.invoke = (cmd, args, options) => {
-        const p = invoke.call(T, cmd, args, options);
-        if (cmd === 'get_collection') p.then(() => (answered = performance.now()));
-        return p;
-      };
       const t = performance.now();
       btn.click();
+      // The button is enabled again once the answer is in the store; two frames later it is drawn.
       const poll = () => {
         if (btn.disabled) return setTimeout(poll, 2);
+        const answered = performance.now() - t;
         requestAnimationFrame(() => requestAnimationFrame(() => {
-          T.invoke = invoke;
-          window.__syncBench = { answered: answered - t, drawn: performance.now() - t };
+          window.__syncBench = { answered, drawn: performance.now() - t };
         }));
       };
       setTimeout(poll, 2);`);
     const r = await waitFor(() => page.exec('return window.__syncBench'), 600000, 'the sync');
     times.push(r);
-    console.log(`run ${i + 1}: get_collection answered after ${r.answered.toFixed(0)} ms, tiles drawn after ${r.drawn.toFixed(0)} ms`);
+    console.log(`run ${i + 1}: collection in the store after ${r.answered.toFixed(0)} ms, tiles drawn after ${r.drawn.toFixed(0)} ms`);
   }
   const median = (k) => [...times.map((t) => t[k])].sort((a, b) => a - b)[Math.floor(times.length / 2)].toFixed(0);
-  console.log(`median: answered ${median('answered')} ms, drawn ${median('drawn')} ms`);
+  console.log(`median: in the store ${median('answered')} ms, drawn ${median('drawn')} ms`);
   await page.close().catch(() => {});
 } catch (e) {
   console.error(e);
