@@ -4,17 +4,11 @@
 // program's policy, with the typical account's collection and the mirror's images answered here.
 
 import type { Page, Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { openPage, screenshot, startHarness, type Harness } from './harness';
+import { describe, expect, test } from 'vitest';
+import { openPage, screenshot, useHarness } from './harness';
 import typical from '../test/typical-collection.json';
 
-let h: Harness;
-beforeAll(async () => {
-  h = await startHarness();
-}, 300_000);
-afterAll(async () => {
-  await h?.close();
-});
+const harness = useHarness();
 
 const CONNECTED = {
   state: 'connected',
@@ -90,7 +84,7 @@ describe('collection views', () => {
   test.each(LANGS)(
     'overview → skins → chromas → icons → statistics in $lang',
     async (t) => {
-      const { page, errors, test: bridge } = await openPage(h, { status: CONNECTED, collection: COLLECTION }, t.locale, { mirror });
+      const { page, errors, test: bridge } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION }, t.locale, { mirror });
       const nav = page.getByRole('navigation', { name: t.nav });
       const count = () => page.locator('main .section-title .count').textContent().then(plain);
 
@@ -192,7 +186,7 @@ describe('theme', () => {
     page.locator(css).first().evaluate((el, [p, ps]) => getComputedStyle(el, ps ?? null).getPropertyValue(p!).trim(), [prop, pseudo] as const);
 
   test('disabled and focused buttons, corners, outlines and a body that never scrolls', async () => {
-    const { page, errors } = await openPage(h, { status: { state: 'starting' } });
+    const { page, errors } = await openPage(harness(), { status: { state: 'starting' } });
     await expect.poll(() => page.locator('.offline h2').textContent()).toBe('Suche League Client…');
     // The offline screen fits the window's opening size: nothing to scroll at all.
     expect(await page.evaluate(() => document.querySelector('.scroller')!.scrollHeight <= innerHeight)).toBe(true);
@@ -251,7 +245,7 @@ describe('theme', () => {
   }, 120_000);
 
   test('with reduced motion nothing moves', async () => {
-    const { page } = await openPage(h, { status: { state: 'starting' } }, 'de-DE', { reducedMotion: 'reduce' });
+    const { page } = await openPage(harness(), { status: { state: 'starting' } }, 'de-DE', { reducedMotion: 'reduce' });
     await expect.poll(() => page.locator('.offline h2').count()).toBe(1);
     expect(await style(page, '.offline .emblem .core', 'animation-name')).toBe('none');
     expect(await style(page, '.status .dot', 'animation-name')).toBe('none');
