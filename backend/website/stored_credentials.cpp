@@ -20,13 +20,18 @@ struct StoredMembers {
   std::optional<std::string> puuid;
 };
 
+// Wire names by the camelCase rule; both records may come as an array of their values.
 constexpr auto json_record(lcu::json::For<StoredMembers>) {
   using lcu::json::field;
   return lcu::json::record<StoredMembers>(
-      "struct Stored", field("accessToken", &StoredMembers::access_token),
-      field("accessExpiresAt", &StoredMembers::access_expires_at), field("refreshToken", &StoredMembers::refresh_token),
-      field("refreshExpiresAt", &StoredMembers::refresh_expires_at), field("profilePath", &StoredMembers::profile_path),
-      field("riotId", &StoredMembers::riot_id), field("puuid", &StoredMembers::puuid));
+             "Stored", field("access_token", &StoredMembers::access_token),
+             field("access_expires_at", &StoredMembers::access_expires_at),
+             field("refresh_token", &StoredMembers::refresh_token),
+             field("refresh_expires_at", &StoredMembers::refresh_expires_at),
+             field("profile_path", &StoredMembers::profile_path), field("riot_id", &StoredMembers::riot_id),
+             field("puuid", &StoredMembers::puuid))
+      .camel_case()
+      .positional();
 }
 
 struct TokenMembers {
@@ -39,9 +44,12 @@ struct TokenMembers {
 constexpr auto json_record(lcu::json::For<TokenMembers>) {
   using lcu::json::field;
   return lcu::json::record<TokenMembers>(
-      "struct TokenResponse", field("accessToken", &TokenMembers::access_token),
-      field("accessExpiresAt", &TokenMembers::access_expires_at), field("refreshToken", &TokenMembers::refresh_token),
-      field("refreshExpiresAt", &TokenMembers::refresh_expires_at));
+             "TokenResponse", field("access_token", &TokenMembers::access_token),
+             field("access_expires_at", &TokenMembers::access_expires_at),
+             field("refresh_token", &TokenMembers::refresh_token),
+             field("refresh_expires_at", &TokenMembers::refresh_expires_at))
+      .camel_case()
+      .positional();
 }
 
 // All present, or nothing.
