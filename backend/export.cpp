@@ -1,12 +1,6 @@
 #include "backend/export.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <deque>
 #include <map>
@@ -24,7 +18,6 @@
 #include "lcu/util/json_writer.hpp"
 #include "lcu/util/record_writer.hpp"
 #include "lcu/util/os_error.hpp"
-#include "lcu/util/utf8.hpp"
 #include "platform/folders.hpp"
 
 namespace lt::backend {
@@ -99,47 +92,6 @@ class InventoryReplay {
   std::mutex mutex_;
   std::map<std::string, std::deque<lcu::Result<lcu::RawResponse, lcu::LcuError>>, std::less<>> answers_;
 };
-
-// Removes a temporary file unless it was renamed into place.
-class TempFile {
- public:
-  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!kept_) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  int fd() const { return fd_; }
-  const std::filesystem::path& path() const { return path_; }
-  // Closes the descriptor; the close's own error counts (data may only fail to land here).
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
-  void keep() { kept_ = true; }
-
- private:
-  std::filesystem::path path_;
-  int fd_;
-  bool kept_ = false;
-};
-
-std::atomic<std::uint64_t> temp_counter{0};
-
-lcu::Result<std::unique_ptr<TempFile>, std::string> create_temp_beside(const std::filesystem::path& target) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path temp = target;
-    temp.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                          std::to_string(temp_counter.fetch_add(1)) + ".part");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::make_unique<TempFile>(std::move(temp), fd);
-    if (errno != EEXIST) return lcu::fail(lcu::os_error_text(errno));
-  }
-  return lcu::fail(lcu::os_error_text(EEXIST));
-}
 
 }  // namespace
 
@@ -290,40 +242,6 @@ std::string render_json(const ExportDocument& document) {
   return std::move(out).take();
 }
 
-std::string rfc3339_text(lcu::SysTime instant) {
-  const lcu::UtcFields f = lcu::utc_fields(instant);
-  if (f.year < 0 || f.year > 9999) return {};
-  char buffer[40];
-  char* p = buffer;
-  auto put = [&p](unsigned value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-      p[i] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    }
-    p += width;
-  };
-  put(static_cast<unsigned>(f.year), 4);
-  *p++ = '-';
-  put(f.month, 2);
-  *p++ = '-';
-  put(f.day, 2);
-  *p++ = 'T';
-  put(f.hour, 2);
-  *p++ = ':';
-  put(f.minute, 2);
-  *p++ = ':';
-  put(f.second, 2);
-  if (f.nanos != 0) {
-    *p++ = '.';
-    put(f.nanos, 9);
-    while (p[-1] == '0') --p;
-  }
-  *p++ = 'Z';
-  return std::string(buffer, p);
-}
-
-std::string now_rfc3339() { return rfc3339_text(std::chrono::system_clock::now()); }
-
 std::string take_digits(std::string_view text, std::size_t count) {
   std::string digits;
   for (const char c : text) {
@@ -340,31 +258,6 @@ std::string export_file_name(std::string_view exported_at, ExportFormat format) 
   name.append(digits, 0, split).append("-").append(digits, split).append(".").append(export_format_code(format));
   return name;
 }
-
-lcu::Result<void, std::string> write_file(const std::filesystem::path& path, std::string_view content) {
-  auto temp = create_temp_beside(path);
-  if (!temp) return lcu::fail(std::move(temp.error()));
-  TempFile& file = **temp;
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(file.fd(), content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return lcu::fail(lcu::os_error_text(errno));
-    }
-    if (n == 0) return lcu::fail(std::string("failed to write whole buffer"));
-    written += static_cast<std::size_t>(n);
-  }
-  // On disk before the rename, so the final name never points at a file the system may still
-  // lose in part.
-  if (::fsync(file.fd()) != 0) return lcu::fail(lcu::os_error_text(errno));
-  if (const int error = file.close(); error != 0) return lcu::fail(lcu::os_error_text(error));
-  if (::rename(file.path().c_str(), path.c_str()) != 0) return lcu::fail(lcu::os_error_text(errno));
-  file.keep();
-  return {};
-}
-
-std::string path_to_string(const std::filesystem::path& path) { return lcu::utf8::repair(path.native()); }
 
 ExportEnv system_export_env() {
   return ExportEnv{
@@ -401,7 +294,7 @@ lcu::Result<std::string, std::string> export_collection(const std::optional<lcu:
   auto collection = lcu::collection::fetch_collection(replay.replaying());
   if (!collection) return lcu::fail(lcu::collection::inventory_unavailable_message());
 
-  const std::string exported_at = rfc3339_text(env.now());
+  const std::string exported_at = lcu::rfc3339_text(env.now());
   std::vector<ExportRow> rows = build_export_rows(*collection, *inventory);
   std::string content;
   if (format == ExportFormat::Csv) {

@@ -20,6 +20,7 @@
 #include "lcu/collection/model.hpp"
 #include "lcu/collection/pricing.hpp"
 #include "lcu/connection/client.hpp"
+#include "lcu/util/file_write.hpp"
 #include "lcu/util/result.hpp"
 #include "lcu/util/time_text.hpp"
 
@@ -69,24 +70,17 @@ std::string render_csv(std::span<const ExportRow> rows);
 // The JSON file: the document indented by two spaces, no byte order mark, no final line feed.
 std::string render_json(const ExportDocument& document);
 
-// The instant as "YYYY-MM-DDTHH:MM:SS", then "." and the nanoseconds without trailing zeros when
-// there are any, then "Z". Empty for a year outside 0..9999.
-std::string rfc3339_text(lcu::SysTime instant);
-// The current instant in that form.
-std::string now_rfc3339();
+// The export's time texts and its file write are the program's shared ones.
+using lcu::now_rfc3339;
+using lcu::rfc3339_text;
+using lcu::write_file;
+using lcu::path_to_string;
 
 // The first `count` ASCII digits of `text`, in order; fewer when the text has fewer.
 std::string take_digits(std::string_view text, std::size_t count);
 
 // "lol-trovanta-YYYYMMDD-HHMM.csv" / ".json" from the export time text.
 std::string export_file_name(std::string_view exported_at, ExportFormat format);
-
-// Writes `content` to `path` through a temporary file in the same folder that is renamed over
-// `path` when complete. Errors are the I/O text ("... (os error N)").
-lcu::Result<void, std::string> write_file(const std::filesystem::path& path, std::string_view content);
-
-// The path as display text; bytes that are not UTF-8 become U+FFFD.
-std::string path_to_string(const std::filesystem::path& path);
 
 // What the export takes from the machine: the clock and the two folders.
 struct ExportEnv {

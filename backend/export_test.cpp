@@ -4,8 +4,6 @@
 #include "backend/export.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -18,7 +16,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -433,79 +430,6 @@ TEST(ExportFolder, DownloadsElseExportsUnderAppData) {
   EXPECT_EQ(export_folder(env_with(std::nullopt, dir / "not-a-folder/app")).error(), "Not a directory (os error 20)");
 }
 
-std::vector<std::string> folder_entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-TEST(WriteFile, ReplacesAndLeavesNothingElse) {
-  lcu::TempDir dir("lt-export");
-  const fs::path target = dir / "lol-trovanta-20240501-1234.csv";
-  ASSERT_TRUE(write_file(target, "first"));
-  ASSERT_TRUE(write_file(target, "second, longer content"));
-  EXPECT_EQ(read_bytes(target), "second, longer content");
-  ASSERT_TRUE(write_file(target, ""));
-  EXPECT_EQ(read_bytes(target), "");
-  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"lol-trovanta-20240501-1234.csv"});
-}
-
-TEST(WriteFile, FailedWriteKeepsTheEarlierFile) {
-  lcu::TempDir dir("lt-export");
-  const fs::path target = dir / "export.json";
-  ASSERT_TRUE(write_file(target, "complete earlier export"));
-  // The file size limit makes the write fail part-way (EFBIG instead of the signal).
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction old_action {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
-  rlimit old_limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto result = write_file(target, std::string(100000, 'x'));
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &old_action, nullptr);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "File too large (os error 27)");
-  EXPECT_EQ(read_bytes(target), "complete earlier export");
-  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"export.json"});
-}
-
-TEST(WriteFile, UnwritableTargets) {
-  lcu::TempDir dir("lt-export");
-  fs::create_directories(dir / "taken");
-  dir.write_file("file", "x");
-  EXPECT_EQ(write_file(dir / "taken", "content").error(), "Is a directory (os error 21)");
-  EXPECT_EQ(write_file(dir / "file/export.csv", "content").error(), "Not a directory (os error 20)");
-  EXPECT_EQ(write_file(dir / "missing/export.csv", "content").error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"file", "taken"}));
-}
-
-TEST(WriteFile, ConcurrentWritersNeverMix) {
-  lcu::TempDir dir("lt-export");
-  const fs::path target = dir / "same-minute.csv";
-  const std::string a(1 << 20, 'a');
-  const std::string b(1 << 19, 'b');
-  std::vector<std::thread> writers;
-  for (int i = 0; i < 8; ++i) {
-    writers.emplace_back([&, i] {
-      for (int round = 0; round < 5; ++round) EXPECT_TRUE(write_file(target, i % 2 ? a : b));
-    });
-  }
-  for (auto& w : writers) w.join();
-  const std::string content = read_bytes(target);
-  EXPECT_TRUE(content == a || content == b) << content.size();
-  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"same-minute.csv"});
-}
-
-TEST(PathToString, InvalidBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(path_to_string(fs::path("/home/ana/Downloads/lol.csv")), "/home/ana/Downloads/lol.csv");
-  EXPECT_EQ(path_to_string(fs::path("/home/\xff\xfe/x")), "/home/\xEF\xBF\xBD\xEF\xBF\xBD/x");
-}
-
 // ---- whole exports against the fake League client ------------------------------------------
 
 testsupport::FakeLeagueClientOptions account(const std::string& name) {
@@ -722,7 +646,7 @@ TEST_P(ExportAccount, FilesMatchTheAccountsDocuments) {
                           {"items", rows}};
   const std::string json_bytes = read_bytes(*path);
   EXPECT_TRUE(json_bytes == expected.dump(2)) << first_difference(json_bytes, expected.dump(2));
-  EXPECT_EQ(folder_entries(dir / "Downloads"),
+  EXPECT_EQ(lcu::entry_names(dir / "Downloads"),
             (std::vector<std::string>{"lol-trovanta-20240501-1234.csv", "lol-trovanta-20240501-1234.json"}));
 }
 

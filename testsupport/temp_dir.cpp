@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <system_error>
 
 #include "lcu/util/fatal.hpp"
@@ -41,6 +42,13 @@ std::string TempDir::read_file(const std::filesystem::path& relative) const {
   std::ifstream in(full, std::ios::binary);
   if (!in) fatal("TempDir: cannot read " + full.string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> entry_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace lcu

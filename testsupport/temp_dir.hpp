@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lcu {
 
@@ -25,5 +26,8 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The names of the entries directly in `folder`, sorted byte-wise (hidden ones included).
+std::vector<std::string> entry_names(const std::filesystem::path& folder);
 
 }  // namespace lcu

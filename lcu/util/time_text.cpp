@@ -169,6 +169,40 @@ std::string format_rfc3339_utc(SysTime instant, int fraction_digits) {
   return out;
 }
 
+std::string rfc3339_text(SysTime instant) {
+  const UtcFields f = utc_fields(instant);
+  if (f.year < 0 || f.year > 9999) return {};
+  char buffer[40];
+  char* p = buffer;
+  auto put = [&p](unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    p += width;
+  };
+  put(static_cast<unsigned>(f.year), 4);
+  *p++ = '-';
+  put(f.month, 2);
+  *p++ = '-';
+  put(f.day, 2);
+  *p++ = 'T';
+  put(f.hour, 2);
+  *p++ = ':';
+  put(f.minute, 2);
+  *p++ = ':';
+  put(f.second, 2);
+  if (f.nanos != 0) {
+    *p++ = '.';
+    put(f.nanos, 9);
+    while (p[-1] == '0') --p;
+  }
+  *p++ = 'Z';
+  return std::string(buffer, p);
+}
+
+std::string now_rfc3339() { return rfc3339_text(std::chrono::system_clock::now()); }
+
 std::string format_compact_utc(SysTime instant) {
   const UtcFields f = utc_fields(instant);
   return year_text(f.year) + two(f.month) + two(f.day) + "-" + two(f.hour) + two(f.minute) + two(f.second);

@@ -40,6 +40,12 @@ std::optional<SysTime> parse_rfc3339(std::string_view text) noexcept;
 // digits of the second follow a "." (truncated): 3 gives "2023-10-15T12:34:56.789Z".
 std::string format_rfc3339_utc(SysTime instant, int fraction_digits = 0);
 
+// "YYYY-MM-DDTHH:MM:SS", then "." and the nanoseconds without trailing zeros when there are any,
+// then "Z": "2023-10-15T12:34:56Z", "2023-10-15T12:34:56.5Z". Empty for a year outside 0..9999.
+std::string rfc3339_text(SysTime instant);
+// The current instant in that form.
+std::string now_rfc3339();
+
 std::string format_compact_utc(SysTime instant);  // "20231015-123456"
 std::string format_date_utc(SysTime instant);     // "20231015"
 std::string format_hhmm_utc(SysTime instant);     // "1234"

@@ -1,0 +1,86 @@
+#include "lcu/util/file_write.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "lcu/util/os_error.hpp"
+#include "lcu/util/utf8.hpp"
+
+namespace lcu {
+namespace {
+
+// Removes a temporary file unless it was renamed into place.
+class TempFile {
+ public:
+  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+  // Closes the descriptor; the close's own error counts (data may only fail to land here).
+  int close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : errno;
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_;
+  bool kept_ = false;
+};
+
+std::atomic<std::uint64_t> temp_counter{0};
+
+Result<std::unique_ptr<TempFile>, std::string> create_temp_beside(const std::filesystem::path& target) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path temp = target;
+    temp.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                          std::to_string(temp_counter.fetch_add(1)) + ".part");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::make_unique<TempFile>(std::move(temp), fd);
+    if (errno != EEXIST) return fail(os_error_text(errno));
+  }
+  return fail(os_error_text(EEXIST));
+}
+
+}  // namespace
+
+Result<void, std::string> write_file(const std::filesystem::path& path, std::string_view content,
+                                     Durability durability) {
+  auto temp = create_temp_beside(path);
+  if (!temp) return fail(std::move(temp.error()));
+  TempFile& file = **temp;
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(file.fd(), content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    if (n == 0) return fail(std::string("failed to write whole buffer"));
+    written += static_cast<std::size_t>(n);
+  }
+  if (durability == Durability::OnDisk && ::fsync(file.fd()) != 0) return fail(os_error_text(errno));
+  if (const int error = file.close(); error != 0) return fail(os_error_text(error));
+  if (::rename(file.path().c_str(), path.c_str()) != 0) return fail(os_error_text(errno));
+  file.keep();
+  return {};
+}
+
+std::string path_to_string(const std::filesystem::path& path) { return utf8::repair(path.native()); }
+
+}  // namespace lcu

@@ -1,0 +1,90 @@
+// The whole-file write: replacement, failures part-way, unwritable targets, concurrent writers.
+#include "lcu/util/file_write.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/temp_dir.hpp"
+
+namespace lcu {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WriteFile, ReplacesAndLeavesNothingElse) {
+  TempDir dir("lt-file-write");
+  const fs::path target = dir / "lol-trovanta-20240501-1234.csv";
+  ASSERT_TRUE(write_file(target, "first"));
+  ASSERT_TRUE(write_file(target, "second, longer content"));
+  EXPECT_EQ(dir.read_file(target), "second, longer content");
+  ASSERT_TRUE(write_file(target, ""));
+  EXPECT_EQ(dir.read_file(target), "");
+  EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"lol-trovanta-20240501-1234.csv"});
+}
+
+TEST(WriteFile, FailedWriteKeepsTheEarlierFile) {
+  TempDir dir("lt-file-write");
+  const fs::path target = dir / "export.json";
+  ASSERT_TRUE(write_file(target, "complete earlier export"));
+  // The file size limit makes the write fail part-way (EFBIG instead of the signal).
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old_action {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto on_disk = write_file(target, std::string(100000, 'x'));
+  auto written = write_file(target, std::string(100000, 'y'), Durability::Written);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &old_action, nullptr);
+  for (const auto& result : {on_disk, written}) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "File too large (os error 27)");
+  }
+  EXPECT_EQ(dir.read_file(target), "complete earlier export");
+  EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"export.json"});
+}
+
+TEST(WriteFile, UnwritableTargets) {
+  TempDir dir("lt-file-write");
+  fs::create_directories(dir / "taken");
+  dir.write_file("file", "x");
+  EXPECT_EQ(write_file(dir / "taken", "content").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(write_file(dir / "file/export.csv", "content").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(write_file(dir / "missing/export.csv", "content").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"file", "taken"}));
+}
+
+TEST(WriteFile, ConcurrentWritersNeverMix) {
+  TempDir dir("lt-file-write");
+  const fs::path target = dir / "same-minute.csv";
+  const std::string a(1 << 20, 'a');
+  const std::string b(1 << 19, 'b');
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i) {
+    writers.emplace_back([&, i] {
+      for (int round = 0; round < 5; ++round) EXPECT_TRUE(write_file(target, i % 2 ? a : b));
+    });
+  }
+  for (auto& w : writers) w.join();
+  const std::string content = dir.read_file(target);
+  EXPECT_TRUE(content == a || content == b) << content.size();
+  EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"same-minute.csv"});
+}
+
+TEST(PathToString, InvalidBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(path_to_string(fs::path("/home/ana/Downloads/lol.csv")), "/home/ana/Downloads/lol.csv");
+  EXPECT_EQ(path_to_string(fs::path("/home/\xff\xfe/x")), "/home/\xEF\xBF\xBD\xEF\xBF\xBD/x");
+}
+
+}  // namespace
+}  // namespace lcu
