@@ -24,32 +24,6 @@ std::string error_body(int status, std::string_view message) {
       .dump();
 }
 
-std::map<std::string, std::filesystem::path> load_index(const std::filesystem::path& folder) {
-  std::map<std::string, std::filesystem::path> documents;
-  if (folder.empty()) return documents;
-  bool ok = false;
-  const std::string text = read_file(folder / "index.json", ok);
-  if (!ok) throw std::runtime_error("fake League client: no index.json in " + folder.string());
-  const auto index = nlohmann::json::parse(text, nullptr, false);
-  if (!index.is_object()) {
-    throw std::runtime_error("fake League client: index.json is not a JSON object");
-  }
-  for (const auto& [target, file] : index.items()) {
-    if (!file.is_string()) {
-      throw std::runtime_error("fake League client: index entry " + target + " is not a name");
-    }
-    const std::filesystem::path relative(file.get<std::string>());
-    const bool climbs = std::any_of(relative.begin(), relative.end(),
-                                    [](const auto& part) { return part == ".."; });
-    if (relative.empty() || relative.is_absolute() || climbs) {
-      throw std::runtime_error("fake League client: index entry " + target +
-                               " names a file outside the folder");
-    }
-    documents.emplace(target, folder / relative);
-  }
-  return documents;
-}
-
 }  // namespace
 
 std::string basic_authorization(std::string_view password) {
@@ -60,6 +34,18 @@ std::string basic_authorization(std::string_view password) {
                                 static_cast<int>(plain.size()));
   encoded.resize(static_cast<std::size_t>(n));
   return "Basic " + encoded;
+}
+
+lcu::LcuClient client_for_fake(const FakeLeagueClient& fake, lcu::LcuClientOptions options,
+                               lcu::CredentialSource source) {
+  lcu::LcuCredentials credentials;
+  credentials.port = fake.port();
+  credentials.password = fake.password();
+  credentials.source = std::move(source);
+  options.root_pem = TestPki::shared().root.cert_pem();
+  auto client = lcu::build_lcu_client(credentials, options);
+  if (!client) throw std::runtime_error("fake League client: " + lcu::fmt_lcu_error(client.error()));
+  return std::move(*client);
 }
 
 namespace {
@@ -90,15 +76,105 @@ FakeLeagueClient::FakeLeagueClient(FakeLeagueClientOptions options)
 
 FakeLeagueClient::~FakeLeagueClient() = default;
 
-std::optional<std::filesystem::path> FakeLeagueClient::find_document(
-    const std::string& target, const std::string& path) const {
-  if (auto it = documents_.find(target); it != documents_.end()) return it->second;
-  if (auto it = documents_.find(path); it != documents_.end()) return it->second;
-  return std::nullopt;
+std::map<std::string, FakeLeagueClient::Document> FakeLeagueClient::load_index(
+    const std::filesystem::path& folder) {
+  std::map<std::string, Document> documents;
+  if (folder.empty()) return documents;
+  bool ok = false;
+  const std::string text = read_file(folder / "index.json", ok);
+  if (!ok) throw std::runtime_error("fake League client: no index.json in " + folder.string());
+  const auto index = nlohmann::json::parse(text, nullptr, false);
+  if (!index.is_object()) {
+    throw std::runtime_error("fake League client: index.json is not a JSON object");
+  }
+  auto bad = [](const std::string& target, const std::string& why) {
+    return std::runtime_error("fake League client: index entry " + target + " " + why);
+  };
+  auto file_in_folder = [&](const std::string& target, const nlohmann::json& name) {
+    if (!name.is_string()) throw bad(target, "is not a name");
+    const std::filesystem::path relative(name.get<std::string>());
+    const bool climbs = std::any_of(relative.begin(), relative.end(),
+                                    [](const auto& part) { return part == ".."; });
+    if (relative.empty() || relative.is_absolute() || climbs) throw bad(target, "names a file outside the folder");
+    return folder / relative;
+  };
+  for (const auto& [target, entry] : index.items()) {
+    Document document;
+    if (entry.is_object()) {
+      for (const auto& [key, value] : entry.items()) {
+        if (key == "file") {
+          document.file = file_in_folder(target, value);
+        } else if (key == "status" && value.is_number_unsigned() && value.get<unsigned>() >= 100 &&
+                   value.get<unsigned>() <= 599) {
+          document.status = value.get<int>();
+        } else if (key == "contentType" && value.is_string()) {
+          document.content_type = value.get<std::string>();
+        } else if (key == "delayMs" && value.is_number_unsigned()) {
+          document.delay = std::chrono::milliseconds(value.get<std::uint32_t>());
+        } else {
+          throw bad(target, "has an unusable member " + key);
+        }
+      }
+    } else {
+      document.file = file_in_folder(target, entry);
+    }
+    documents.emplace(target, std::move(document));
+  }
+  return documents;
+}
+
+std::size_t FakeLeagueClient::max_in_flight() const {
+  std::lock_guard lock(in_flight_mutex_);
+  return max_in_flight_;
+}
+
+void FakeLeagueClient::reset_max_in_flight() {
+  std::lock_guard lock(in_flight_mutex_);
+  max_in_flight_ = in_flight_;
+}
+
+void FakeLeagueClient::hold_until_in_flight(std::size_t count, std::chrono::milliseconds timeout,
+                                            std::size_t pass_first) {
+  std::lock_guard lock(in_flight_mutex_);
+  hold_count_ = count;
+  hold_timeout_ = timeout;
+  hold_passes_ = pass_first;
+}
+
+void FakeLeagueClient::enter() {
+  std::unique_lock lock(in_flight_mutex_);
+  max_in_flight_ = std::max(max_in_flight_, ++in_flight_);
+  in_flight_cv_.notify_all();
+  if (hold_count_ == 0) return;
+  if (hold_passes_ > 0) {
+    --hold_passes_;
+    return;
+  }
+  in_flight_cv_.wait_for(lock, hold_timeout_, [this] { return hold_count_ == 0 || in_flight_ >= hold_count_; });
+  // Reached or given up on: either way nothing is held any more.
+  hold_count_ = 0;
+  in_flight_cv_.notify_all();
+}
+
+void FakeLeagueClient::leave() {
+  std::lock_guard lock(in_flight_mutex_);
+  --in_flight_;
+}
+
+const FakeLeagueClient::Document* FakeLeagueClient::find_document(const std::string& target,
+                                                                  const std::string& path) const {
+  if (auto it = documents_.find(target); it != documents_.end()) return &it->second;
+  if (auto it = documents_.find(path); it != documents_.end()) return &it->second;
+  return nullptr;
 }
 
 void FakeLeagueClient::handle(const httplib::Request& req, const RecordedRequest& record,
                               httplib::Response& res) {
+  enter();
+  struct Leave {
+    FakeLeagueClient& fake;
+    ~Leave() { fake.leave(); }
+  } leave{*this};
   if (!record.authorized) {
     res.status = 401;
     res.set_header("WWW-Authenticate", "Basic realm=\"LeagueClient\"");
@@ -106,17 +182,24 @@ void FakeLeagueClient::handle(const httplib::Request& req, const RecordedRequest
     return;
   }
   if (server_.answer_scripted(req, record, res)) return;
-  if (auto file = find_document(record.target, record.path)) {
-    bool ok = false;
-    std::string body = read_file(*file, ok);
-    if (!ok) {
-      res.status = 500;
-      res.set_content(error_body(500, "fixture file unreadable: " + file->string()),
-                      "application/json");
+  if (const Document* document = find_document(record.target, record.path)) {
+    std::string body;
+    if (document->file) {
+      bool ok = false;
+      body = read_file(*document->file, ok);
+      if (!ok) {
+        res.status = 500;
+        res.set_content(error_body(500, "fixture file unreadable: " + document->file->string()),
+                        "application/json");
+        return;
+      }
+    }
+    if (document->delay.count() > 0 && !server_.pause(document->delay)) {
+      res.status = 503;
       return;
     }
-    res.status = 200;
-    res.set_content(std::move(body), "application/json");
+    res.status = document->status;
+    if (!body.empty()) res.set_content(std::move(body), document->content_type);
     return;
   }
   res.status = 404;

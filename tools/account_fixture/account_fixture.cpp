@@ -11,12 +11,14 @@
 // Output is deterministic: fixed seeds, fixed dates, no clock, no hash-order dependence
 // (nlohmann's json keeps object members sorted).
 #include <nlohmann/json.hpp>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -538,6 +540,179 @@ json build_champion_inventory(const Builder& b) {
   return out;
 }
 
+// ---- the answers only a raw dump asks for ----------------------------------------------------
+
+std::string base64url(const std::string& bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  out.resize(out.find('\0'));
+  return out;
+}
+
+// A token shaped like the client's: RS256 header, the claims, 256 bytes of made-up signature.
+std::string make_jwt(const json& claims, Rng& rng) {
+  std::string signature;
+  for (int i = 0; i < 256; ++i) signature += static_cast<char>(rng.below(256));
+  const json header = {{"alg", "RS256"}, {"kid", "s1"}, {"typ", "JWT"}};
+  return base64url(header.dump()) + "." + base64url(claims.dump()) + "." + base64url(signature);
+}
+
+// The player's session, chat presence, ranks, loot and the other answers of the dump's table that
+// the collection does not read. They carry the player's identifiers where the client puts them
+// (values, texts, object keys) and tokens where the client has them, plus the odd answers a dump
+// must cope with: a 404 with a JSON body holding tokens, an empty 204, an HTML page with a token
+// in its text, and a slow answer.
+void write_dump_answers(const GameData& g, const json& summoner,
+                        const std::function<void(const std::string&, const std::string&, const std::string&, json)>& put) {
+  Rng rng{0x64756d70ull};
+  const std::string puuid = summoner.at("puuid");
+  const std::int64_t summoner_id = summoner.at("summonerId");
+  const std::int64_t account_id = summoner.at("accountId");
+  const std::string summoner_text = std::to_string(summoner_id);
+  const json plain = json::object();
+  auto token = [&](const std::string& kind, json extra) {
+    json claims = {{"iss", "https://auth.trovanta.test"}, {"aud", "lol-client"}, {"iat", 1733011200},
+                   {"exp", 1733014800}, {"sub", puuid}, {"typ", kind}};
+    claims.update(extra);
+    return make_jwt(claims, rng);
+  };
+  const std::string id_token = token("id", {{"acct", {{"game_name", summoner.at("gameName")}, {"tag_line", "BR1"}}}});
+  const std::string access_token = token("access", {{"scp", json::array({"openid", "lol"})}, {"pid", puuid}});
+  const std::string signed_inventory = token("inventory", {{"items", {{"CHAMPION_SKIN", json::array({1001, 103085})}}}});
+  const std::string entitlements = token("entitlements", {{"entitlements", json::array()}});
+
+  put("/lol-gameflow/v1/gameflow-phase", "gameflow-phase.json", json("None").dump(), plain);
+  put("/lol-login/v1/session", "login-session.json",
+      json({{"accountId", account_id}, {"connected", true}, {"error", nullptr}, {"idToken", id_token},
+            {"isInLoginQueue", false}, {"isNewPlayer", false}, {"puuid", puuid}, {"state", "SUCCEEDED"},
+            {"summonerId", summoner_id}, {"userAuthToken", access_token}, {"username", "trovador.br"}})
+          .dump(),
+      plain);
+  put("/lol-chat/v1/me", "chat-me.json",
+      json({{"availability", "chat"}, {"gameName", summoner.at("gameName")}, {"gameTag", "BR1"},
+            {"icon", summoner.at("profileIconId")}, {"id", puuid + "@br1.pvp.net"},
+            {"lol", {{"level", std::to_string(summoner.at("summonerLevel").get<int>())}, {"rankedLeagueTier", "GOLD"}}},
+            {"name", summoner.at("gameName")}, {"pid", puuid + "@br1.pvp.net"}, {"platformId", "BR1"},
+            {"puuid", puuid}, {"statusMessage", "jogando com amigos"}, {"summonerId", summoner_id}})
+          .dump(),
+      plain);
+  put("/lol-ranked/v1/current-ranked-stats", "ranked-stats.json",
+      json({{"highestRankedEntry", {{"division", "II"}, {"queueType", "RANKED_SOLO_5x5"}, {"tier", "GOLD"}}},
+            {"queues", json::array({{{"division", "II"}, {"leaguePoints", 41}, {"losses", 33},
+                                     {"queueType", "RANKED_SOLO_5x5"}, {"tier", "GOLD"}, {"wins", 37}},
+                                    {{"division", "NA"}, {"leaguePoints", 0}, {"losses", 0},
+                                     {"queueType", "RANKED_FLEX_SR"}, {"tier", ""}, {"wins", 0}}})},
+            {"seasons", {{"RANKED_SOLO_5x5", {{"currentSeasonEnd", 1735689599000LL}, {"currentSeasonId", 14}}}}}})
+          .dump(),
+      plain);
+  put("/lol-honor-v2/v1/profile", "", "", {{"status", 204}});
+  put("/lol-regalia/v2/current-summoner/regalia", "regalia-current.json",
+      json({{"bannerType", "lastSeasonHighestRank"}, {"crestType", "ranked"}, {"ownerAccountId", account_id},
+            {"profileIconId", summoner.at("profileIconId")}, {"summonerLevel", summoner.at("summonerLevel")}})
+          .dump(),
+      plain);
+  put("/lol-inventory/v1/wallet?currencyTypes=%5B%22RP%22%2C%22lol_blue_essence%22%2C%22lol_orange_essence%22%2C%22"
+      "lol_mythic_essence%22%5D",
+      "wallet.json",
+      json({{"RP", 1350}, {"lol_blue_essence", 24560}, {"lol_mythic_essence", 10}, {"lol_orange_essence", 2340}}).dump(),
+      plain);
+
+  json mastery = json::array();
+  std::int64_t score = 0;
+  for (const auto& c : g.champions) {
+    const auto id = c.at("id").get<std::int64_t>();
+    if (id < 1 || rng.below(4) != 0) continue;
+    const auto level = static_cast<std::int64_t>(1 + rng.below(7));
+    score += level;
+    mastery.push_back({{"championId", id}, {"championLevel", level}, {"championPoints", level * 12600 + 37},
+                       {"lastPlayTime", 1733011200000LL - static_cast<std::int64_t>(rng.below(200)) * 86400000LL},
+                       {"puuid", puuid}, {"tokensEarned", 0}});
+  }
+  put("/lol-champion-mastery/v1/local-player/champion-mastery", "champion-mastery.json", mastery.dump(), plain);
+  put("/lol-champion-mastery/v1/local-player/champion-mastery-score", "mastery-score.json", json(score).dump(), plain);
+  put("/lol-challenges/v1/summary-player-data/local-player", "challenges-summary.json",
+      json({{"bannerId", ""}, {"crestId", "2"}, {"overallChallengeLevel", "GOLD"},
+            {"playerScores", {{puuid, 18230}}}, {"title", {{"itemId", 12}, {"name", "Colecionador"}}},
+            {"topChallenges", json::array({{{"id", 101000}, {"level", "GOLD"}}, {{"id", 202303}, {"level", "SILVER"}}})},
+            {"totalChallengeScore", 18230}})
+          .dump(),
+      plain);
+  // Not found, with the client's error body, and what it knew about the caller in it.
+  put("/lol-statstones/v2/player-summary-self", "eternals-error.json",
+      json({{"errorCode", "RPC_ERROR"}, {"httpStatus", 404},
+            {"implementationDetails", {{"accessToken", access_token}, {"authorization", "Bearer " + access_token}}},
+            {"message", "No statstone summary for player " + puuid}})
+          .dump(),
+      {{"status", 404}});
+
+  json owned_minimal = json::array();
+  for (const auto& c : g.champions) {
+    const auto id = c.at("id").get<std::int64_t>();
+    if (id < 1 || id % 3 == 0) continue;
+    owned_minimal.push_back({{"active", true}, {"alias", c.value("alias", "")}, {"id", id}, {"name", c.value("name", "")},
+                             {"ownership", {{"owned", true}}}});
+  }
+  put("/lol-champions/v1/owned-champions-minimal", "owned-champions-minimal.json", owned_minimal.dump(), plain);
+  json skins_minimal = json::array();
+  std::size_t skin_count = 0;
+  for (const auto& [key, s] : g.skins.items()) {
+    if (skin_count++ % 9 != 0) continue;
+    skins_minimal.push_back({{"championId", s.at("id").get<std::int64_t>() / 1000}, {"id", s.at("id")},
+                             {"name", s.value("name", "")}, {"ownership", {{"owned", true}}}});
+  }
+  put("/lol-champions/v1/inventories/" + summoner_text + "/skins-minimal", "skins-minimal.json", skins_minimal.dump(), plain);
+  json ward_skins = json::array();
+  for (const auto& w : g.wards) {
+    if (ward_skins.size() == 6) break;
+    ward_skins.push_back({{"id", w.at("id")}, {"name", w.value("name", "")}, {"ownership", {{"owned", true}}}});
+  }
+  put("/lol-collections/v1/inventories/" + summoner_text + "/ward-skins", "collection-ward-skins.json", ward_skins.dump(), plain);
+  for (const char* kind : {"companions", "map-skins", "damage-skins"}) {
+    put(std::string("/lol-cosmetics/v1/inventories/tft/") + kind, std::string("tft-") + kind + ".json",
+        json({{"favorites", json::array()}, {"groups", json::array({{{"items", json::array()}, {"name", "ALL"}}})},
+              {"selectedLoadoutItem", {{"contentId", "default"}, {"itemId", 1}}}})
+            .dump(),
+        plain);
+  }
+  json loot = json::array();
+  json loot_map = json::object();
+  for (int i = 0; i < 24; ++i) {
+    const std::string id = i % 3 == 0 ? "CHAMPION_RENTAL_" + std::to_string(i * 7 + 1)
+                                      : "CURRENCY_" + std::string(i % 3 == 1 ? "champion" : "cosmetic");
+    json item = {{"count", 1 + i % 4}, {"displayCategories", i % 3 == 0 ? "CHAMPION" : ""}, {"lootId", id},
+                 {"lootName", id}, {"type", i % 3 == 0 ? "CHAMPION_RENTAL" : "CURRENCY"}, {"value", 450 + 30 * i}};
+    loot.push_back(item);
+    loot_map[id] = std::move(item);
+  }
+  put("/lol-loot/v1/player-loot", "player-loot.json", loot.dump(), plain);
+  // Slow: the client builds this map on demand.
+  put("/lol-loot/v1/player-loot-map", "player-loot-map.json", loot_map.dump(), {{"delayMs", 400}});
+
+  const std::string signed_query = "?inventoryTypes=%5B%22CHAMPION_SKIN%22%5D";
+  put("/lol-inventory/v1/signedInventory" + signed_query, "signed-inventory.json",
+      json({{"entitlementsToken", entitlements}, {"signedInventoryJwt", signed_inventory}}).dump(), plain);
+  put("/lol-inventory/v1/signedInventory/simple" + signed_query, "signed-inventory-simple.json",
+      json(signed_inventory).dump(), plain);
+
+  json champion_catalog = json::array();
+  for (const auto& c : g.champions) {
+    const auto id = c.at("id").get<std::int64_t>();
+    if (id < 1) continue;
+    champion_catalog.push_back(catalog_entry("CHAMPION", id, c.value("name", ""), true,
+                                             json::array({price("RP", 790), price("lol_blue_essence", 4800)}), false));
+  }
+  put("/lol-catalog/v1/items/CHAMPION", "catalog-CHAMPION.json", champion_catalog.dump(), plain);
+  // The store's page instead of data, as the client serves it while the store is down; the page
+  // carries the session token and the player's ids in its text.
+  put("/lol-catalog/v1/items/BUNDLES", "catalog-BUNDLES.html",
+      "<!DOCTYPE html>\n<html><head><title>Loja indispon\xC3\xADvel</title></head>\n<body>\n"
+      "<p>A loja est\xC3\xA1 em manuten\xC3\xA7\xC3\xA3o. Jogador " + puuid + " (" + summoner_text + ").</p>\n"
+      "<script>window.storeSession = {token: '" + access_token + "', account: " + std::to_string(account_id) +
+      "};</script>\n</body></html>\n",
+      {{"contentType", "text/html; charset=utf-8"}});
+}
+
 void write_account(const GameData& g, const fs::path& game_dir, const fs::path& out, bool maxed) {
   fs::create_directories(out);
   Builder b{g, maxed, Rng{maxed ? 0x6d617865ull : 0x74797069ull}, {}, {}, {}};
@@ -547,6 +722,14 @@ void write_account(const GameData& g, const fs::path& game_dir, const fs::path& 
   auto put = [&](const std::string& target, const std::string& file, const std::string& body) {
     write_file(out / file, body);
     index[target] = file;
+  };
+  // An answer described in full: status, content type or delay besides the file, if any.
+  auto put_answer = [&](const std::string& target, const std::string& file, const std::string& body, json answer) {
+    if (!file.empty()) {
+      write_file(out / file, body);
+      answer["file"] = file;
+    }
+    index[target] = answer.empty() ? json(file) : answer;
   };
   auto copy = [&](const std::string& target, const std::string& src, const std::string& file) {
     put(target, file, read_file(game_dir / src));
@@ -581,6 +764,7 @@ void write_account(const GameData& g, const fs::path& game_dir, const fs::path& 
                    {"summonerId", kSummonerId}, {"summonerLevel", maxed ? 1204 : 187}, {"unnamed", false},
                    {"xpSinceLastLevel", 1180}, {"xpUntilNextLevel", 2880}};
   put("/lol-summoner/v1/current-summoner", "current-summoner.json", summoner.dump());
+  if (!maxed) write_dump_answers(g, summoner, put_answer);
   put("/lol-champions/v1/inventories/" + std::to_string(kSummonerId) + "/champions", "champions.json",
       build_champion_inventory(b).dump());
   put("/lol-patch/v1/game-version", "game-version.json", json("13.24.550.1817").dump());
