@@ -1,0 +1,167 @@
+#include "lcu/dump/anonymizer.hpp"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "lcu/util/fatal.hpp"
+
+namespace lcu::dump {
+namespace {
+
+bool is_identifying_key(std::optional<std::string_view> key) {
+  return key && std::find(IDENTIFYING_KEYS.begin(), IDENTIFYING_KEYS.end(), *key) != IDENTIFYING_KEYS.end();
+}
+
+std::uint64_t pseudonymize_number(Anonymizer& anonymizer, std::uint64_t number) {
+  const auto next = PSEUDONYM_NUMBER_BASE + anonymizer.number_pseudonyms.size();
+  return anonymizer.number_pseudonyms.try_emplace(number, next).first->second;
+}
+
+void append_session_identifier(std::vector<std::string>& out, const nlohmann::json& session, const char* key) {
+  const auto it = session.find(key);
+  if (it == session.end()) return;
+  out.push_back(it->is_string() ? it->get<std::string>()
+                                : it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// Replaces the object's keys that are exactly a collected identifier.
+void pseudonymize_keys(Anonymizer& anonymizer, nlohmann::json& object) {
+  const auto& ids = anonymizer.identifiers;
+  auto is_identifier = [&ids](const std::string& key) { return std::find(ids.begin(), ids.end(), key) != ids.end(); };
+  bool any = false;
+  for (const auto& item : object.items()) {
+    if (is_identifier(item.key())) {
+      any = true;
+      break;
+    }
+  }
+  if (!any) return;
+  nlohmann::json renamed = nlohmann::json::object();
+  for (auto& [key, member] : object.items()) {
+    renamed[is_identifier(key) ? pseudonymize_string(anonymizer, key) : key] = std::move(member);
+  }
+  object = std::move(renamed);
+}
+
+}  // namespace
+
+DumpSalt compute_dump_salt() {
+  LT_EXPECT(sodium_init() >= 0, "libsodium failed to start");
+  DumpSalt salt;
+  randombytes_buf(salt.data(), salt.size());
+  return salt;
+}
+
+std::vector<std::string> collect_identifiers(const std::optional<Summoner>& summoner,
+                                             const std::optional<nlohmann::json>& session) {
+  std::vector<std::string> ids;
+  if (summoner) {
+    ids.push_back(summoner->puuid);
+    ids.push_back(std::to_string(summoner->summoner_id));
+    ids.push_back(std::to_string(summoner->account_id));
+  }
+  if (session && session->is_object()) {
+    for (const char* key : {"puuid", "accountId", "summonerId"}) append_session_identifier(ids, *session, key);
+  }
+  std::erase_if(ids, [](const std::string& id) { return id.empty() || id == "0"; });
+  return ids;
+}
+
+std::optional<std::uint64_t> identifier_number(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+Anonymizer make_anonymizer(std::vector<std::string> identifiers, const DumpSalt& salt) {
+  Anonymizer anonymizer;
+  for (const auto& id : identifiers) {
+    if (id.size() >= kMinTextIdentifierBytes) anonymizer.id_strings.push_back(id);
+    if (auto number = identifier_number(id)) anonymizer.id_numbers.push_back(*number);
+  }
+  anonymizer.identifiers = std::move(identifiers);
+  anonymizer.salt = salt;
+  return anonymizer;
+}
+
+std::string pseudonymize_string(Anonymizer& anonymizer, std::string_view text) {
+  const std::string key(text);
+  if (auto it = anonymizer.string_pseudonyms.find(key); it != anonymizer.string_pseudonyms.end()) return it->second;
+  crypto_hash_sha256_state state;
+  crypto_hash_sha256_init(&state);
+  crypto_hash_sha256_update(&state, anonymizer.salt.data(), anonymizer.salt.size());
+  crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_final(&state, digest);
+  char hex[2 * 6 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, 6);
+  std::string pseudonym = "anon-" + std::string(hex, 12);
+  anonymizer.string_pseudonyms.emplace(key, pseudonym);
+  return pseudonym;
+}
+
+std::string scrub_identifiers(Anonymizer& anonymizer, std::string_view text) {
+  std::string out(text);
+  for (const std::string& id : anonymizer.id_strings) {
+    std::size_t at = out.find(id);
+    if (at == std::string::npos) continue;
+    const std::string pseudonym = pseudonymize_string(anonymizer, id);
+    std::string replaced;
+    replaced.reserve(out.size());
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = out.find(id, from)) {
+      replaced.append(out, from, at - from).append(pseudonym);
+      from = at + id.size();
+    }
+    replaced.append(out, from);
+    out = std::move(replaced);
+  }
+  return out;
+}
+
+void anonymize_value(Anonymizer& anonymizer, nlohmann::json& value, std::optional<std::string_view> key) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number == 0) return;
+    const auto& ids = anonymizer.id_numbers;
+    if (is_identifying_key(key) || std::find(ids.begin(), ids.end(), number) != ids.end()) {
+      value = pseudonymize_number(anonymizer, number);
+    }
+  } else if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    if (is_identifying_key(key) && !text.empty()) {
+      text = pseudonymize_string(anonymizer, text);
+    } else {
+      text = scrub_identifiers(anonymizer, text);
+    }
+  } else if (value.is_array()) {
+    for (auto& element : value) anonymize_value(anonymizer, element, key);
+  } else if (value.is_object()) {
+    for (auto& [member_key, member] : value.items()) anonymize_value(anonymizer, member, member_key);
+    pseudonymize_keys(anonymizer, value);
+  }
+}
+
+std::string scrub_user_path(std::string_view path) {
+  for (const std::string_view marker : {std::string_view("\\Users\\"), std::string_view("/Users/"),
+                                        std::string_view("/home/")}) {
+    const std::size_t at = path.find(marker);
+    if (at == std::string_view::npos) continue;
+    const std::size_t name = at + marker.size();
+    const std::size_t end = std::min(path.find_first_of("\\/", name), path.size());
+    return std::string(path.substr(0, name)) + "<user>" + std::string(path.substr(end));
+  }
+  return std::string(path);
+}
+
+}  // namespace lcu::dump

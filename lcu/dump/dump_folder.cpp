@@ -1,0 +1,142 @@
+#include "lcu/dump/dump_folder.hpp"
+
+#include <chrono>
+#include <utility>
+
+#include "lcu/collection/category_summary.hpp"
+#include "lcu/collection/inventory.hpp"
+#include "lcu/dump/shape_summary.hpp"
+#include "lcu/util/json_reader.hpp"
+#include "lcu/util/json_writer.hpp"
+#include "lcu/util/time_text.hpp"
+#include "lcu/util/utf8.hpp"
+
+namespace lcu::dump {
+namespace {
+
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+std::uint64_t whole_milliseconds(std::chrono::steady_clock::duration elapsed) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
+DumpFolderWriter::DumpFolderWriter(std::filesystem::path dir, bool anonymize, Anonymizer& anonymizer)
+    : dir_(std::move(dir)), anonymize_(anonymize), anonymizer_(anonymizer) {}
+
+Result<void, LcuError> DumpFolderWriter::add(const EndpointResult& result) {
+  DumpEntry entry;
+  entry.id = result.endpoint.id;
+  entry.group = result.endpoint.group;
+  entry.path = redact_jwt_text(result.resolved_path);
+  if (anonymize_) entry.path = scrub_identifiers(anonymizer_, entry.path);
+
+  if (!result.outcome) {
+    entry.error = redact_jwt_text(fmt_lcu_error(result.outcome.error()));
+    entries_.push_back(std::move(entry));
+    return {};
+  }
+
+  const RawResponse& response = *result.outcome;
+  entry.status = response.status;
+  entry.ok = is_success(response.status);
+  entry.elapsed_ms = whole_milliseconds(response.elapsed);
+  entry.bytes = response.body.size();
+
+  std::optional<nlohmann::json> value;
+  if (response.body.empty()) {
+    value = nlohmann::json(nullptr);
+  } else if (auto parsed = json::parse_value(response.body)) {
+    value = std::move(*parsed);
+  }
+  if (value) {
+    if (entry.ok) take_facts(entry, result, *value);
+    if (auto written = write_json_body(entry, std::move(*value)); !written) return written;
+  } else if (auto written = write_text_body(entry, response.body); !written) {
+    return written;
+  }
+
+  if (!entry.ok) entry.error = "HTTP " + std::to_string(response.status);
+  entries_.push_back(std::move(entry));
+  return {};
+}
+
+void DumpFolderWriter::take_facts(const DumpEntry& entry, const EndpointResult& result, const nlohmann::json& value) {
+  if (result.endpoint.group == EndpointGroup::Inventory) {
+    for (auto& item : model::normalize_inventory(value)) {
+      auto key = std::make_pair(item.inventory_type, item.item_id);
+      inventory_.insert_or_assign(std::move(key), std::move(item));
+    }
+  }
+  if (entry.id == "meta.region-locale") {
+    region_ = value;
+    redact_jwt_strings(*region_);
+  }
+  if (entry.id == "meta.game-version") {
+    game_version_ = value.is_string() ? std::optional(redact_jwt_text(value.get_ref<const std::string&>()))
+                                      : std::nullopt;
+  }
+}
+
+Result<void, LcuError> DumpFolderWriter::write_text_body(DumpEntry& entry, const std::string& body) {
+  std::string text = redact_jwt_text(utf8::repair(body));
+  if (anonymize_) text = scrub_identifiers(anonymizer_, text);
+  const std::string name = entry.id + ".txt";
+  if (auto written = write_dump_text(dir_ / name, text); !written) return written;
+  entry.shape = "text";
+  entry.file = name;
+  return {};
+}
+
+Result<void, LcuError> DumpFolderWriter::write_json_body(DumpEntry& entry, nlohmann::json value) {
+  redact_jwts(value, entry.id, "$", findings_);
+  if (anonymize_) anonymize_value(anonymizer_, value);
+  const std::string name = entry.id + ".json";
+  if (auto written = write_pretty_json(dir_ / name, value); !written) return written;
+  entry.shape = summarize_shape(value);
+  entry.file = name;
+  return {};
+}
+
+Result<DumpManifest, LcuError> DumpFolderWriter::finish(const LcuClient& client, std::string tool_version) {
+  std::vector<model::InventoryItem> items;
+  items.reserve(inventory_.size());
+  for (auto& [key, item] : inventory_) items.push_back(std::move(item));
+  inventory_.clear();
+  auto rows = written_value([&items](json::JsonWriter& out) {
+    out.begin_array();
+    for (const auto& item : items) model::write_inventory_item(out, item);
+    out.end_array();
+  });
+  if (!rows) return fail(std::move(rows.error()));
+  redact_jwt_strings(*rows);
+  if (auto written = write_pretty_json(dir_ / kInventoryFile, *rows); !written) return fail(std::move(written.error()));
+
+  DumpManifest manifest;
+  manifest.schema = std::string(DUMP_SCHEMA);
+  manifest.tool_version = std::move(tool_version);
+  manifest.anonymized = anonymize_;
+  manifest.credential_source = client.source();
+  if (auto* lockfile = std::get_if<CredentialSource::Lockfile>(&manifest.credential_source.value); lockfile && anonymize_) {
+    lockfile->path = scrub_user_path(lockfile->path);
+  }
+  manifest.inventory_summary = collection::build_category_summary(items);
+  manifest.game_version = std::move(game_version_);
+  manifest.region = std::move(region_);
+  manifest.jwt = std::move(findings_);
+  manifest.entries = std::move(entries_);
+  manifest.created_at = now_rfc3339();
+  manifest.tls_peer = client.last_peer_info();
+
+  auto value = serialize_manifest(manifest);
+  if (!value) return fail(std::move(value.error()));
+  // The headers, the certificate record and the source pass the text rule too: no token in a
+  // dump file, wherever it came from.
+  redact_jwt_strings(*value);
+  if (auto written = write_pretty_json(dir_ / kManifestFile, *value); !written) return fail(std::move(written.error()));
+  return manifest;
+}
+
+}  // namespace lcu::dump

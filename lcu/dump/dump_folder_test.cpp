@@ -1,0 +1,252 @@
+// From endpoint results to a dump folder: one file per answer in the dump file form, the entry
+// of each kind of result, the facts only 2xx answers give, the merged inventory, the manifest,
+// the pseudonyms of an anonymized dump and a failed write.
+#include "lcu/dump/dump_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/time_text.hpp"
+#include "testsupport/temp_dir.hpp"
+
+namespace lcu::dump {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const std::string kRedacted(kRedactedJwt);
+// header {"alg":"none"}, payload {"sub":"p"}, signature "sig"
+const std::string kToken = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJwIn0.c2ln";
+
+EndpointResult answer(std::string id, std::uint16_t status, std::string body,
+                      EndpointGroup group = EndpointGroup::Meta, std::chrono::nanoseconds elapsed = 12ms) {
+  std::string path = "/" + id;
+  return EndpointResult{make_dump_endpoint(id, path, group), path, RawResponse{status, std::move(body), elapsed}};
+}
+
+EndpointResult failure(std::string id, LcuError error, std::string path = "") {
+  if (path.empty()) path = "/" + id;
+  return EndpointResult{make_dump_endpoint(id, path, EndpointGroup::Meta), path, fail(std::move(error))};
+}
+
+LcuClient offline_client(CredentialSource source = {}) {
+  LcuCredentials credentials;
+  credentials.port = 1;
+  credentials.password = "secret";
+  credentials.source = std::move(source);
+  auto client = build_lcu_client(credentials);
+  if (!client) throw std::runtime_error(fmt_lcu_error(client.error()));
+  return std::move(*client);
+}
+
+class DumpFolder : public ::testing::Test {
+ protected:
+  TempDir dir{"lt-dump-folder"};
+  Anonymizer anonymizer = make_anonymizer({}, DumpSalt{});
+  ScopedUiLanguage english{kUiEnglish};
+
+  std::string file(const std::string& name) { return dir.read_file(name); }
+
+  DumpManifest write_all(const std::vector<EndpointResult>& results, bool anonymize = false,
+                         const LcuClient& client = offline_client()) {
+    DumpFolderWriter writer(dir.path(), anonymize, anonymizer);
+    for (const auto& r : results) {
+      auto added = writer.add(r);
+      EXPECT_TRUE(added) << r.endpoint.id << ": " << added.error();
+    }
+    auto manifest = writer.finish(client, "9.9.9");
+    EXPECT_TRUE(manifest) << manifest.error();
+    return manifest ? *manifest : DumpManifest{};
+  }
+};
+
+TEST_F(DumpFolder, EachKindOfResultGivesItsEntryAndFile) {
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "[";
+  for (int i = 0; i < 200; ++i) deep += "]";
+  const auto manifest = write_all({
+      answer("a.empty", 204, ""),
+      answer("b.not-found", 404, R"({"token":")" + kToken + R"(","message":"gone"})"),
+      answer("c.html", 200, "<p>Bearer " + kToken + "</p>\n"),
+      answer("d.latin1", 200, "caf\xe9"),
+      failure("e.refused", LcuError::Http{"Connection refused"}),
+      answer("f.deep", 200, deep),
+      answer("g.slow", 200, "1", EndpointGroup::Meta, std::chrono::milliseconds(5'000'000'000)),
+      answer("h.server", 500, "  \"down\"  "),
+  });
+  const std::vector<DumpEntry> expected = {
+      {"a.empty", "/a.empty", EndpointGroup::Meta, 204, true, 12, 0, "null", "a.empty.json", std::nullopt},
+      {"b.not-found", "/b.not-found", EndpointGroup::Meta, 404, false, 12, 69, "object{message, token}",
+       "b.not-found.json", "HTTP 404"},
+      {"c.html", "/c.html", EndpointGroup::Meta, 200, true, 12, 55, "text", "c.html.txt", std::nullopt},
+      {"d.latin1", "/d.latin1", EndpointGroup::Meta, 200, true, 12, 4, "text", "d.latin1.txt", std::nullopt},
+      {"e.refused", "/e.refused", EndpointGroup::Meta, std::nullopt, false, 0, 0, std::nullopt, std::nullopt,
+       "HTTP error: Connection refused"},
+      {"f.deep", "/f.deep", EndpointGroup::Meta, 200, true, 12, 400, "text", "f.deep.txt", std::nullopt},
+      {"g.slow", "/g.slow", EndpointGroup::Meta, 200, true, 5'000'000'000, 1, "number", "g.slow.json", std::nullopt},
+      {"h.server", "/h.server", EndpointGroup::Meta, 500, false, 12, 10, "string", "h.server.json", "HTTP 500"},
+  };
+  EXPECT_EQ(manifest.entries, expected);
+
+  EXPECT_EQ(file("a.empty.json"), "null");
+  EXPECT_EQ(file("b.not-found.json"), "{\n  \"message\": \"gone\",\n  \"token\": \"" + kRedacted + "\"\n}");
+  // Text bodies lose their tokens too, without a finding.
+  EXPECT_EQ(file("c.html.txt"), "<p>Bearer " + kRedacted + "</p>\n");
+  EXPECT_EQ(file("d.latin1.txt"), "caf\xEF\xBF\xBD");
+  EXPECT_EQ(file("f.deep.txt"), deep);
+  EXPECT_EQ(file("h.server.json"), "\"down\"");
+  ASSERT_EQ(manifest.jwt.size(), 1u);
+  EXPECT_EQ(manifest.jwt[0].endpoint, "b.not-found");
+  EXPECT_EQ(manifest.jwt[0].json_path, "$.token");
+  EXPECT_EQ(manifest.jwt[0].header, (json{{"alg", "none"}}));
+  EXPECT_EQ(manifest.jwt[0].claims, (json{{"sub", {{"type", "string"}}}}));
+  EXPECT_EQ(manifest.jwt[0].signature_bytes, 3u);
+  EXPECT_EQ(lcu::entry_names(dir.path()),
+            (std::vector<std::string>{"a.empty.json", "b.not-found.json", "c.html.txt", "d.latin1.txt", "f.deep.txt",
+                                      "g.slow.json", "h.server.json", "manifest.json", "normalized.inventory.json"}));
+}
+
+TEST_F(DumpFolder, JsonFilesAreIndentedByTwoWithSortedKeysAndNoFinalLineFeed) {
+  write_all({answer("meta.x", 200,
+                    R"({"b":[1,{"z":null,"a":"\u00e9/\u0001\"\\\n"}],"a":{},"c":[],"D":1.5e300,"e":-7,"f":0.1,)"
+                    R"("g":18446744073709551615,"h":true})")});
+  EXPECT_EQ(file("meta.x.json"),
+            "{\n"
+            "  \"D\": 1.5e+300,\n"
+            "  \"a\": {},\n"
+            "  \"b\": [\n"
+            "    1,\n"
+            "    {\n"
+            "      \"a\": \"\xC3\xA9/\\u0001\\\"\\\\\\n\",\n"
+            "      \"z\": null\n"
+            "    }\n"
+            "  ],\n"
+            "  \"c\": [],\n"
+            "  \"e\": -7,\n"
+            "  \"f\": 0.1,\n"
+            "  \"g\": 18446744073709551615,\n"
+            "  \"h\": true\n"
+            "}");
+}
+
+TEST_F(DumpFolder, OnlySuccessfulAnswersFeedTheInventoryTheRegionAndTheGameVersion) {
+  auto item = [](const char* type, int id, const char* ownership) {
+    return json{{"inventoryType", type}, {"itemId", id}, {"ownershipType", ownership}, {"purchaseDate", nullptr}};
+  };
+  const auto inv = EndpointGroup::Inventory;
+  const auto manifest = write_all({
+      answer("inventory.a", 200, json::array({item("EMOTE", 1, "OWNED"), item("EMOTE", 2, "RENTED")}).dump(), inv),
+      // A later id wins, and within one answer the later of two equal items.
+      answer("inventory.b", 200,
+             json{{"x", {item("EMOTE", 1, "LOYALTY"), item("WARD_SKIN", 3, "OWNED"), item("WARD_SKIN", 3, "F2P")}}}
+                 .dump(),
+             inv),
+      answer("inventory.c", 404, json::array({item("EMOTE", 9, "OWNED")}).dump(), inv),
+      answer("meta.c-not-inventory", 200, json::array({item("EMOTE", 8, "OWNED")}).dump()),
+      answer("meta.game-version", 200, "\"14.1.1\""),
+      answer("meta.region-locale", 200, R"({"region":"BR","note":"Bearer )" + kToken + R"("})"),
+  });
+  EXPECT_EQ(file("normalized.inventory.json"),
+            json::array({{{"category", "EMOTE"}, {"game", "LOL"}, {"inventoryType", "EMOTE"}, {"itemId", 1},
+                          {"ownershipType", "LOYALTY"}, {"purchaseDate", nullptr}},
+                         {{"category", "EMOTE"}, {"game", "LOL"}, {"inventoryType", "EMOTE"}, {"itemId", 2},
+                          {"ownershipType", "RENTED"}, {"purchaseDate", nullptr}},
+                         {{"category", "WARD_SKIN"}, {"game", "LOL"}, {"inventoryType", "WARD_SKIN"}, {"itemId", 3},
+                          {"ownershipType", "F2P"}, {"purchaseDate", nullptr}}})
+                .dump(2));
+  EXPECT_EQ(manifest.inventory_summary,
+            (std::vector<model::CategoryCount>{{model::ItemCategory::WardSkin, model::Game::Lol, 0, 1},
+                                               {model::ItemCategory::Emote, model::Game::Lol, 0, 2}}));
+  EXPECT_EQ(manifest.game_version, "14.1.1");
+  // The region as answered, but no token in it.
+  EXPECT_EQ(manifest.region, (json{{"region", "BR"}, {"note", "Bearer " + kRedacted}}));
+
+  DumpFolderWriter writer(dir.path(), false, anonymizer);
+  for (const auto& r : {answer("meta.game-version", 200, "14"), answer("meta.region-locale", 500, "{\"region\":\"BR\"}")}) {
+    ASSERT_TRUE(writer.add(r));
+  }
+  const auto other = writer.finish(offline_client(), "9.9.9");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->game_version, std::nullopt);
+  EXPECT_EQ(other->region, std::nullopt);
+  EXPECT_EQ(file("normalized.inventory.json"), "[]");
+}
+
+TEST_F(DumpFolder, TheManifestIsTheLastFileWithSortedKeysAtEveryLevel) {
+  const auto before = std::chrono::system_clock::now();
+  const auto manifest =
+      write_all({answer("meta.game-version", 200, "\"14.1.1\""), failure("z.none", LcuError::Message{"no summoner"})},
+                false, offline_client(CredentialSource{CredentialSource::Lockfile{"/home/ana/lockfile"}}));
+  const std::string text = file("manifest.json");
+  const json value = json::parse(text);
+  EXPECT_EQ(text, value.dump(2));
+  EXPECT_EQ(value.at("schema"), "lol-trovanta.raw-dump/1");
+  EXPECT_EQ(value.at("toolVersion"), "9.9.9");
+  EXPECT_EQ(value.at("anonymized"), false);
+  EXPECT_EQ(value.at("credentialSource"), (json{{"kind", "lockfile"}, {"path", "/home/ana/lockfile"}}));
+  EXPECT_EQ(value.at("tlsPeer"), nullptr);  // no certificate seen
+  EXPECT_EQ(value.at("gameVersion"), "14.1.1");
+  EXPECT_EQ(value.at("region"), nullptr);
+  EXPECT_EQ(value.at("inventorySummary"), json::array());
+  EXPECT_EQ(value.at("jwt"), json::array());
+  EXPECT_EQ(value.at("entries"),
+            (json::array({{{"bytes", 8}, {"elapsedMs", 12}, {"error", nullptr}, {"file", "meta.game-version.json"},
+                           {"group", "meta"}, {"id", "meta.game-version"}, {"ok", true}, {"path", "/meta.game-version"},
+                           {"shape", "string"}, {"status", 200}},
+                          {{"bytes", 0}, {"elapsedMs", 0}, {"error", "no summoner"}, {"file", nullptr},
+                           {"group", "meta"}, {"id", "z.none"}, {"ok", false}, {"path", "/z.none"},
+                           {"shape", nullptr}, {"status", nullptr}}})));
+  const auto created = parse_rfc3339(value.at("createdAt").get<std::string>());
+  ASSERT_TRUE(created);
+  EXPECT_GE(*created, std::chrono::floor<std::chrono::seconds>(before));
+  EXPECT_EQ(value.at("createdAt"), manifest.created_at);
+}
+
+TEST_F(DumpFolder, AnonymizedPathsBodiesTextsAndLockfilePathButNotErrorsOrRegion) {
+  anonymizer = make_anonymizer({"puuid-123456", "2847561"}, DumpSalt{});
+  auto p = [this](const std::string& text) { return pseudonymize_string(anonymizer, text); };
+  const auto client = offline_client(CredentialSource{CredentialSource::Lockfile{R"(C:\Users\ana\Riot\lockfile)"}});
+  const auto manifest = write_all(
+      {
+          EndpointResult{make_dump_endpoint("collection.x", "/c/{summonerId}/x", EndpointGroup::Collection),
+                         "/c/2847561/x", RawResponse{200, R"({"puuid":"puuid-123456","summonerId":2847561})", 1ms}},
+          answer("inventory.y", 200, R"([{"inventoryType":"EMOTE","itemId":2847561,"ownershipType":"OWNED"}])",
+                 EndpointGroup::Inventory),
+          answer("meta.region-locale", 200, R"({"region":"puuid-123456"})"),
+          answer("t.text", 200, "player puuid-123456 / 2847561"),
+          failure("z.failed", LcuError::InvalidPath{"/x/puuid-123456"}, "/x/puuid-123456"),
+      },
+      true, client);
+  EXPECT_EQ(json::parse(file("collection.x.json")), (json{{"puuid", p("puuid-123456")}, {"summonerId", 900000001}}));
+  EXPECT_EQ(manifest.entries[0].path, "/c/" + p("2847561") + "/x");
+  EXPECT_EQ(file("t.text.txt"), "player " + p("puuid-123456") + " / " + p("2847561"));
+  EXPECT_EQ(manifest.entries[4].path, "/x/" + p("puuid-123456"));
+  EXPECT_EQ(manifest.entries[4].error, R"(invalid LCU path "/x/puuid-123456" (must start with '/', no host))");
+  EXPECT_EQ(manifest.region, (json{{"region", "puuid-123456"}}));
+  // The merged inventory is never pseudonymised; the body it came from is.
+  EXPECT_EQ(json::parse(file("normalized.inventory.json"))[0].at("itemId"), 2847561);
+  EXPECT_EQ(json::parse(file("inventory.y.json"))[0].at("itemId"), 900000001);
+  EXPECT_EQ(json::parse(file("manifest.json")).at("credentialSource"),
+            (json{{"kind", "lockfile"}, {"path", R"(C:\Users\<user>\Riot\lockfile)"}}));
+  EXPECT_TRUE(manifest.anonymized);
+}
+
+TEST_F(DumpFolder, AFileThatCannotBeWrittenFailsWithTheIoText) {
+  DumpFolderWriter writer(dir / "gone", false, anonymizer);
+  auto json_body = writer.add(answer("meta.a", 200, "{}"));
+  ASSERT_FALSE(json_body);
+  EXPECT_EQ(json_body.error(), LcuError(LcuError::Io{std::nullopt, "No such file or directory (os error 2)"}));
+  EXPECT_EQ(fmt_lcu_error(json_body.error()), "I/O error: No such file or directory (os error 2)");
+  EXPECT_FALSE(writer.add(answer("meta.b", 200, "text")));
+  EXPECT_TRUE(writer.entries().empty());
+  EXPECT_FALSE(writer.finish(offline_client(), "9.9.9"));
+  EXPECT_TRUE(lcu::entry_names(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace lcu::dump

@@ -1,0 +1,218 @@
+#include "lcu/dump/jwt_redaction.hpp"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "lcu/util/json_reader.hpp"
+
+namespace lcu::dump {
+namespace {
+
+constexpr std::string_view kTokenStart = "eyJ";
+
+bool is_ascii_alnum(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool is_part_char(char c) { return is_ascii_alnum(c) || c == '-' || c == '_' || c == '='; }
+
+// The characters of a token inside a text: base64url and the dots between the parts. "=" is
+// left out, so a token right after "token=" starts a run of its own.
+bool is_run_char(char c) { return is_ascii_alnum(c) || c == '-' || c == '_' || c == '.'; }
+
+bool may_hold_token(std::string_view text) { return text.find(kTokenStart) != std::string_view::npos; }
+
+// The header and payload of a token as JSON, each a document of its own.
+std::optional<nlohmann::json> decode_json_part(std::string_view part) {
+  auto bytes = decode_base64url(part);
+  if (!bytes) return std::nullopt;
+  auto value = json::parse_value(*bytes);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+std::optional<JwtFinding> inspect_token(std::string_view token, std::string_view endpoint,
+                                        std::string_view path) {
+  const std::size_t first_dot = token.find('.');
+  const std::size_t second_dot = token.find('.', first_dot + 1);
+  auto header = decode_json_part(token.substr(0, first_dot));
+  if (!header) return std::nullopt;
+  auto payload = decode_json_part(token.substr(first_dot + 1, second_dot - first_dot - 1));
+  if (!payload || !payload->is_object()) return std::nullopt;
+  const auto signature = decode_base64url(token.substr(second_dot + 1));
+
+  nlohmann::json claims = nlohmann::json::object();
+  for (const auto& [key, value] : payload->items()) claims[key] = reduce_claim(key, value);
+  return JwtFinding{std::string(endpoint), std::string(path), std::move(*header), std::move(claims),
+                    signature ? signature->size() : 0};
+}
+
+// Replaces the object's keys that hold a token; members keep their values.
+void redact_object_keys(nlohmann::json& object) {
+  bool any = false;
+  for (const auto& item : object.items()) {
+    if (may_hold_token(item.key())) {
+      any = true;
+      break;
+    }
+  }
+  if (!any) return;
+  nlohmann::json renamed = nlohmann::json::object();
+  for (auto& [key, value] : object.items()) renamed[redact_jwt_text(key)] = std::move(value);
+  object = std::move(renamed);
+}
+
+class Walk {
+ public:
+  Walk(std::string_view endpoint, std::vector<JwtFinding>& findings)
+      : endpoint_(endpoint), findings_(findings) {}
+
+  void run(nlohmann::json& value, std::string& path) {
+    if (value.is_string()) {
+      auto& text = value.get_ref<std::string&>();
+      if (is_jwt_shaped(text)) {
+        if (auto finding = inspect_token(text, endpoint_, path)) findings_.push_back(std::move(*finding));
+        text = std::string(kRedactedJwt);
+      } else if (may_hold_token(text)) {
+        text = redact_jwt_text(text);
+      }
+    } else if (value.is_array()) {
+      const std::size_t base = path.size();
+      std::size_t index = 0;
+      for (auto& element : value) {
+        path += '[';
+        path += std::to_string(index++);
+        path += ']';
+        run(element, path);
+        path.resize(base);
+      }
+    } else if (value.is_object()) {
+      redact_object_keys(value);
+      const std::size_t base = path.size();
+      for (auto& [key, member] : value.items()) {
+        path += '.';
+        path += key;
+        run(member, path);
+        path.resize(base);
+      }
+    }
+  }
+
+ private:
+  std::string_view endpoint_;
+  std::vector<JwtFinding>& findings_;
+};
+
+}  // namespace
+
+bool is_jwt_shaped(std::string_view text) {
+  if (!text.starts_with(kTokenStart)) return false;
+  int dots = 0;
+  char previous = '.';  // an empty first part is impossible here: the text starts with "eyJ"
+  for (const char c : text) {
+    if (c == '.') {
+      if (previous == '.' || ++dots > 2) return false;
+    } else if (!is_part_char(c)) {
+      return false;
+    }
+    previous = c;
+  }
+  return dots == 2 && previous != '.';
+}
+
+std::optional<std::string> decode_base64url(std::string_view text) {
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  std::size_t length = 0;
+  // Without an end pointer libsodium refuses any character outside the alphabet; it refuses a
+  // dangling 6-bit group and set bits beyond the last byte by itself.
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                        nullptr, &length, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
+    return std::nullopt;
+  }
+  out.resize(length);
+  return out;
+}
+
+nlohmann::json describe_shape(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded:
+      return {{"type", "null"}};
+    case nlohmann::json::value_t::boolean:
+      return {{"type", "bool"}};
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      return {{"type", "number"}};
+    case nlohmann::json::value_t::string:
+    case nlohmann::json::value_t::binary:
+      return {{"type", "string"}};
+    case nlohmann::json::value_t::array: {
+      nlohmann::json keys = nlohmann::json::array();
+      if (!value.empty() && value.front().is_object()) {
+        for (const auto& item : value.front().items()) keys.push_back(item.key());
+      }
+      return {{"elementKeys", std::move(keys)}, {"len", value.size()}, {"type", "array"}};
+    }
+    case nlohmann::json::value_t::object: {
+      nlohmann::json fields = nlohmann::json::object();
+      for (const auto& [key, member] : value.items()) fields[key] = describe_shape(member);
+      return {{"fields", std::move(fields)}, {"type", "object"}};
+    }
+  }
+  return {{"type", "null"}};
+}
+
+nlohmann::json reduce_claim(std::string_view key, const nlohmann::json& value) {
+  const bool kept = std::find(KEPT_JWT_CLAIMS.begin(), KEPT_JWT_CLAIMS.end(), key) != KEPT_JWT_CLAIMS.end();
+  return kept ? value : describe_shape(value);
+}
+
+std::string redact_jwt_text(std::string_view text) {
+  if (!may_hold_token(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!is_run_char(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && is_run_char(text[end])) ++end;
+    std::size_t token_end = end;
+    while (token_end > i && text[token_end - 1] == '.') --token_end;
+    if (is_jwt_shaped(text.substr(i, token_end - i))) {
+      out += kRedactedJwt;
+      out.append(text.substr(token_end, end - token_end));
+    } else {
+      out.append(text.substr(i, end - i));
+    }
+    i = end;
+  }
+  return out;
+}
+
+void redact_jwts(nlohmann::json& value, std::string_view endpoint, std::string_view path,
+                 std::vector<JwtFinding>& findings) {
+  std::string current(path);
+  Walk(endpoint, findings).run(value, current);
+}
+
+void redact_jwt_strings(nlohmann::json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    if (may_hold_token(text)) text = redact_jwt_text(text);
+  } else if (value.is_array()) {
+    for (auto& element : value) redact_jwt_strings(element);
+  } else if (value.is_object()) {
+    redact_object_keys(value);
+    for (auto& member : value) redact_jwt_strings(member);
+  }
+}
+
+}  // namespace lcu::dump

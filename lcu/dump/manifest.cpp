@@ -1,0 +1,74 @@
+#include "lcu/dump/manifest.hpp"
+
+#include <chrono>
+#include <utility>
+
+#include "lcu/util/file_write.hpp"
+#include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_writer.hpp"
+#include "lcu/util/time_text.hpp"
+
+namespace lcu::dump {
+
+void write_json(json::JsonWriter& out, const DumpManifest& manifest) {
+  out.begin_object()
+      .member("schema", manifest.schema)
+      .member("createdAt", manifest.created_at)
+      .member("toolVersion", manifest.tool_version)
+      .member("anonymized", manifest.anonymized);
+  out.key("credentialSource");
+  write_credential_source(out, manifest.credential_source);
+  out.key("tlsPeer");
+  if (manifest.tls_peer) {
+    write_peer_cert_info(out, *manifest.tls_peer);
+  } else {
+    out.null();
+  }
+  out.member("gameVersion", manifest.game_version).member("region", manifest.region);
+  model::write_category_counts(out, "inventorySummary", manifest.inventory_summary);
+  out.key("jwt");
+  json::write_value(out, manifest.jwt);
+  out.key("entries");
+  json::write_value(out, manifest.entries);
+  out.end_object();
+}
+
+Result<nlohmann::json, LcuError> written_value(const std::function<void(json::JsonWriter&)>& write) {
+  json::JsonWriter out;
+  write(out);
+  // The writer's own output, so nothing but its nesting bounds the depth; no read limit applies.
+  auto value = nlohmann::json::parse(out.text(), nullptr, false);
+  if (value.is_discarded()) return fail(LcuError::Json{"the written value does not read back as JSON"});
+  return value;
+}
+
+Result<nlohmann::json, LcuError> serialize_manifest(const DumpManifest& manifest) {
+  return written_value([&manifest](json::JsonWriter& out) { write_json(out, manifest); });
+}
+
+Result<std::string, LcuError> pretty_json_text(const nlohmann::json& value) {
+  try {
+    return value.dump(2);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(LcuError::Json{e.what()});
+  }
+}
+
+Result<void, LcuError> write_dump_text(const std::filesystem::path& path, std::string_view text) {
+  // A dump is made again in seconds: its files need not wait for the disk, which would cost
+  // more than the whole rest of the dump.
+  if (auto written = write_file(path, text, Durability::Written); !written) {
+    return fail(LcuError::Io{std::nullopt, std::move(written.error())});
+  }
+  return {};
+}
+
+Result<void, LcuError> write_pretty_json(const std::filesystem::path& path, const nlohmann::json& value) {
+  auto text = pretty_json_text(value);
+  if (!text) return fail(std::move(text.error()));
+  return write_dump_text(path, *text);
+}
+
+std::string format_dump_stamp() { return format_compact_utc(std::chrono::system_clock::now()); }
+
+}  // namespace lcu::dump
