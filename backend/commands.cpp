@@ -11,6 +11,7 @@
 #include "backend/export.hpp"
 #include "backend/get_collection.hpp"
 #include "backend/names.hpp"
+#include "backend/raw_dump_command.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/connection/ui_language.hpp"
@@ -78,6 +79,18 @@ webview::CommandSet make_command_set(const webview::AppHandle& app) {
               if (!path) co_return lcu::fail(std::move(path.error()));
               co_return JsonText{
                   nlohmann::json(*path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+            });
+
+  // A diagnostic snapshot of the client's local API; progress goes to the page as
+  // "dump-progress" events, all of them before the answer. A failed emit does not stop the dump.
+  set.async("run_raw_dump", {"anonymize", "quick"},
+            [](webview::AppHandle app, State<AppState> state, bool anonymize, bool quick) -> Answer {
+              auto result = run_raw_dump(
+                  lcu::stored_client(*state->lcu), RawDumpRequest{anonymize, quick},
+                  [app] { return app.app_data_dir(); },
+                  [app](std::uint32_t done, std::uint32_t total) { (void)app.emit(DumpProgress{done, total}); });
+              if (!result) return lcu::fail(std::move(result.error()));
+              return JsonText{to_json(*result)};
             });
 
   // A missing or null path clears the manual lockfile path, as does one of white space only.

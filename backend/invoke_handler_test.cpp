@@ -185,8 +185,11 @@ TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
       {"App_info", json::object(), false, not_found("App_info")},
       {"app_info ", json::object(), false, not_found("app_info ")},
       {"", json::object(), false, not_found("")},
-      // In the table, but its work is not part of this program yet.
-      {"run_raw_dump", {{"anonymize", true}, {"quick", true}}, false, not_found("run_raw_dump")},
+      {"run_raw_dump", {{"anonymize", true}, {"quick", true}}, false, "Nicht mit dem League Client verbunden"},
+      {"run_raw_dump", {{"anonymize", true}}, false,
+       "invalid args `quick` for command `run_raw_dump`: command run_raw_dump missing required key quick"},
+      {"run_raw_dump", {{"anonymize", "yes"}, {"quick", false}}, false,
+       "invalid args `anonymize` for command `run_raw_dump`: invalid type: string \"yes\", expected a boolean"},
       {"set_language", json::object(), false,
        "invalid args `lang` for command `set_language`: command set_language missing required key lang"},
       {"set_language", {{"lang", "fr"}}, false,
@@ -242,7 +245,7 @@ TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn)
 
 TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
   // Commands whose work this program does not contain yet: the page is told they do not exist.
-  const std::set<std::string_view> not_built = {"run_raw_dump", "account_status", "link_start",
+  const std::set<std::string_view> not_built = {"account_status", "link_start",
                                                 "link_verify", "unlink_account", "upload_snapshot", "open_website"};
   const auto main = std::this_thread::get_id();
   for (const CommandSpec& spec : command_table()) {

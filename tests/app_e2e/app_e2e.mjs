@@ -150,6 +150,44 @@ try {
     assert.ok(lines.length > 100, `${lines.length} lines`);
   });
 
+  await check('run_raw_dump sends its progress, writes the dump folder and answers its summary', async () => {
+    await page.run(`
+      window.__progress = [];
+      const handler = T.transformCallback((e) => window.__progress.push(e.payload));
+      await T.invoke('plugin:event|listen', { event: 'dump-progress', target: { kind: 'Any' }, handler });`);
+    const started = Date.now();
+    const r = await page.run(settle('run_raw_dump', { anonymize: true, quick: false }));
+    const took = Date.now() - started;
+    assert.equal(r.ok, true, JSON.stringify(r.error));
+    const d = r.value;
+    // The bridge hands the page plain objects: the members count, not their order.
+    assert.deepEqual(Object.keys(d).sort(), ['anonymized', 'dir', 'entries', 'gameVersion', 'inventory', 'jwtFound',
+      'okCount', 'tlsSubject', 'total']);
+    assert.ok(d.dir.startsWith(join(home, 'data') + '/'), d.dir);
+    assert.match(d.dir, /\/dumps\/\d{8}-\d{6}$/);
+    assert.equal(d.anonymized, true);
+    assert.equal(d.total, 65);
+    assert.equal(d.entries.length, 65);
+    assert.equal(d.okCount, 64);
+    assert.equal(d.gameVersion, readJson('game-version.json'));
+    assert.equal(d.jwtFound, 6);
+    assert.ok(d.inventory.length > 5, JSON.stringify(d.inventory));
+    const ids = d.entries.map((e) => e.id);
+    assert.deepEqual(ids, [...ids].sort());
+    assert.deepEqual(Object.keys(d.entries[0]).sort(), ['bytes', 'elapsedMs', 'error', 'id', 'ok', 'path', 'shape', 'status']);
+    const eternals = d.entries.find((e) => e.id === 'progress.eternals');
+    assert.deepEqual([eternals.status, eternals.ok, eternals.error], [404, false, 'HTTP 404']);
+    const manifest = JSON.parse(readFileSync(join(d.dir, 'manifest.json'), 'utf8'));
+    assert.equal(manifest.entries.length, 65);
+    assert.ok(!readFileSync(join(d.dir, 'account.current-summoner.json'), 'utf8').includes(readJson('current-summoner.json').puuid));
+    // One event per result, in order (all were sent before the answer).
+    await waitFor(async () => (await page.exec('return window.__progress.length')) >= 65, 10000, 'the progress events');
+    const progress = await page.exec('return window.__progress');
+    assert.deepEqual(progress, Array.from({ length: 65 }, (_, i) => ({ done: i + 1, total: 65 })));
+    const sum = d.entries.reduce((s, e) => s + e.elapsedMs, 0);
+    console.log(`raw dump of the typical account: ${took} ms in the window; endpoints' own times ${sum} ms, / 4 = ${Math.round(sum / 4)} ms`);
+  });
+
   await check('after "en", a call while the client is stopped rejects in English', async () => {
     assert.deepEqual(await page.run(settle('set_language', { lang: 'en' })), { ok: true, value: null });
     await stopFake(fake);
