@@ -1,98 +1,46 @@
 #include "backend/website/stored_credentials.hpp"
 
+#include <utility>
+
 #include "lcu/util/json_reader.hpp"
-#include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_writer.hpp"
 
 namespace lt::backend {
 
 namespace {
 
-// What the strict reader fills: every member optional, so that "absent" (missing, or null) can
-// be told from the empty text, then required by `complete` below. A repeated member, a member
-// of another kind, a longer array and trailing text already fail the read itself.
-struct StoredMembers {
-  std::optional<std::string> access_token;
-  std::optional<std::string> access_expires_at;
-  std::optional<std::string> refresh_token;
-  std::optional<std::string> refresh_expires_at;
-  std::optional<std::string> profile_path;
-  std::optional<std::string> riot_id;
-  std::optional<std::string> puuid;
-};
-
-// Wire names by the camelCase rule; both records may come as an array of their values.
-constexpr auto json_record(lcu::json::For<StoredMembers>) {
-  using lcu::json::field;
-  return lcu::json::record<StoredMembers>(
-             "Stored", field("access_token", &StoredMembers::access_token),
-             field("access_expires_at", &StoredMembers::access_expires_at),
-             field("refresh_token", &StoredMembers::refresh_token),
-             field("refresh_expires_at", &StoredMembers::refresh_expires_at),
-             field("profile_path", &StoredMembers::profile_path), field("riot_id", &StoredMembers::riot_id),
-             field("puuid", &StoredMembers::puuid))
-      .camel_case()
-      .positional();
+// The strict reader gives a missing member its default; here every member is required. A
+// present member of another kind (null included), a repeated member, a longer array and
+// trailing text already fail the strict read; this adds the check that none is missing.
+template <class T, std::size_t... I>
+bool has_every_member(const nlohmann::json& value, std::index_sequence<I...>) {
+  if (value.is_array()) return value.size() == sizeof...(I);
+  return value.is_object() && (value.contains(lcu::json::detail::kWireName<T, I>.view()) && ...);
 }
 
-struct TokenMembers {
-  std::optional<std::string> access_token;
-  std::optional<std::string> access_expires_at;
-  std::optional<std::string> refresh_token;
-  std::optional<std::string> refresh_expires_at;
-};
-
-constexpr auto json_record(lcu::json::For<TokenMembers>) {
-  using lcu::json::field;
-  return lcu::json::record<TokenMembers>(
-             "TokenResponse", field("access_token", &TokenMembers::access_token),
-             field("access_expires_at", &TokenMembers::access_expires_at),
-             field("refresh_token", &TokenMembers::refresh_token),
-             field("refresh_expires_at", &TokenMembers::refresh_expires_at))
-      .camel_case()
-      .positional();
-}
-
-// All present, or nothing.
-template <class... Members>
-bool all_present(const Members&... members) {
-  return (members.has_value() && ...);
+template <class T>
+bool has_every_member(const nlohmann::json& value) {
+  return has_every_member<T>(value, std::make_index_sequence<lcu::json::detail::kFieldCount<T>>{});
 }
 
 }  // namespace
 
-std::string write_stored(const Stored& record) {
-  lcu::json::JsonWriter out;
-  out.begin_object()
-      .member("accessToken", record.access_token)
-      .member("accessExpiresAt", record.access_expires_at)
-      .member("refreshToken", record.refresh_token)
-      .member("refreshExpiresAt", record.refresh_expires_at)
-      .member("profilePath", record.profile_path)
-      .member("riotId", record.riot_id)
-      .member("puuid", record.puuid)
-      .end_object();
-  return std::move(out).take();
-}
+std::string write_stored(const Stored& record) { return lcu::json::to_json(record); }
 
 std::optional<Stored> read_stored(std::string_view text) {
-  auto read = lcu::json::read<StoredMembers>(text);
-  if (!read) return std::nullopt;
-  StoredMembers& m = *read;
-  if (!all_present(m.access_token, m.access_expires_at, m.refresh_token, m.refresh_expires_at, m.profile_path,
-                   m.riot_id, m.puuid))
-    return std::nullopt;
-  return Stored{std::move(*m.access_token), std::move(*m.access_expires_at), std::move(*m.refresh_token),
-                std::move(*m.refresh_expires_at), std::move(*m.profile_path), std::move(*m.riot_id),
-                std::move(*m.puuid)};
+  auto record = lcu::json::read<Stored>(text);
+  if (!record) return std::nullopt;
+  // The text has read strictly, so it parses; the tree only tells which members were there.
+  auto value = lcu::json::parse_value(text);
+  if (!value || !has_every_member<Stored>(*value)) return std::nullopt;
+  return std::move(*record);
 }
 
 std::optional<TokenResponse> read_token_response(const nlohmann::json& value) {
-  auto read = lcu::json::read_value<TokenMembers>(value);
-  if (!read) return std::nullopt;
-  TokenMembers& m = *read;
-  if (!all_present(m.access_token, m.access_expires_at, m.refresh_token, m.refresh_expires_at)) return std::nullopt;
-  return TokenResponse{std::move(*m.access_token), std::move(*m.access_expires_at), std::move(*m.refresh_token),
-                       std::move(*m.refresh_expires_at)};
+  if (!has_every_member<TokenResponse>(value)) return std::nullopt;
+  auto tokens = lcu::json::read_value<TokenResponse>(value);
+  if (!tokens) return std::nullopt;
+  return std::move(*tokens);
 }
 
 }  // namespace lt::backend

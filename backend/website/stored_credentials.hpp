@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lcu/util/record.hpp"
+
 namespace lt::backend {
 
 // The stored record, in its wire order. Lives only in the credential store.
@@ -33,6 +35,29 @@ struct TokenResponse {
 
   friend bool operator==(const TokenResponse&, const TokenResponse&) = default;
 };
+
+// Wire names by the camelCase rule; both may come as an array of their values in this order.
+constexpr auto json_record(lcu::json::For<Stored>) {
+  using lcu::json::field;
+  return lcu::json::record<Stored>("Stored", field("access_token", &Stored::access_token),
+                                   field("access_expires_at", &Stored::access_expires_at),
+                                   field("refresh_token", &Stored::refresh_token),
+                                   field("refresh_expires_at", &Stored::refresh_expires_at),
+                                   field("profile_path", &Stored::profile_path), field("riot_id", &Stored::riot_id),
+                                   field("puuid", &Stored::puuid))
+      .camel_case()
+      .positional();
+}
+
+constexpr auto json_record(lcu::json::For<TokenResponse>) {
+  using lcu::json::field;
+  return lcu::json::record<TokenResponse>("TokenResponse", field("access_token", &TokenResponse::access_token),
+                                          field("access_expires_at", &TokenResponse::access_expires_at),
+                                          field("refresh_token", &TokenResponse::refresh_token),
+                                          field("refresh_expires_at", &TokenResponse::refresh_expires_at))
+      .camel_case()
+      .positional();
+}
 
 // Compact JSON, members "accessToken", "accessExpiresAt", "refreshToken", "refreshExpiresAt",
 // "profilePath", "riotId", "puuid" in this order.

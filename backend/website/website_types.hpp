@@ -1,21 +1,20 @@
 #pragma once
 // The website commands' answers as the page sees them: the account link state, the running
 // link challenge (never with its secret), the challenge icon's names, the result of checking a
-// challenge and the result of a snapshot upload. Plain values with their compact JSON writers
-// (members in declared order, null for an empty nullable member) and their descriptions for the
-// typed-binding registry.
+// challenge and the result of a snapshot upload. Each is declared once (lcu/util/record.hpp):
+// its table drives the compact JSON writer (members in declared order, null for an empty
+// nullable member) and the description for the typed-binding registry.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "lcu/util/record.hpp"
 #include "lcu/util/type_meta.hpp"
 
-namespace lcu::json {
-class JsonWriter;
-}
-
 namespace lt::backend {
+
+inline constexpr std::string_view kWebsiteModule = "lol_trovanta_lib::website";
 
 // The challenge icon's name in both languages, so the player can search for it in the client.
 inline constexpr lcu::meta::DeclPlace kIconNamePlace{"backend/website/website_types.hpp", __LINE__ + 1};
@@ -31,7 +30,7 @@ inline constexpr lcu::meta::DeclPlace kLinkChallengePlace{"backend/website/websi
 struct LinkChallenge {
   std::uint32_t icon_id = 0;
   IconName icon_name;
-  std::string expires_at;  // RFC 3339, UTC
+  std::string expires_at;  // RFC 3339, as the website sent it
   std::string riot_id;
 
   friend bool operator==(const LinkChallenge&, const LinkChallenge&) = default;
@@ -74,12 +73,55 @@ struct LinkCheck {
   friend bool operator==(const LinkCheck&, const LinkCheck&) = default;
 };
 
-// Each writes one value at the writer's current position.
-void write_json(lcu::json::JsonWriter& out, const IconName& name);
-void write_json(lcu::json::JsonWriter& out, const LinkChallenge& challenge);
-void write_json(lcu::json::JsonWriter& out, const AccountLink& link);
-void write_json(lcu::json::JsonWriter& out, const UploadResult& result);
-void write_json(lcu::json::JsonWriter& out, const LinkCheck& check);
+// No naming rule: the declared names are the wire names.
+constexpr auto json_record(lcu::json::For<IconName>) {
+  using lcu::json::field;
+  return lcu::json::record<IconName>("IconName", field("de", &IconName::de), field("en", &IconName::en))
+      .described(kWebsiteModule, kIconNamePlace);
+}
+
+constexpr auto json_record(lcu::json::For<LinkChallenge>) {
+  using lcu::json::field;
+  return lcu::json::record<LinkChallenge>(
+             "LinkChallenge", field("icon_id", &LinkChallenge::icon_id),
+             field("icon_name", &LinkChallenge::icon_name)
+                 .doc("Name des Icons auf Deutsch und Englisch, damit man es im Client suchen kann."),
+             field("expires_at", &LinkChallenge::expires_at), field("riot_id", &LinkChallenge::riot_id))
+      .camel_case()
+      .described(kWebsiteModule, kLinkChallengePlace)
+      .doc("Laufende Verknüpfung, wie sie die UI anzeigt (ohne Secret).");
+}
+
+constexpr auto json_record(lcu::json::For<AccountLink>) {
+  using lcu::json::field;
+  return lcu::json::record<AccountLink>(
+             "AccountLink", field("linked", &AccountLink::linked), field("riot_id", &AccountLink::riot_id),
+             field("profile_url", &AccountLink::profile_url), field("last_upload", &AccountLink::last_upload),
+             field("visibility", &AccountLink::visibility), field("pending", &AccountLink::pending),
+             field("website", &AccountLink::website))
+      .camel_case()
+      .described(kWebsiteModule, kAccountLinkPlace);
+}
+
+constexpr auto json_record(lcu::json::For<UploadResult>) {
+  using lcu::json::field;
+  return lcu::json::record<UploadResult>(
+             "UploadResult", field("snapshot_id", &UploadResult::snapshot_id),
+             field("trust_level", &UploadResult::trust_level), field("items", &UploadResult::items),
+             field("warnings", &UploadResult::warnings), field("profile_url", &UploadResult::profile_url))
+      .camel_case()
+      .described(kWebsiteModule, kUploadResultPlace);
+}
+
+constexpr auto json_record(lcu::json::For<LinkCheck>) {
+  using lcu::json::field;
+  return lcu::json::record<LinkCheck>("LinkCheck", field("linked", &LinkCheck::linked),
+                                      field("icon_id", &LinkCheck::icon_id),
+                                      field("current_icon_id", &LinkCheck::current_icon_id),
+                                      field("profile_url", &LinkCheck::profile_url))
+      .camel_case()
+      .described(kWebsiteModule, kLinkCheckPlace);
+}
 
 // The whole JSON text of one value.
 std::string to_json(const IconName& name);
