@@ -19,9 +19,11 @@ bool is_ascii_alnum(char c) {
 
 bool is_part_char(char c) { return is_ascii_alnum(c) || c == '-' || c == '_' || c == '='; }
 
-// The characters of a token inside a text: base64url and the dots between the parts. "=" is
-// left out, so a token right after "token=" starts a run of its own.
+// The characters of a run inside a text: base64url and dots. "=" does not start or continue a
+// run, so a token right after "token=" starts a run of its own; a run that starts like a token
+// goes on over "=", which the shape test allows inside a part (padding).
 bool is_run_char(char c) { return is_ascii_alnum(c) || c == '-' || c == '_' || c == '.'; }
+bool is_token_run_char(char c) { return is_run_char(c) || c == '='; }
 
 bool may_hold_token(std::string_view text) { return text.find(kTokenStart) != std::string_view::npos; }
 
@@ -183,7 +185,11 @@ std::string redact_jwt_text(std::string_view text) {
       continue;
     }
     std::size_t end = i;
-    while (end < text.size() && is_run_char(text[end])) ++end;
+    if (text.substr(i).starts_with(kTokenStart)) {
+      while (end < text.size() && is_token_run_char(text[end])) ++end;
+    } else {
+      while (end < text.size() && is_run_char(text[end])) ++end;
+    }
     std::size_t token_end = end;
     while (token_end > i && text[token_end - 1] == '.') --token_end;
     if (is_jwt_shaped(text.substr(i, token_end - i))) {

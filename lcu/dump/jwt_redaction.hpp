@@ -69,8 +69,9 @@ nlohmann::json describe_shape(const nlohmann::json& value);
 nlohmann::json reduce_claim(std::string_view key, const nlohmann::json& value);
 
 // Every token inside `text` replaced. A token here is a maximal run of ASCII letters, digits,
-// "-", "_" and "." that begins with "eyJ" and, without the dots that end it (the end of a
-// sentence), is JWT-shaped. Text without "eyJ" comes back unchanged.
+// "-", "_" and "." that begins with "eyJ" (and then also takes in "=", the padding a part may
+// carry) and, without the dots that end it (the end of a sentence), is JWT-shaped. Text without
+// "eyJ" comes back unchanged.
 std::string redact_jwt_text(std::string_view text);
 
 // The walk over one body, depth first: arrays by index, objects in ascending key order. A string

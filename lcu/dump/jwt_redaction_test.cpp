@@ -32,6 +32,8 @@ std::string token(const json& payload, const std::string& signature = std::strin
 
 const std::string kToken = token({{"sub", "player-1"}, {"exp", 1700000000}});
 const std::string kOther = token({{"sub", "player-2"}});
+// Padding left on the first and last parts, which the shape test allows.
+const std::string kPadded = b64url(kHeader.dump()) + "==." + b64url(json{{"sub", "p"}}.dump()) + "." + b64url("s") + "==";
 
 TEST(JwtShape, OnlyThreeNonEmptyBase64urlPartsStartingWithTheHeaderMark) {
   struct Case {
@@ -209,6 +211,8 @@ TEST(JwtText, EveryTokenRunIsReplacedInPlace) {
       {kToken, r},
       {kToken + " and " + kOther, r + " and " + r},
       {"token=" + kToken + "&next=1", "token=" + r + "&next=1"},
+      {"Bearer " + kPadded + "; next", "Bearer " + r + "; next"},  // padding inside a part
+      {"t=" + kPadded + "=&n", "t=" + r + "&n"},
       {"expired: " + kToken + ".", "expired: " + r + "."},   // the end of a sentence
       {"'" + kToken + "'", "'" + r + "'"},
       {"<b>" + kToken + "</b>", "<b>" + r + "</b>"},
