@@ -29,6 +29,8 @@ describe('translate', () => {
     { lang: 'en', key: 'status.notRunning', values: undefined, want: 'Client not running' },
     { lang: 'en', key: 'no.such.key', values: { n: 3 }, want: 'no.such.key' },
     { lang: 'de', key: 'missing.{n}', values: { n: 3 }, want: 'missing.3' },
+    { lang: 'en', key: 'constructor', values: undefined, want: 'constructor' },
+    { lang: 'de', key: 'toString', values: { n: 1 }, want: 'toString' },
     { lang: 'de', key: 'sync.minutes', values: undefined, want: 'zuletzt synchronisiert vor {n} Minuten' },
     { lang: 'de', key: 'common.ownedOf', values: { owned: 3, total: 10 }, want: '3 von 10 im Besitz' },
     { lang: 'en', key: 'common.ownedOf', values: { total: 1380, extra: 'x' }, want: '{owned} of 1380 owned' },

@@ -7,7 +7,7 @@ import { dictionaries } from './dictionaries';
  * without a value stay as written.
  */
 export function translate(key: string, values?: Record<string, unknown>): string {
-  let text = dictionaries[languageStore.lang][key] ?? dictionaries.de[key] ?? key;
+  let text = lookup(languageStore.lang, key) ?? lookup('de', key) ?? key;
   if (values) {
     for (const [name, value] of Object.entries(values)) {
       text = text.split(`{${name}}`).join(String(value));
@@ -18,7 +18,13 @@ export function translate(key: string, values?: Record<string, unknown>): string
 
 /** `translate(key)` when the key exists, else the fallback unchanged. */
 export function translateOr(key: string, fallback: string): string {
-  return key in dictionaries.de ? translate(key) : fallback;
+  return lookup('de', key) !== undefined ? translate(key) : fallback;
+}
+
+// Only the tables' own keys count: a key such as "constructor" is no text.
+function lookup(lang: 'de' | 'en', key: string): string | undefined {
+  const table = dictionaries[lang];
+  return Object.hasOwn(table, key) ? table[key] : undefined;
 }
 
 /** Plural label of an item category; the wire name for a category without a label. */
