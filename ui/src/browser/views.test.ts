@@ -113,6 +113,21 @@ describe('collection views', () => {
       await page.getByRole('button', { name: 'Legendary', exact: true }).click();
       await page.getByRole('combobox', { name: t.sort }).selectOption('priceDesc');
       await expect.poll(() => page.locator('main .card .title').first().textContent()).toBe('Samira Soul Fighter');
+      // A kind text that fills its row stands 8px before the price badge.
+      const gap = await cards(page)
+        .first()
+        .evaluate((card) => {
+          const kind = card.querySelector<HTMLElement>('.kind')!;
+          const own = [...kind.childNodes];
+          kind.textContent = 'Legendary '.repeat(20);
+          // Measured to the price's text, whatever box holds it.
+          const figures = document.createRange();
+          figures.selectNodeContents(card.querySelector('.price')!);
+          const px = figures.getBoundingClientRect().left - kind.getBoundingClientRect().right;
+          kind.replaceChildren(...own);
+          return px;
+        });
+      expect(gap).toBeCloseTo(8, 1);
 
       // Every skin: 96 cards, then 96 more once the load-more row is scrolled into reach.
       await page.getByRole('radio', { name: t.all, exact: true }).click();
