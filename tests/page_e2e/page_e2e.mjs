@@ -28,7 +28,7 @@ const { caFile, env, remove, leagueDir } = await programHome('lt-page-e2e-');
 const startFake = fakeLeagueClient({ binary: arg('--fake'), dir: leagueDir, fixtures, caFile });
 
 const LOAD = 300000; // the whole collection of an account that owns everything
-const STEP = 60000; // anything the page does on its own after a click
+const STEP = 120000; // anything the page does on its own after a click
 
 const { check, fail, finish } = checks();
 let fake;
@@ -40,16 +40,19 @@ try {
   const page = await openSession(wd, program);
   const text = (css) => page.exec(`return document.querySelector(arguments[0])?.textContent ?? null`, css);
   const count = (css) => page.exec(`return document.querySelectorAll(arguments[0]).length`, css);
-  // Clicks the button under `scope` whose text is exactly `label`.
-  const click = async (scope, label) => {
-    const found = await page.exec(
-      `const b = [...document.querySelectorAll(arguments[0] + ' button')].find((e) => e.textContent.trim() === arguments[1]);
-       b?.click(); return !!b;`,
-      scope,
-      label,
+  // Clicks the button under `scope` whose text is exactly `label`, once there is one.
+  const click = (scope, label) =>
+    waitFor(
+      () =>
+        page.exec(
+          `const b = [...document.querySelectorAll(arguments[0] + ' button')].find((e) => e.textContent.trim() === arguments[1]);
+           b?.click(); return !!b;`,
+          scope,
+          label,
+        ),
+      LOAD,
+      `a button "${label}" in ${scope}`,
     );
-    assert.ok(found, `no button "${label}" in ${scope}`);
-  };
   const shoot = async (name) => {
     // Two frames, so what the picture shows has been painted; then a moment for lazy images.
     await page.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
@@ -60,6 +63,9 @@ try {
     wd('POST', `/session/${page.sid}/actions`, {
       actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
     });
+  // Clicks the first card once there is one.
+  const openCard = () =>
+    waitFor(() => page.exec(`const c = document.querySelector('main .card'); c?.click(); return !!c;`), LOAD, 'a card to click');
   const noPageScroll = async () => {
     const m = await page.exec(`const d = document.documentElement;
       return { sh: d.scrollHeight, ch: d.clientHeight, iw: innerWidth, cw: d.clientWidth, body: getComputedStyle(document.body).overflow };`);
@@ -83,9 +89,11 @@ try {
   await check('skins: a grid of 96 that grows by scrolling to its end', async () => {
     await click('nav', 'Skins');
     await waitFor(async () => (await count('main .card')) === 96, STEP, 'the first 96 skins');
-    const line = await text('.section-title .count');
+    // Read within waits: a reconnection on a busy machine loads the collection afresh, and the
+    // view is empty for that while.
+    const line = await waitFor(() => text('.section-title .count'), LOAD, 'the count line');
     assert.match(line, /^[\d.]+ von [\d.]+ im Besitz$/, line);
-    assert.match(await text('.more button'), /^Mehr laden \([\d.]+ weitere\)$/);
+    assert.match(await waitFor(() => text('.more button'), LOAD, 'the load-more button'), /^Mehr laden \([\d.]+ weitere\)$/);
     // Scrolled to the end again on every poll, in case the view was made afresh meanwhile (a
     // reconnection does that).
     await waitFor(async () => {
@@ -98,8 +106,8 @@ try {
   });
 
   await check('a skin card opens the detail dialog; Escape and the close button close it', async () => {
-    const title = await text('main .card .title');
-    await page.exec(`document.querySelector('main .card').click();`);
+    const title = await waitFor(() => text('main .card .title'), LOAD, 'a skin card');
+    await openCard();
     await waitFor(() => page.exec(`return document.querySelector('dialog.detail')?.open`), STEP, 'the dialog');
     assert.equal(await text('dialog.detail h2'), title);
     assert.match(await text('dialog.detail dl'), /Wert/);
@@ -107,7 +115,7 @@ try {
     await key('\uE00C');
     await waitFor(async () => !(await page.exec(`return document.querySelector('dialog.detail').open`)), STEP, 'Escape to close');
     assert.equal(await count('dialog.detail .panel'), 0);
-    await page.exec(`document.querySelector('main .card').click();`);
+    await openCard();
     await waitFor(() => page.exec(`return document.querySelector('dialog.detail')?.open`), STEP, 'the dialog again');
     await page.exec(`document.querySelector('dialog.detail button.close').click();`);
     await waitFor(async () => (await count('dialog.detail .panel')) === 0, STEP, 'the close button to close');
