@@ -127,10 +127,14 @@ bool is_jwt_shaped(std::string_view text) {
 
 std::optional<std::string> decode_base64url(std::string_view text) {
   while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  // libsodium takes some bytes above 0x7F for letters of the alphabet, so the alphabet is
+  // checked here first.
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_alnum(c) || c == '-' || c == '_'; })) {
+    return std::nullopt;
+  }
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
-  // Without an end pointer libsodium refuses any character outside the alphabet; it refuses a
-  // dangling 6-bit group and set bits beyond the last byte by itself.
+  // libsodium refuses a dangling 6-bit group and set bits beyond the last byte by itself.
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
                         nullptr, &length, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
     return std::nullopt;

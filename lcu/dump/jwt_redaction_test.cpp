@@ -80,6 +80,7 @@ TEST(Base64url, TrailingPaddingRemovedRemainderOneAndStrayBitsRefused) {
       {"Y=Q", std::nullopt},    // "=" not at the end
       {"+/8", std::nullopt},    // standard alphabet
       {"YQ ", std::nullopt},
+      {"YWJj\xff\xff\xff\xff", std::nullopt},  // bytes above 0x7F are no letters either
       {"===", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_base64url(c.text), c.bytes) << c.text;
