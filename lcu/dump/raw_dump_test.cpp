@@ -5,8 +5,6 @@
 #include "lcu/dump/raw_dump.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "lcu/dump/anonymizer.hpp"
 #include "lcu/dump/endpoints.hpp"
 #include "testsupport/fake_league_client.hpp"
+#include "testsupport/file_size_limit.hpp"
 #include "testsupport/temp_dir.hpp"
 
 namespace lcu::dump {
@@ -322,19 +322,10 @@ TEST_F(RawDumpTypical, TheEndpointWhoseIdSortsLaterWinsTheMergedInventory) {
 }
 
 TEST_F(RawDumpTypical, AFileThatCannotBeWrittenStopsTheDumpWithoutAManifest) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction old_action {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
-  rlimit old_limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  rlimit small = old_limit;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto limit = std::make_optional<ScopedFileSizeLimit>(64 * 1024);
   auto dump = raw_dump(*client, DumpOptions{home / "dumps" / "x", false, true, "0.5.2"},
                        [this](std::uint32_t done, std::uint32_t total) { progress.emplace_back(done, total); });
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &old_action, nullptr);
+  limit.reset();
   ASSERT_FALSE(dump);
   EXPECT_EQ(fmt_lcu_error(dump.error()), "I/O error: File too large (os error 27)");
   const auto names = entry_names(home / "dumps" / "x");

@@ -2,14 +2,14 @@
 #include "lcu/util/file_write.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testsupport/file_size_limit.hpp"
 #include "testsupport/temp_dir.hpp"
 
 namespace lcu {
@@ -32,20 +32,11 @@ TEST(WriteFile, FailedWriteKeepsTheEarlierFile) {
   TempDir dir("lt-file-write");
   const fs::path target = dir / "export.json";
   ASSERT_TRUE(write_file(target, "complete earlier export"));
-  // The file size limit makes the write fail part-way (EFBIG instead of the signal).
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction old_action {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
-  rlimit old_limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  // The file size limit makes the write fail part-way.
+  auto limit = std::make_optional<ScopedFileSizeLimit>(4096);
   auto on_disk = write_file(target, std::string(100000, 'x'));
   auto written = write_file(target, std::string(100000, 'y'), Durability::Written);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &old_action, nullptr);
+  limit.reset();
   for (const auto& result : {on_disk, written}) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "File too large (os error 27)");
