@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -17,7 +18,10 @@
 #include "backend/command_registry.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/connection/ui_language.hpp"
+#include "backend/names.hpp"
+#include "platform/webview/task_pool.hpp"
 #include "testsupport/fake_engine.hpp"
+#include "testsupport/fake_mirror.hpp"
 
 namespace lt::backend {
 namespace {
@@ -369,6 +373,62 @@ TEST_F(AppCoreRefusingStore, StartsWithoutTheCredentialEntryAndAnswersCommands) 
   EXPECT_EQ(state()->website->base_url, "https://web.example.test");
   EXPECT_TRUE(call("app_info").answer.ok);
   EXPECT_EQ(call("get_status").answer.text, R"({"state":"starting"})");
+}
+
+// Threads of this process now.
+size_t process_threads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stoul(line.substr(8));
+  return 0;
+}
+
+// A mirror that takes the first names request and never answers it.
+class AppCoreSilentMirror : public AppCore {
+ protected:
+  void SetUp() override {
+    mirror.set_reply("de_de", "skins.json", testsupport::reply::Slow{std::chrono::hours(1), 200, "{}"});
+    SetupOptions options;
+    options.mirror_origin = mirror.origin();
+    options.web_root_pem = testsupport::FakeMirror::root_pem();
+    start(std::move(options));
+  }
+  testsupport::FakeMirror mirror;
+};
+
+TEST_F(AppCoreSilentMirror, AThousandWaitingNamesCallsHoldNoThreadAndEachAnswersOnceTheMirrorFails) {
+  const size_t threads_before = process_threads();
+  constexpr int kCalls = 1000;
+  std::mutex mutex;
+  std::vector<Answer> answers;
+  for (int i = 0; i < kCalls; ++i) {
+    webview::Resolver resolver(
+        [&](Answer a) {
+          std::lock_guard lock(mutex);
+          answers.push_back(std::move(a));
+        },
+        "localized_names");
+    json message = {{"key", key}, {"cmd", "localized_names"}, {"args", {{"lang", "de"}}}};
+    app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
+  }
+  // One call waits inside its download, all others wait for the names cache.
+  ASSERT_TRUE(engine->pump_until(
+      [&] { return mirror.request_paths().size() == 1 && state()->names->calls_waiting() == kCalls - 1; }));
+  const size_t limit = webview::TaskPoolLimits{}.workers;
+  EXPECT_LE(webview::TaskPool::shared().threads(), limit);
+  EXPECT_LE(process_threads(), threads_before + limit);
+  // Other commands are not held up by them.
+  EXPECT_EQ(call("get_collection").answer.text, "Nicht mit dem League Client verbunden");
+
+  mirror.stop();  // the held request ends and no new one is taken
+  ASSERT_TRUE(engine->pump_until([&] {
+    std::lock_guard lock(mutex);
+    return answers.size() == kCalls;
+  }));
+  std::lock_guard lock(mutex);
+  for (const Answer& a : answers) EXPECT_FALSE(a.ok) << a.text;
+  EXPECT_LE(process_threads(), threads_before + limit);
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ class NamesClient {
   // The mirror origin + kNamesMirrorPath, without a trailing "/".
   const std::string& base_url() const { return base_url_; }
   const HttpClient& http() const { return http_; }
+  // Calls waiting for the cache while another one holds it (for diagnostics and tests).
+  std::size_t calls_waiting() const { return cache_lock_.waiting(); }
 
  private:
   friend webview::Task<lcu::Result<LocalizedNames, std::string>> localized_names(NamesClient& names, Language lang);

@@ -71,6 +71,15 @@ try {
     });
   });
 
+  await check('an argument nested 100,000 levels deep is rejected as malformed', async () => {
+    const r = await page.run(`
+      let v = 0;
+      for (let i = 0; i < 100000; i++) v = [v];
+      try { return { ok: true, value: await T.invoke('add', { a: v, b: 1 }) }; }
+      catch (e) { return { ok: false, error: e, type: typeof e }; }`);
+    assert.deepEqual(r, { ok: false, error: 'malformed command call', type: 'string' });
+  });
+
   // Figures for the report, not targets: one round trip, and 1000 calls in flight at once.
   const figures = await page.run(`
     const t0 = performance.now();
