@@ -153,11 +153,8 @@ class AppCore : public ::testing::Test {
   std::vector<json> status_events() {
     std::vector<json> out;
     for (const std::string& s : engine->scripts) {
-      auto start = s.find("const p=");
-      auto end = s.find(";T.runCallback(");
-      if (start == std::string::npos || end == std::string::npos) continue;
       if (s.find("event:\"status-changed\"") == std::string::npos) continue;
-      out.push_back(json::parse(s.substr(start + 8, end - start - 8)));
+      for (json& v : testsupport::values_in_script(s)) out.push_back(std::move(v));
     }
     return out;
   }

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/webview/engine.hpp"
 
 namespace testsupport {
@@ -73,5 +75,20 @@ class FakeEngine final : public lt::webview::Engine {
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;
 };
+
+// The values a script of the shell hands to the page, in order: each travels as a string
+// literal in `JSON.parse("...")`.
+inline std::vector<nlohmann::json> values_in_script(const std::string& script) {
+  std::vector<nlohmann::json> values;
+  const std::string marker = "JSON.parse(\"";
+  for (size_t at = script.find(marker); at != std::string::npos; at = script.find(marker, at)) {
+    size_t begin = at + marker.size() - 1, end = begin + 1;
+    while (end < script.size() && script[end] != '"') end += script[end] == '\\' ? 2 : 1;
+    std::string text = nlohmann::json::parse(script.substr(begin, end + 1 - begin)).get<std::string>();
+    values.push_back(nlohmann::json::parse(text));
+    at = end;
+  }
+  return values;
+}
 
 }  // namespace testsupport

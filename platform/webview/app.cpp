@@ -96,12 +96,15 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
     return *engine_;
   }
 
+  // The page starts loading (in WebKit's own processes) as soon as the window exists, while the
+  // plugins and the setup step run here. No command can overtake the setup step: calls arrive
+  // through the main loop, which runs only once this returns.
   void start_window() {
     engine_->create_window();
+    engine_->load_page();
     AppHandle handle(shared_from_this());
     for (const auto& p : plugins_) p->setup(handle);
     if (setup_) setup_(handle);
-    engine_->load_page();
   }
 
   void remember_command_line(int argc, char** argv) {

@@ -169,8 +169,8 @@ class App {
   [[noreturn]] void run(int argc, char** argv);
 
   // For tests without a window: attaches an engine made by `make` (with the options run would
-  // use), creates its window, runs the plugins' and the setup step, and loads the page. The
-  // host receives the engine's callbacks.
+  // use), creates its window, starts loading the page, and runs the plugins' and the setup step.
+  // The host receives the engine's callbacks.
   using EngineFactory = std::function<std::unique_ptr<Engine>(EngineHost& host, EngineOptions options)>;
   void start(const EngineFactory& make, RunOptions options = {});
   EngineHost& host();

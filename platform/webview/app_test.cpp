@@ -96,7 +96,7 @@ class ShellCore : public ::testing::Test {
       return commands.handle(call);
     });
     builder.setup([this](const AppHandle& app) {
-      setup_ran_before_load = std::find(engine->events.begin(), engine->events.end(), "load") == engine->events.end();
+      events_at_setup = engine->events;
       app.manage(std::make_shared<int>(42));
     });
     app.emplace(builder.build(test_context()));
@@ -124,12 +124,13 @@ class ShellCore : public ::testing::Test {
   std::string script, key;
   Answers answers;
   std::vector<std::string> handler_calls;
-  bool setup_ran_before_load = false;
+  std::vector<std::string> events_at_setup;
 };
 
-TEST_F(ShellCore, SetupRunsAfterTheWindowAndBeforeThePage) {
-  EXPECT_TRUE(setup_ran_before_load);
-  EXPECT_EQ(engine->events, (std::vector<std::string>{"window", "load"}));
+TEST_F(ShellCore, SetupRunsAfterTheWindowAndBeforeAnyCall) {
+  // The page starts loading with the window; the setup step runs before the main loop, so before
+  // any call of the page can reach a command.
+  EXPECT_EQ(events_at_setup, (std::vector<std::string>{"window", "load"}));
   EXPECT_EQ(*app->handle().state<int>(), 42);
   EXPECT_FALSE(app->handle().manage(std::make_shared<int>(7)));  // the first value stays
   EXPECT_EQ(*app->handle().state<int>(), 42);
@@ -224,7 +225,8 @@ struct Page {
         "window.webkit = {messageHandlers: {trovanta: {postMessage(m) {"
         "  if (typeof m.args.f === 'function') throw new TypeError('cannot be cloned');"
         "  posted.push(m);"
-        "  return Promise.resolve(m.cmd === 'good' ? {ok: true, value: {n: 1}} : {ok: false, error: 'Kaputt'}); }}}};");
+        "  const replies = {good: {ok: true, value: {n: 1}}, bad: {ok: false, error: 'Kaputt'}};"
+        "  return Promise.resolve(m.cmd in replies ? JSON.stringify(replies[m.cmd]) : '{not json'); }}}};");
     run(bridge);
   }
   std::string run(const std::string& js) {
@@ -241,8 +243,10 @@ TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
   page.run("globalThis.out = [];"
            "window.__TROVANTA__.invoke('good').then(v => out.push(['ok', v]));"
            "window.__TROVANTA__.invoke('bad', {x: 1}).catch(e => out.push(['err', e, typeof e]));"
-           "window.__TROVANTA__.invoke('good', {f: () => 1}).catch(e => out.push(['unsendable', e]));");
-  EXPECT_EQ(page.run("out"), R"([["unsendable","cannot be cloned"],["ok",{"n":1}],["err","Kaputt","string"]])");
+           "window.__TROVANTA__.invoke('good', {f: () => 1}).catch(e => out.push(['unsendable', e]));"
+           "window.__TROVANTA__.invoke('garbled').catch(e => out.push(['garbled', e]));");
+  EXPECT_EQ(page.run("out"), R"([["unsendable","cannot be cloned"],["ok",{"n":1}],["err","Kaputt","string"],)"
+                             R"(["garbled","invalid reply from the back end"]])");
   // Arguments default to {}; the key travels with every call.
   EXPECT_EQ(page.run("posted[0].args"), "{}");
   EXPECT_EQ(page.run("posted[1].key"), json(key).dump());
@@ -256,7 +260,7 @@ TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
   EXPECT_EQ(json::parse(page.run("deep")),
             json::parse(R"({"126":"sent","127":"malformed command call","100000":"malformed command call",
                             "cycle":"malformed command call"})"));
-  EXPECT_EQ(page.run("posted.length"), "3");
+  EXPECT_EQ(page.run("posted.length"), "4");  // good, bad, garbled, 126 levels
   // The bridge object cannot be replaced by page code.
   page.run("try { window.__TROVANTA__ = null; } catch (e) {}");
   EXPECT_EQ(page.run("typeof window.__TROVANTA__.invoke"), "\"function\"");
@@ -296,6 +300,20 @@ TEST_F(ShellCore, EventsReachListenersUntilTheyUnlisten) {
   EXPECT_FALSE(app->handle().emit("ok", "{not json"));
   Answer bad = call("plugin:event|listen", {{"event", "x y"}, {"handler", 1}});
   EXPECT_EQ(bad.text, "invalid event name: x y");
+}
+
+TEST_F(ShellCore, EventsAndCallbacksArriveIntactThroughTheirStringForm) {
+  Page page(script);
+  page.run("globalThis.got = []; globalThis.h = window.__TROVANTA__.transformCallback(e => got.push(e.payload));");
+  ASSERT_TRUE(call("plugin:event|listen", {{"event", "ping"}, {"handler", std::stoull(page.run("h"))}}).ok);
+  // Quotes, backslashes, a character outside the BMP, both line separators, a script end tag.
+  const json payload = {{"text", "a\"b\\c \U0001F600 \u2028 \u2029 </script> \u00fc"}, {"n", {1, 2.5, nullptr}}};
+  EXPECT_TRUE(app->handle().emit("ping", payload.dump()));
+  engine->drain();
+  app->handle().run_callback(std::stoull(page.run("h")), json{{"payload", payload}}.dump());
+  engine->drain();
+  for (const auto& s : engine->scripts) page.run(s);
+  EXPECT_EQ(json::parse(page.run("got")), json({payload, payload}));
 }
 
 TEST_F(ShellCore, PageEmitsAndTypedEvents) {

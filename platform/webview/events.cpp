@@ -29,14 +29,26 @@ void EventListeners::unlisten(std::string_view event, uint32_t id) {
 
 void EventListeners::clear() { listeners_.clear(); }
 
+std::string js_string_literal(std::string_view text) {
+  std::string literal = nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // JSON keeps U+2028 and U+2029 as they are; older script parsers end a line there.
+  for (const auto& [raw, escaped] : {std::pair{std::string_view("\xE2\x80\xA8"), std::string_view("\\u2028")},
+                                     std::pair{std::string_view("\xE2\x80\xA9"), std::string_view("\\u2029")}}) {
+    for (size_t at = literal.find(raw); at != std::string::npos; at = literal.find(raw, at + escaped.size()))
+      literal.replace(at, raw.size(), escaped);
+  }
+  return literal;
+}
+
 std::string EventListeners::emit_script(std::string_view event, std::string_view payload_json) const {
   auto it = listeners_.find(event);
   if (it == listeners_.end() || it->second.empty()) return {};
-  // The payload is parsed once; each listener gets its own record around it.
+  // The payload travels as one string the page parses once (cheaper than a script literal of
+  // the value); each listener gets its own record around it.
   std::string name = nlohmann::json(std::string(event)).dump();
-  std::string script = "(()=>{const T=window.__TROVANTA__;if(!T)return;const p=";
-  script += payload_json;
-  script += ";";
+  std::string script = "(()=>{const T=window.__TROVANTA__;if(!T)return;const p=JSON.parse(";
+  script += js_string_literal(payload_json);
+  script += ");";
   for (const Listener& l : it->second) {
     script += "T.runCallback(" + std::to_string(l.handler) + ",{event:" + name + ",id:" + std::to_string(l.id) +
               ",payload:p});";
@@ -48,9 +60,9 @@ std::string EventListeners::emit_script(std::string_view event, std::string_view
 std::string callback_script(uint64_t callback_id, std::string_view value_json) {
   std::string script = "(()=>{const T=window.__TROVANTA__;if(T)T.runCallback(";
   script += std::to_string(callback_id);
-  script += ",";
-  script += value_json;
-  script += ");})()";
+  script += ",JSON.parse(";
+  script += js_string_literal(value_json);
+  script += "));})()";
   return script;
 }
 
@@ -107,8 +119,15 @@ std::string bridge_script(std::string_view handler_name, std::string_view key, i
       // Arguments the message cannot carry (functions, cycles) reject like any other failure.
       return Promise.reject(asText(error));
     }
+    // The reply is one JSON string: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
     return sent.then(
-      (reply) => {
+      (text) => {
+        let reply;
+        try {
+          reply = JSON.parse(text);
+        } catch {
+          throw 'invalid reply from the back end';
+        }
         if (reply && reply.ok === true) return reply.value;
         throw (reply && typeof reply.error === 'string') ? reply.error : 'invalid reply from the back end';
       },

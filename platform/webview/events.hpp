@@ -23,7 +23,7 @@ class EventListeners {
   void clear();
 
   // The script that delivers one emission to every listener of `event`, or "" when it has none.
-  // `payload_json` must be JSON text.
+  // `payload_json` must be JSON text; it travels as a string literal the page parses.
   std::string emit_script(std::string_view event, std::string_view payload_json) const;
 
  private:
@@ -34,6 +34,9 @@ class EventListeners {
   std::map<std::string, std::vector<Listener>, std::less<>> listeners_;
   uint32_t next_id_ = 1;
 };
+
+// `text` as a script string literal (the JSON form, with U+2028 and U+2029 escaped too).
+std::string js_string_literal(std::string_view text);
 
 // The script that calls one page-side callback with a JSON value.
 std::string callback_script(uint64_t callback_id, std::string_view value_json);

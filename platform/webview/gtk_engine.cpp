@@ -2,11 +2,13 @@
 // asset table, the command bridge over script messages with reply, and the navigation rules.
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "lcu/util/fatal.hpp"
 #include "platform/webview/app.hpp"
+#include "platform/webview/compositing.hpp"
 #include "platform/webview/context.hpp"
 #include "platform/webview/engine.hpp"
 #include "platform/webview/glib_handles.hpp"
@@ -78,6 +80,9 @@ class GtkEngine final : public Engine {
     auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    if (software_rendering_only("/dev/dri", [](const char* name) { return std::getenv(name); })) {
+      webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
                                          content.get(), "settings", settings.get(), "is-controlled-by-automation",
@@ -186,7 +191,9 @@ class GtkEngine final : public Engine {
                            nlohmann::json(answer.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
                            "}";
               }
-              JSCValue* v = jsc_value_new_from_json(context, envelope.c_str());
+              // One string, which the page's bridge script parses: building the value here would
+              // make WebKit copy it into the page property by property, seconds for a collection.
+              JSCValue* v = jsc_value_new_string(context, envelope.c_str());
               webkit_script_message_reply_return_value(held_reply, v);
               if (v) g_object_unref(v);
               webkit_script_message_reply_unref(held_reply);

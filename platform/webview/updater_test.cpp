@@ -284,12 +284,9 @@ TEST_F(UpdaterTest, PluginChecksDownloadsAndReportsToThePage) {
   // Each progress message reaches the page's callback 7, in order.
   engine->drain();
   std::vector<nlohmann::json> messages;
-  const std::string prefix = "T.runCallback(7,";
   for (const auto& script : engine->scripts) {
-    auto at = script.find(prefix);
-    ASSERT_NE(at, std::string::npos) << script;
-    at += prefix.size();
-    messages.push_back(nlohmann::json::parse(script.substr(at, script.rfind(");})()") - at)));
+    ASSERT_NE(script.find("T.runCallback(7,"), std::string::npos) << script;
+    for (auto& value : ::testsupport::values_in_script(script)) messages.push_back(std::move(value));
   }
   ASSERT_GE(messages.size(), 3u);
   EXPECT_EQ(messages.front(), nlohmann::json::parse(R"({"event":"Started","data":{"contentLength":)" +

@@ -6,7 +6,7 @@
 // program must not.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, symlinkSync, chmodSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, symlinkSync, chmodSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
@@ -54,9 +54,9 @@ const env = {
 };
 
 let fake;
-async function startFake() {
+async function startFake(account = fixtures) {
   const port = await freePort();
-  const child = spawn(uxPath, [`--fixtures=${fixtures}`, `--write-ca=${caFile}`, `--app-port=${port}`,
+  const child = spawn(uxPath, [`--fixtures=${account}`, `--write-ca=${caFile}`, `--app-port=${port}`,
     '--remoting-auth-token=e2e-token', '--no-lockfile'], { stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
@@ -222,6 +222,39 @@ try {
       }, 20000, 'a status from the fake client');
       assert.equal(status.state, 'error', JSON.stringify(status));
       assert.match(status.message, /TLS: Zertifikat '.*' abgelehnt/);
+    } finally {
+      await wd('DELETE', `/session/${other.sid}`).catch(() => {});
+    }
+  });
+  await check('an answer and an event reach the page intact: quotes, backslashes, non-BMP, U+2028', async () => {
+    // The typical account with a summoner name and a skin name that are hard to carry.
+    const odd = 'Q"uote B\\ack 😀 LS\u2028PS\u2029 </script> ü';
+    const oddAccount = join(home, 'odd-account');
+    mkdirSync(oddAccount);
+    for (const name of readdirSync(fixtures)) symlinkSync(join(fixtures, name), join(oddAccount, name));
+    const summoner = readJson('current-summoner.json');
+    const skins = readJson('skins.json');
+    const skinId = readJson('inventory-CHAMPION_SKIN.json').find((i) => i.ownershipType === 'OWNED').itemId;
+    rmSync(join(oddAccount, 'current-summoner.json'));
+    writeFileSync(join(oddAccount, 'current-summoner.json'), JSON.stringify({ ...summoner, gameName: odd }));
+    skins[String(skinId)].name = odd;
+    rmSync(join(oddAccount, 'skins.json'));
+    writeFileSync(join(oddAccount, 'skins.json'), JSON.stringify(skins));
+
+    if (fake) await stopFake(fake);
+    fake = await startFake(oddAccount);
+    const other = await openSession(wd, wrapper);
+    try {
+      await other.run(`
+        window.__events = [];
+        const handler = T.transformCallback((e) => window.__events.push(e.payload));
+        await T.invoke('plugin:event|listen', { event: 'status-changed', target: { kind: 'Any' }, handler });`);
+      const connected = await waitFor(async () =>
+        (await other.exec('return window.__events')).find((e) => e.state === 'connected'), 30000, 'the connected event');
+      assert.equal(connected.summoner.gameName, odd);
+      const r = await other.run(`const c = await T.invoke('get_collection');
+        return c.skins.filter((s) => s.skinId === ${skinId}).map((s) => s.name);`);
+      assert.deepEqual(r, [odd]);
     } finally {
       await wd('DELETE', `/session/${other.sid}`).catch(() => {});
     }

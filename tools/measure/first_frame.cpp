@@ -1,0 +1,107 @@
+// first_frame TITLE PROGRAM [ARGS...]
+// Starts PROGRAM and prints, in milliseconds from the start, when its window titled TITLE was
+// first shown and when the page was first painted in it, as JSON:
+//   {"windowMs": 412.3, "pageMs": 1204.9}
+// then ends the program. "Painted" means one of nine points spread over the window shows the
+// page's dark blue background: before that the window is black (nothing drawn yet), light
+// (GTK's background) or white (the empty web view). Gives up after 60 s ("null").
+// Needs an X display ($DISPLAY, e.g. Xvfb).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A viewable window below `parent` whose name is `title`, depth first.
+std::optional<Window> find_window(Display* display, Window parent, const char* title) {
+  Window root_return, parent_return;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      XWindowAttributes attributes;
+      if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        found = children[i];
+      XFree(name);
+    }
+    if (!found) found = find_window(display, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The page's background and masthead: a dark blue, never black, grey or white.
+bool page_colour(unsigned long pixel) {
+  unsigned r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+  return b < 64 && b > r + 4 && g > r && b >= g;
+}
+
+bool page_painted(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.width < 10 || attributes.height < 10) return false;
+  for (int fx : {1, 5, 9}) {
+    for (int fy : {1, 5, 9}) {
+      XImage* image = XGetImage(display, window, attributes.width * fx / 10, attributes.height * fy / 10, 1, 1,
+                                AllPlanes, ZPixmap);
+      if (!image) return false;
+      unsigned long pixel = XGetPixel(image, 0, 0);
+      XDestroyImage(image);
+      if (page_colour(pixel)) return true;
+    }
+  }
+  return false;
+}
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }  // windows come and go while we look
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: first_frame TITLE PROGRAM [ARGS...]\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "first_frame: no X display\n");
+    return 2;
+  }
+  XSetErrorHandler(ignore_x_errors);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    execvp(argv[2], argv + 2);
+    _exit(127);
+  }
+  auto ms = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); };
+  std::optional<double> window_ms, page_ms;
+  std::optional<Window> window;
+  while (ms() < 60000 && !page_ms) {
+    if (!window) {
+      window = find_window(display, DefaultRootWindow(display), argv[1]);
+      if (window) window_ms = ms();
+    }
+    if (window && page_painted(display, *window)) page_ms = ms();
+    if (waitpid(child, nullptr, WNOHANG) == child) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+  auto number = [](const std::optional<double>& v) { return v ? std::to_string(*v) : std::string("null"); };
+  std::printf("{\"windowMs\": %s, \"pageMs\": %s}\n", number(window_ms).c_str(), number(page_ms).c_str());
+  XCloseDisplay(display);
+  return page_ms ? 0 : 1;
+}

@@ -1,0 +1,355 @@
+// Figures of the desktop program as a user meets them (Node 20, no packages). Not a test:
+// nothing here passes or fails; it prints medians and minima. Run it under an X display and a
+// D-Bus session, e.g. from the repository root:
+//
+//   xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- \
+//     node tools/measure/measure.mjs --build build/test [--runs 5] [--program PATH] [WHAT...]
+//
+// WHAT (default: all of them, in this order):
+//   firstframe   launch to the window shown and to the page first painted in it, each run with a
+//                fresh home folder (so no shader or web cache): tools/measure/first_frame
+//   roundtrip    the page's own get_collection call for the maxed account, invoke to value
+//   idle         CPU of the program and its WebKit processes at rest, in % of one core: while
+//                looking for the client, and connected with the maxed collection shown
+//   memory       PSS of the program and its WebKit processes: at rest without a client, with the
+//                maxed collection loaded, and after five more syncs (the Sync button)
+//   names-load   threads of the program while 1,000 localized_names calls wait on a mirror that
+//                never answers
+//   fetch-load   peak resident memory of the program (and of all its processes) while 50
+//                get_collection calls for the maxed account run at once
+//
+// The program is the test build (it trusts the fake League client's test root); --program
+// names another build of it, e.g. an older one to compare. The fake League client
+// (BUILD/tools/fake_league_client) serves BUILD/fixtures/maxed; the website and the mirror are
+// loopback ports that never answer.
+import { spawn, execFileSync } from 'node:child_process';
+import { createServer } from 'node:net';
+import { mkdtempSync, rmSync, mkdirSync, readFileSync, readdirSync, readlinkSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { openSession, sleep, startDriver, waitFor } from '../../tests/e2e_support/webdriver.mjs';
+
+// ---- arguments
+const argv = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = argv.indexOf(name);
+  if (i < 0) return fallback;
+  const v = argv[i + 1];
+  argv.splice(i, 2);
+  return v;
+};
+const build = resolve(option('--build', 'build/test'));
+const program = resolve(option('--program', join(build, 'backend/lol-trovanta-testbuild')));
+const fakeBinary = resolve(option('--fake', join(build, 'tools/fake_league_client/fake-league-client')));
+const fixtures = resolve(option('--fixtures', join(build, 'fixtures/maxed')));
+const firstFrame = resolve(option('--first-frame', join(build, 'tools/measure/first_frame')));
+const runs = Number(option('--runs', '5'));
+const all = ['firstframe', 'roundtrip', 'idle', 'memory', 'names-load', 'fetch-load'];
+const wanted = argv.length ? argv : all;
+if (!process.env.DISPLAY) {
+  console.error('measure.mjs needs an X display (run it under xvfb-run)');
+  process.exit(2);
+}
+
+// ---- figures
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const summary = (xs, unit, digits = 0) =>
+  `median ${median(xs).toFixed(digits)} ${unit}, min ${Math.min(...xs).toFixed(digits)} ${unit} (${xs.length} runs: ${xs
+    .map((x) => x.toFixed(digits))
+    .join(', ')})`;
+const report = (what, text) => console.log(`${what.padEnd(44)} ${text}`);
+
+// ---- processes
+function statFields(pid) {
+  const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return text.slice(text.lastIndexOf(')') + 2).split(' ');  // fields from the state on
+}
+// `root` and every process below it.
+function processTree(root) {
+  const parent = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      parent.set(Number(name), Number(statFields(name)[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = [root];
+  for (let i = 0; i < tree.length; i++)
+    for (const [pid, ppid] of parent) if (ppid === tree[i]) tree.push(pid);
+  return tree.filter((pid) => parent.has(pid));
+}
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+function cpuSeconds(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const f = statFields(pid);
+      ticks += Number(f[11]) + Number(f[12]);  // utime, stime
+    } catch {
+      // gone
+    }
+  }
+  return ticks / ticksPerSecond;
+}
+function statusValue(pid, key) {
+  const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith(key + ':'));
+  return line ? Number(line.split(/\s+/)[1]) : NaN;
+}
+function pssMiB(pids) {
+  let kb = 0;
+  for (const pid of pids) {
+    try {
+      const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Pss:'));
+      kb += Number(line.split(/\s+/)[1]);
+    } catch {
+      // gone
+    }
+  }
+  return kb / 1024;
+}
+// The program's process among the descendants of `root` (WebKitWebDriver starts it).
+function programPid(root) {
+  for (const pid of processTree(root)) {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) === program) return pid;
+    } catch {
+      // not ours to read, or gone
+    }
+  }
+  return undefined;
+}
+
+// ---- surroundings: a fresh home, the fake League client, ports that never answer
+const freePort = () =>
+  new Promise((r) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => r(port));
+    });
+  });
+
+// With `fake`, the fake League client runs from the start and the program trusts its root;
+// without, the program trusts only the compiled-in root and finds no client.
+async function surroundings({ fake = false } = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'lt-measure-'));
+  for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
+  const held = [];
+  const silent = createServer((socket) => held.push(socket));
+  await new Promise((r) => silent.listen(0, '127.0.0.1', r));
+  const caFile = join(home, 'league-root.pem');
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${await freePort()}`,
+    LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${silent.address().port}`,
+  };
+  const uxPath = join(home, 'league', 'LeagueClientUx.exe');
+  symlinkSync(fakeBinary, uxPath);
+  let client;
+  if (fake) {
+    const port = await freePort();
+    client = spawn(uxPath, [`--fixtures=${fixtures}`, `--write-ca=${caFile}`, `--app-port=${port}`,
+      '--remoting-auth-token=measure-token', '--no-lockfile'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    client.stdout.on('data', (d) => (out += d));
+    await waitFor(async () => out.includes('\n'), 30000, 'the fake League client');
+    env.LT_TEST_LCU_ROOT_PEM = caFile;
+  }
+  return {
+    home,
+    env,
+    held,
+    async close() {
+      if (client) {
+        const gone = new Promise((r) => client.on('exit', r));
+        client.kill('SIGTERM');
+        await gone;
+      }
+      for (const s of held) s.destroy();
+      silent.close();
+      await sleep(500);
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+// The program in its window under WebDriver, with `fn({page, pid, around})`.
+async function withSession(fn, { fake = false } = {}) {
+  const around = await surroundings({ fake });
+  const driver = await startDriver(around.env);
+  try {
+    const page = await openSession(driver.wd, program);
+    const pid = await waitFor(async () => programPid(process.pid), 30000, 'the program process');
+    try {
+      return await fn({ page, pid, around });
+    } finally {
+      await driver.wd('DELETE', `/session/${page.sid}`).catch(() => {});
+    }
+  } finally {
+    driver.stop();
+    await around.close();
+  }
+}
+
+// The program alone, as a user starts it, with `fn(pid)`.
+async function alone(fn, { fake = false } = {}) {
+  const around = await surroundings({ fake });
+  const child = spawn(program, [], { env: around.env, stdio: 'ignore' });
+  try {
+    return await fn(child.pid);
+  } finally {
+    const gone = new Promise((r) => child.on('exit', r));
+    child.kill('SIGTERM');
+    await gone;
+    await around.close();
+  }
+}
+
+const connectedWithCollection = (page) =>
+  waitFor(async () => page.exec(`const b = document.querySelector('.btn.sync');
+      return !!b && !b.disabled && !b.classList.contains('spinning')`), 120000, 'the page\'s first sync');
+
+// ---- the measurements
+const measurements = {
+  async firstframe() {
+    const windows = [];
+    const pages = [];
+    for (let i = 0; i < runs; i++) {
+      const around = await surroundings();
+      try {
+        const out = execFileSync(firstFrame, ['LoL Trovanta', program], { env: around.env, stdio: ['ignore', 'pipe', 'ignore'] });
+        const r = JSON.parse(out.toString());
+        windows.push(r.windowMs);
+        pages.push(r.pageMs);
+      } finally {
+        await around.close();
+      }
+    }
+    report('window shown after launch (fresh home)', summary(windows, 'ms'));
+    report('page first painted after launch (fresh home)', summary(pages, 'ms'));
+  },
+
+  async roundtrip() {
+    const times = await withSession(async ({ page }) => {
+      await connectedWithCollection(page);
+      const out = [];
+      for (let i = 0; i < runs; i++) {
+        out.push(await page.run(`const t0 = performance.now();
+          const c = await T.invoke('get_collection');
+          const ms = performance.now() - t0;
+          if (!c || !Array.isArray(c.skins)) throw new Error('no collection');
+          return ms;`));
+      }
+      return out;
+    }, { fake: true });
+    report('get_collection round trip in the page (maxed)', summary(times, 'ms'));
+  },
+
+  async idle() {
+    const measureIdle = (fake) =>
+      alone(async (pid) => {
+        await sleep(fake ? 40000 : 20000);  // start-up, and with a client the first sync
+        const tree = processTree(pid);
+        const before = cpuSeconds(tree);
+        const t0 = Date.now();
+        await sleep(20000);
+        return (100 * (cpuSeconds(processTree(pid)) - before)) / ((Date.now() - t0) / 1000);
+      }, { fake });
+    const searching = [];
+    const connected = [];
+    for (let i = 0; i < Math.min(runs, 3); i++) {
+      searching.push(await measureIdle(false));
+      connected.push(await measureIdle(true));
+    }
+    report('idle CPU, looking for the client', summary(searching, '% of a core', 1));
+    report('idle CPU, maxed collection shown', summary(connected, '% of a core', 1));
+  },
+
+  async memory() {
+    const idle = [];
+    const loaded = [];
+    const synced = [];
+    for (let i = 0; i < Math.min(runs, 3); i++) {
+      await withSession(async ({ pid }) => {
+        await sleep(15000);
+        idle.push(pssMiB(processTree(pid)));
+      });
+      await withSession(async ({ page, pid }) => {
+        await connectedWithCollection(page);
+        await sleep(5000);
+        loaded.push(pssMiB(processTree(pid)));
+        for (let s = 0; s < 5; s++) {
+          await page.exec(`document.querySelector('.btn.sync').click(); return null`);
+          await sleep(300);
+          await connectedWithCollection(page);
+        }
+        await sleep(5000);
+        synced.push(pssMiB(processTree(pid)));
+      }, { fake: true });
+    }
+    report('PSS at rest, no client', summary(idle, 'MiB'));
+    report('PSS with the maxed collection loaded', summary(loaded, 'MiB'));
+    report('PSS after five more syncs', summary(synced, 'MiB'));
+  },
+
+  async 'names-load'() {
+    const r = await withSession(async ({ page, pid }) => {
+      await sleep(3000);
+      const before = statusValue(pid, 'Threads');
+      await page.exec(`for (let i = 0; i < 1000; i++)
+          window.__TROVANTA__.invoke('localized_names', { lang: i % 2 ? 'de' : 'en' }).catch(() => {});
+        return null`);
+      let most = before;
+      for (let i = 0; i < 40; i++) {
+        await sleep(250);
+        most = Math.max(most, statusValue(pid, 'Threads'));
+      }
+      return { before, most, after: statusValue(pid, 'Threads') };
+    });
+    report('threads, 1,000 names calls on a silent mirror', `${r.before} before, at most ${r.most}, ${r.after} after 10 s`);
+  },
+
+  async 'fetch-load'() {
+    const r = await withSession(async ({ page, pid }) => {
+      await connectedWithCollection(page);
+      // Started and then polled: the answers may take minutes to arrive.
+      await page.exec(`const f = (window.__fetchLoad = { done: 0, failed: 0, t0: performance.now(), ms: 0 });
+        for (let i = 0; i < 50; i++)
+          window.__TROVANTA__.invoke('get_collection').then(() => f.done++, () => f.failed++)
+            .finally(() => { f.ms = performance.now() - f.t0; });
+        return null`);
+      const f = await waitFor(async () => {
+        const v = await page.exec('return window.__fetchLoad');
+        return v.done + v.failed === 50 && v;
+      }, 30 * 60000, 'the 50 answers');
+      const tree = processTree(pid);
+      const allHwm = tree.reduce((sum, p) => sum + (statusValue(p, 'VmHWM') || 0), 0);
+      return { ...f, program: statusValue(pid, 'VmHWM') / 1024, all: allHwm / 1024 };
+    }, { fake: true });
+    report('peak RSS, 50 get_collection at once (maxed)',
+      `program ${r.program.toFixed(0)} MiB, all processes ${r.all.toFixed(0)} MiB, ` +
+        `${r.done} answered, ${r.failed} failed, in ${(r.ms / 1000).toFixed(1)} s`);
+  },
+};
+
+console.log(`program: ${program}`);
+for (const what of wanted) {
+  if (!measurements[what]) {
+    console.error(`unknown measurement: ${what} (known: ${all.join(', ')})`);
+    process.exit(2);
+  }
+  try {
+    await measurements[what]();
+  } catch (e) {
+    report(what, `FAILED: ${e.message}`);
+  }
+}
