@@ -15,8 +15,8 @@
 //                maxed collection loaded, and after five more syncs (the Sync button)
 //   names-load   threads of the program while 1,000 localized_names calls wait on a mirror that
 //                never answers
-//   fetch-load   peak resident memory of the program (and of all its processes) while 50
-//                get_collection calls for the maxed account run at once
+//   fetch-load   peak resident memory of the program (and of all its processes, sampled each
+//                second) while 50 get_collection calls for the maxed account run at once
 //
 // The program is the test build (it trusts the fake League client's test root); --program
 // names another build of it, e.g. an older one to compare. The fake League client
@@ -24,10 +24,10 @@
 // loopback ports that never answer.
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, rmSync, mkdirSync, readFileSync, readdirSync, readlinkSync, symlinkSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { openSession, sleep, startDriver, waitFor } from '../../tests/e2e_support/webdriver.mjs';
+import { fakeLeagueClient, programHome, stopFake } from '../../tests/e2e_support/league.mjs';
 
 // ---- arguments
 const argv = process.argv.slice(2);
@@ -124,60 +124,25 @@ function programPid(root) {
   return undefined;
 }
 
-// ---- surroundings: a fresh home, the fake League client, ports that never answer
-const freePort = () =>
-  new Promise((r) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => r(port));
-    });
-  });
-
+// ---- surroundings: a fresh home, the fake League client, a mirror that never answers
 // With `fake`, the fake League client runs from the start and the program trusts its root;
 // without, the program trusts only the compiled-in root and finds no client.
 async function surroundings({ fake = false } = {}) {
-  const home = mkdtempSync(join(tmpdir(), 'lt-measure-'));
-  for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
+  const { env, caFile, remove, leagueDir } = await programHome('lt-measure-');
   const held = [];
   const silent = createServer((socket) => held.push(socket));
   await new Promise((r) => silent.listen(0, '127.0.0.1', r));
-  const caFile = join(home, 'league-root.pem');
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${await freePort()}`,
-    LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${silent.address().port}`,
-  };
-  const uxPath = join(home, 'league', 'LeagueClientUx.exe');
-  symlinkSync(fakeBinary, uxPath);
+  env.LT_TEST_MIRROR_ORIGIN = `https://127.0.0.1:${silent.address().port}`;
   let client;
-  if (fake) {
-    const port = await freePort();
-    client = spawn(uxPath, [`--fixtures=${fixtures}`, `--write-ca=${caFile}`, `--app-port=${port}`,
-      '--remoting-auth-token=measure-token', '--no-lockfile'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    client.stdout.on('data', (d) => (out += d));
-    await waitFor(async () => out.includes('\n'), 30000, 'the fake League client');
-    env.LT_TEST_LCU_ROOT_PEM = caFile;
-  }
+  if (fake) client = await fakeLeagueClient({ binary: fakeBinary, dir: leagueDir, fixtures, caFile })();
+  else delete env.LT_TEST_LCU_ROOT_PEM;  // no root file is written without the fake
   return {
-    home,
     env,
-    held,
     async close() {
-      if (client) {
-        const gone = new Promise((r) => client.on('exit', r));
-        client.kill('SIGTERM');
-        await gone;
-      }
-      for (const s of held) s.destroy();
+      if (client) await stopFake(client);
+      for (const socket of held) socket.destroy();
       silent.close();
-      await sleep(500);
-      rmSync(home, { recursive: true, force: true });
+      await remove();
     },
   };
 }
@@ -214,9 +179,15 @@ async function alone(fn, { fake = false } = {}) {
   }
 }
 
-const connectedWithCollection = (page) =>
-  waitFor(async () => page.exec(`const b = document.querySelector('.btn.sync');
-      return !!b && !b.disabled && !b.classList.contains('spinning')`), 120000, 'the page\'s first sync');
+// Connected, and the page's own sync done (Sync enabled again; a page without that button gets
+// half a minute).
+async function connectedWithCollection(page) {
+  await waitFor(async () => (await page.run(`return (await T.invoke('get_status')).state`)) === 'connected',
+    120000, 'the connection');
+  if (!(await page.exec(`return !!document.querySelector('.btn.sync')`))) return sleep(30000);
+  await waitFor(async () => page.exec(`const b = document.querySelector('.btn.sync');
+      return !b.disabled && !b.classList.contains('spinning')`), 300000, 'the page\'s first sync');
+}
 
 // ---- the measurements
 const measurements = {
@@ -321,23 +292,34 @@ const measurements = {
   async 'fetch-load'() {
     const r = await withSession(async ({ page, pid }) => {
       await connectedWithCollection(page);
-      // Started and then polled: the answers may take minutes to arrive.
+      // Started and then polled: the answers may take minutes to arrive, or never.
       await page.exec(`const f = (window.__fetchLoad = { done: 0, failed: 0, t0: performance.now(), ms: 0 });
         for (let i = 0; i < 50; i++)
           window.__TROVANTA__.invoke('get_collection').then(() => f.done++, () => f.failed++)
             .finally(() => { f.ms = performance.now() - f.t0; });
         return null`);
-      const f = await waitFor(async () => {
-        const v = await page.exec('return window.__fetchLoad');
-        return v.done + v.failed === 50 && v;
-      }, 30 * 60000, 'the 50 answers');
-      const tree = processTree(pid);
-      const allHwm = tree.reduce((sum, p) => sum + (statusValue(p, 'VmHWM') || 0), 0);
-      return { ...f, program: statusValue(pid, 'VmHWM') / 1024, all: allHwm / 1024 };
+      const peak = { program: 0, all: 0 };
+      const t0 = Date.now();
+      let f;
+      let ended = false;
+      while (Date.now() - t0 < 30 * 60000) {
+        try {
+          peak.program = Math.max(peak.program, statusValue(pid, 'VmHWM') / 1024);
+        } catch {
+          ended = true;  // the program is gone
+          break;
+        }
+        const tree = processTree(pid);
+        peak.all = Math.max(peak.all, tree.reduce((sum, p) => sum + (statusValue(p, 'VmRSS') || 0), 0) / 1024);
+        f = await page.exec('return window.__fetchLoad').catch(() => undefined);
+        if (f && f.done + f.failed === 50) break;
+        await sleep(1000);
+      }
+      return { ...f, ...peak, ended, s: (Date.now() - t0) / 1000 };
     }, { fake: true });
-    report('peak RSS, 50 get_collection at once (maxed)',
-      `program ${r.program.toFixed(0)} MiB, all processes ${r.all.toFixed(0)} MiB, ` +
-        `${r.done} answered, ${r.failed} failed, in ${(r.ms / 1000).toFixed(1)} s`);
+    report('peak memory, 50 get_collection at once (maxed)',
+      `program ${r.program.toFixed(0)} MiB (VmHWM), all processes ${r.all.toFixed(0)} MiB (sum of RSS, sampled); ` +
+        (r.ended ? `the program ended after ${r.s.toFixed(0)} s` : `${r.done} answered, ${r.failed} failed, in ${(r.ms / 1000).toFixed(1)} s`));
   },
 };
 

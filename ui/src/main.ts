@@ -4,3 +4,10 @@ import App from './components/App.svelte';
 import './global.css';
 
 mount(App, { target: document.getElementById('app')! });
+
+// While the window is hidden the page's animations pause (the rule is in global.css).
+const markHidden = (): void => {
+  document.documentElement.toggleAttribute('data-hidden', document.hidden);
+};
+document.addEventListener('visibilitychange', markHidden);
+markHidden();

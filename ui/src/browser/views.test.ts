@@ -259,6 +259,23 @@ describe('theme', () => {
     await page.context().close();
   }, 120_000);
 
+  test('a hidden window pauses the animations', async () => {
+    const { page } = await openPage(harness(), { status: { state: 'starting' } }, 'de-DE');
+    await expect.poll(() => page.locator('.offline h2').count()).toBe(1);
+    expect(await style(page, '.offline .emblem .core', 'animation-play-state')).toBe('running');
+    const setHidden = (hidden: boolean) =>
+      page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+    await setHidden(true);
+    expect(await style(page, '.offline .emblem .core', 'animation-play-state')).toBe('paused');
+    expect(await style(page, '.status .dot', 'animation-play-state')).toBe('paused');
+    await setHidden(false);
+    expect(await style(page, '.offline .emblem .core', 'animation-play-state')).toBe('running');
+    await page.context().close();
+  }, 120_000);
+
   test('with reduced motion nothing moves', async () => {
     const { page } = await openPage(harness(), { status: { state: 'starting' } }, 'de-DE', { reducedMotion: 'reduce' });
     await expect.poll(() => page.locator('.offline h2').count()).toBe(1);
