@@ -3,7 +3,10 @@
 // - whatever parse_value accepts, nlohmann accepts with the same value, and the ordered writer
 //   writes it exactly as dump() does;
 // - what nlohmann accepts within the nesting limit (no BOM, no NUL) parse_value accepts too;
-// - no input crashes, hangs or leaks, and every text error carries a position.
+// - no input crashes, hangs or leaks, and every text error carries a position;
+// - whatever the simdjson tokenizer reads, nlohmann's SAX parser (the reference the reader falls
+//   back to) reads alike: the same records, tolerant lists (nested ones included), object entries
+//   and values, numbers of the same kind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +55,26 @@ constexpr auto json_record(lcu::json::For<Item>) {
       .positional();
 }
 
+// Elements that read or are left out of tolerant lists, with a tolerant list inside each element.
+struct Inner {
+  std::int64_t id = 0;
+  std::optional<std::string> name;
+  friend bool operator==(const Inner&, const Inner&) = default;
+};
+struct Outer {
+  lcu::json::TolerantList<Inner> inner;
+  std::uint8_t small = 0;
+  friend bool operator==(const Outer& a, const Outer& b) { return a.inner.items == b.inner.items && a.small == b.small; }
+};
+constexpr auto json_record(lcu::json::For<Inner>) {
+  using lcu::json::field;
+  return lcu::json::record<Inner>("struct Inner", field("id", &Inner::id), field("name", &Inner::name));
+}
+constexpr auto json_record(lcu::json::For<Outer>) {
+  using lcu::json::field;
+  return lcu::json::record<Outer>("struct Outer", field("inner", &Outer::inner), field("small", &Outer::small));
+}
+
 int depth_of(const nlohmann::json& v) {
   if (!v.is_structured()) return 0;
   int deepest = 0;
@@ -65,10 +88,84 @@ bool same(const Item& a, const Item& b) {
   return a.ratio != a.ratio && b.ratio != b.ratio;
 }
 
+bool same_items(const std::vector<Item>& a, const std::vector<Item>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!same(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+// Equal values of equal kinds all the way down (nlohmann's == takes 0 and 0u for equal).
+bool identical(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+      if (x.key() != y.key() || !identical(x.value(), y.value())) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!identical(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+// When simdjson reads the text as T, the reference reads it too, alike.
+template <class T, class Same>
+void compare_tokenizers(const std::string& text, Same same_value) {
+  using lcu::json::detail::Kind;
+  T fast{};
+  if (!lcu::json::detail::run_text_fast(text, {Kind<T>::consume, &fast})) return;
+  T reference{};
+  if (lcu::json::detail::run_text_reference(text, {Kind<T>::consume, &reference})) std::abort();
+  if (!same_value(fast, reference)) std::abort();
+}
+
+// The same for object entries, delivered one by one.
+void compare_entry_tokenizers(const std::string& text) {
+  using Entries = std::vector<std::pair<std::string, Item>>;
+  auto run = [&text](auto driver, Entries& out) {
+    auto collect = [&out](std::string&& key, Item&& item) { out.emplace_back(std::move(key), std::move(item)); };
+    using Context = lcu::json::detail::EntriesContext<Item, decltype(collect)>;
+    Context context{&collect, {}, Item{}};
+    return driver(text, lcu::json::detail::Slot{&Context::consume, &context});
+  };
+  Entries fast, reference;
+  if (!run([](const std::string& t, lcu::json::detail::Slot s) { return lcu::json::detail::run_text_fast(t, s); }, fast)) {
+    return;
+  }
+  if (run([](const std::string& t, lcu::json::detail::Slot s) { return lcu::json::detail::run_text_reference(t, s); },
+          reference)) {
+    std::abort();
+  }
+  if (fast.size() != reference.size()) std::abort();
+  for (std::size_t i = 0; i < fast.size(); ++i) {
+    if (fast[i].first != reference[i].first || !same(fast[i].second, reference[i].second)) std::abort();
+  }
+}
+
+void compare_all_tokenizers(const std::string& text) {
+  using lcu::json::TolerantList;
+  compare_tokenizers<Item>(text, same);
+  compare_tokenizers<std::vector<Item>>(text, same_items);
+  compare_tokenizers<nlohmann::json>(text, identical);
+  compare_tokenizers<TolerantList<Item>>(text, [](const auto& a, const auto& b) { return same_items(a.items, b.items); });
+  compare_tokenizers<TolerantList<Item, true>>(text, [](const auto& a, const auto& b) { return same_items(a.items, b.items); });
+  compare_tokenizers<TolerantList<Outer, true>>(text, [](const auto& a, const auto& b) { return a.items == b.items; });
+  compare_entry_tokenizers(text);
+}
+
 }  // namespace fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  fuzz::compare_all_tokenizers(text);
 
   const auto items = lcu::json::read<std::vector<fuzz::Item>>(text);
   const auto one = lcu::json::read<fuzz::Item>(text);

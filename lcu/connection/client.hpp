@@ -122,7 +122,7 @@ class LcuClient {
   // GET that requires 2xx and decodes the whole body as one JSON document of type T: a record
   // such as Summoner or RegionLocale (strict: wrong kinds, null and repeated members fail),
   // nlohmann::json (any document; members in ascending byte order, last repeat wins) or
-  // std::string (a JSON string). Nesting deeper than 128 levels fails. Adds Status and Json
+  // std::string (a JSON string). Nesting deeper than 127 levels fails. Adds Status and Json
   // to get's errors.
   template <class T>
   Result<T, LcuError> get_json(std::string_view path) const {

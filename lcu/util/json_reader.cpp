@@ -1,9 +1,14 @@
 #include "lcu/util/json_reader.hpp"
 
+#include <simdjson.h>
+
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "lcu/util/json_writer.hpp"
 
@@ -32,7 +37,7 @@ std::string describe(const Event& e) {
     case EventKind::Float:
       // As nlohmann writes it back (1e3 shows as 1000.0), so both routes word it alike.
       return "floating point `" + nlohmann::json(e.floating).dump() + "`";
-    case EventKind::String: return "string " + escaped(e.string ? *e.string : std::string());
+    case EventKind::String: return "string " + escaped(e.text);
     case EventKind::Object: return "map";
     case EventKind::Array: return "sequence";
   }
@@ -146,15 +151,18 @@ constexpr FrameOps kTolerantOps{&no_key, &tolerant_next, &tolerant_done};
 // --- engine ----------------------------------------------------------------------------------
 
 bool Engine::fail(std::string message) {
-  if (element_open_) {
-    element_soft_failed_ = true;
-    return false;
+  // The innermost list whose element is open takes the failure.
+  for (std::size_t level = tolerant_.size(); level-- > 0;) {
+    if (tolerant_[level].element_open) {
+      soft_failed_ = level;
+      return false;
+    }
   }
   return fail_hard(std::move(message));
 }
 
 bool Engine::fail_hard(std::string message) {
-  element_soft_failed_ = false;
+  soft_failed_ = kNone;
   if (!failed_) {
     failed_ = true;
     error_ = std::move(message);
@@ -175,12 +183,12 @@ bool Engine::value(const Event& event) {
   Slot slot = root_;
   if (!stack_.empty()) {
     Frame& top = stack_.back();
-    if (stack_.size() - 1 == tolerant_frame_) {
-      // A new element of the tolerant list begins. At a container's opening the lexer has
-      // taken exactly its bracket, so the element's text starts one byte back.
-      element_open_ = true;
-      element_failed_ = false;
-      element_start_ = container && mark_ != nullptr ? *mark_ - 1 : nullptr;
+    if (!tolerant_.empty() && stack_.size() - 1 == tolerant_.back().frame) {
+      // A new element of the innermost tolerant list begins.
+      Tolerant& list = tolerant_.back();
+      list.element_open = true;
+      list.element_failed = false;
+      if (source_ != nullptr) source_->element_begins(tolerant_.size() - 1, container);
       if (!top.ops->next(top, slot, *this)) return recover(container);
       if (static_cast<const TolerantInfo*>(top.info)->objects_only && event.kind != EventKind::Object) {
         fail("not an object");
@@ -213,10 +221,7 @@ bool Engine::key(std::string& key) {
 
 bool Engine::end_container() {
   --depth_;
-  if (stack_.size() - 1 == tolerant_frame_) {
-    tolerant_frame_ = kNone;
-    element_open_ = false;
-  }
+  if (!tolerant_.empty() && stack_.size() - 1 == tolerant_.back().frame) tolerant_.pop_back();
   stack_.pop_back();
   value_done();
   return true;
@@ -224,37 +229,39 @@ bool Engine::end_container() {
 
 // A consumer failed. Outside a tolerant element that ends the read. Inside one, the element is
 // marked failed and the rest of its value is read over: every container still open inside it
-// (and the one this event opens) gets a skipping frame.
+// (and the one this event opens) gets a skipping frame; tolerant lists opened inside it are
+// abandoned with it.
 bool Engine::recover(bool container) {
-  if (!element_soft_failed_) return false;
-  element_soft_failed_ = false;
-  element_failed_ = true;
-  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(tolerant_frame_ + 1), stack_.end());
+  if (soft_failed_ == kNone) return false;
+  tolerant_.resize(soft_failed_ + 1);
+  soft_failed_ = kNone;
+  Tolerant& list = tolerant_.back();
+  list.element_failed = true;
+  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(list.frame + 1), stack_.end());
   if (container && ++depth_ > kMaxDepth) return fail_hard("recursion limit exceeded");
-  const int open = depth_ - tolerant_depth_;
+  const int open = depth_ - list.depth;
   for (int i = 0; i < open; ++i) push(Frame{&kSkipOps});
   if (open == 0) value_done();  // a scalar element: it ends here
   return true;
 }
 
 bool Engine::begin_tolerant(const Frame& frame) {
-  if (tolerant_frame_ != kNone) return fail_hard("tolerant lists do not nest");
   push(frame);
-  tolerant_frame_ = stack_.size() - 1;
-  tolerant_depth_ = depth_;
+  tolerant_.push_back(Tolerant{stack_.size() - 1, depth_});
   return true;
 }
 
 void Engine::end_tolerant_element(Frame& frame) {
-  element_open_ = false;
-  if (!element_failed_) return;
-  element_failed_ = false;
+  Tolerant& list = tolerant_.back();
+  list.element_open = false;
+  if (!list.element_failed) return;
+  list.element_failed = false;
   const auto& info = *static_cast<const TolerantInfo*>(frame.info);
   info.drop(frame.dst);
   // The strict reading failed; the element alone, parsed, may still read (a repeated member
-  // keeps its last value there). Its text runs from its opening bracket to the lexer's mark.
-  if (element_start_ != nullptr && mark_ != nullptr && *mark_ > element_start_) {
-    info.reread(frame.dst, std::string_view(element_start_, static_cast<std::size_t>(*mark_ - element_start_)));
+  // keeps its last value there).
+  if (source_ != nullptr) {
+    if (auto element = source_->element_value(tolerant_.size() - 1)) info.reread(frame.dst, std::move(*element));
   }
 }
 
@@ -316,7 +323,12 @@ bool consume_bool(void* dst, const Event& e, Engine& engine) {
 
 bool consume_string(void* dst, const Event& e, Engine& engine) {
   if (e.kind != EventKind::String) return engine.invalid_type(e, "a string");
-  *static_cast<std::string*>(dst) = std::move(*e.string);
+  auto& out = *static_cast<std::string*>(dst);
+  if (e.string != nullptr) {
+    out = std::move(*e.string);
+  } else {
+    out.assign(e.text);
+  }
   return true;
 }
 
@@ -336,9 +348,21 @@ bool consume_raw(void* dst, const Event& e, Engine& engine) {
     case EventKind::Null: out = nullptr; return true;
     case EventKind::Bool: out = e.boolean; return true;
     case EventKind::Int: out = e.integer; return true;
-    case EventKind::Uint: out = e.unsigned_integer; return true;
+    case EventKind::Uint:
+      if (e.unsigned_integer == 0 && engine.zero_is_negative()) {
+        out = std::int64_t{0};
+      } else {
+        out = e.unsigned_integer;
+      }
+      return true;
     case EventKind::Float: out = e.floating; return true;
-    case EventKind::String: out = std::move(*e.string); return true;
+    case EventKind::String:
+      if (e.string != nullptr) {
+        out = std::move(*e.string);
+      } else {
+        out = std::string(e.text);
+      }
+      return true;
     case EventKind::Object:
       out = nlohmann::json::object();
       engine.push(Frame{&kRawObjectOps, &out});
@@ -389,8 +413,17 @@ bool consume_entries(void* dst, const Event& e, Engine& engine, const EntriesInf
 }
 
 // --- text route ------------------------------------------------------------------------------
+//
+// Two tokenizers feed the engine the same events. simdjson reads every text first: it validates
+// the whole text (UTF-8, structure, depth) into a parsed document, which a walk then replays.
+// When that fails anywhere (simdjson refuses the text, or the engine refuses a value),
+// nlohmann's SAX parser reads the text again from the start: it decides texts that simdjson
+// refuses but JSON allows (numbers beyond 64 bits, beyond the double range), and it knows the
+// line and column of the failure. Its messages are the error texts.
 
 namespace {
+
+// --- nlohmann's SAX parser (the reference) ---
 
 // A char iterator that reports how far nlohmann's lexer has read, for error positions.
 struct TrackingIterator {
@@ -414,6 +447,29 @@ struct TrackingIterator {
     return old;
   }
   friend bool operator==(const TrackingIterator& a, const TrackingIterator& b) { return a.p == b.p; }
+};
+
+// Elements of tolerant lists as slices of the text: a container element runs from its opening
+// bracket (the lexer has taken exactly that byte when the element begins) to the lexer's mark.
+class TextElements final : public ElementSource {
+ public:
+  explicit TextElements(const char* const* mark) : mark_(mark) {}
+
+  void element_begins(std::size_t level, bool container) override {
+    if (starts_.size() <= level) starts_.resize(level + 1);
+    starts_[level] = container ? *mark_ - 1 : nullptr;
+  }
+  std::optional<nlohmann::json> element_value(std::size_t level) override {
+    const char* start = starts_[level];
+    if (start == nullptr || *mark_ <= start) return std::nullopt;
+    auto value = parse_value(std::string_view(start, static_cast<std::size_t>(*mark_ - start)));
+    if (!value) return std::nullopt;
+    return std::move(*value);
+  }
+
+ private:
+  const char* const* mark_;
+  std::vector<const char*> starts_;
 };
 
 class SaxHandler {
@@ -450,6 +506,7 @@ class SaxHandler {
   }
   bool string(string_t& v) {
     Event e{EventKind::String};
+    e.text = v;
     e.string = &v;
     return scalar(e);
   }
@@ -495,17 +552,14 @@ JsonError error_at(std::string_view text, std::size_t consumed, std::string mess
   return JsonError{std::move(message), line, column};
 }
 
-}  // namespace
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::optional<JsonError> run_text(std::string_view text, Slot root) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    // nlohmann would skip it silently; a byte order mark is not JSON whitespace.
-    return error_at(text, 1, "expected value, found a byte order mark");
-  }
+std::optional<JsonError> run_reference(std::string_view text, Slot root) {
   Engine engine(root);
   SaxHandler handler(engine);
   const char* mark = text.data();
-  engine.track(&mark);
+  TextElements elements(&mark);
+  engine.set_source(&elements);
   try {
     TrackingIterator first{text.data(), &mark};
     TrackingIterator last{text.data() + text.size(), &mark};
@@ -524,6 +578,250 @@ std::optional<JsonError> run_text(std::string_view text, Slot root) {
   const std::size_t consumed =
       handler.syntax_position().value_or(static_cast<std::size_t>(mark - text.data()));
   return error_at(text, consumed, std::move(engine.error()));
+}
+
+// --- simdjson ---
+
+// A simdjson parser with its buffers, and room for a padded copy of texts that come without
+// spare bytes behind them.
+struct FastParser {
+  simdjson::dom::parser dom;
+  std::unique_ptr<char[]> copy;
+  std::size_t copy_size = 0;
+};
+
+// Parsers are reused: their buffers grow to the largest text read and stay. A few are kept for
+// the threads that read at the same time; one that grew past a large answer is let go.
+class ParserPool {
+ public:
+  std::unique_ptr<FastParser> take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        auto parser = std::move(idle_.back());
+        idle_.pop_back();
+        return parser;
+      }
+    }
+    auto parser = std::make_unique<FastParser>();
+    // simdjson refuses deeper texts itself; the reference reading then reports them.
+    if (parser->dom.allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, kMaxDepth) != simdjson::SUCCESS) return nullptr;
+    return parser;
+  }
+
+  void give_back(std::unique_ptr<FastParser> parser) {
+    if (!parser || parser->dom.capacity() > kKeptCapacity) return;
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < kKeptParsers) idle_.push_back(std::move(parser));
+  }
+
+ private:
+  static constexpr std::size_t kKeptParsers = 8;
+  static constexpr std::size_t kKeptCapacity = std::size_t{16} << 20;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<FastParser>> idle_;
+};
+
+ParserPool& parser_pool() {
+  static ParserPool pool;
+  return pool;
+}
+
+bool is_number_byte(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
+
+// The integer zeros of a valid JSON text in document order, true where written "-0".
+std::vector<bool> zero_signs(std::string_view text) {
+  std::vector<bool> signs;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '"') {
+      // To the closing quote: one not preceded by an odd run of backslashes.
+      const std::size_t open = i;
+      for (;;) {
+        const void* quote = std::memchr(text.data() + i + 1, '"', n - i - 1);
+        if (quote == nullptr) return signs;  // cannot happen in a valid text
+        i = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+        std::size_t backslashes = 0;
+        while (i - backslashes - 1 > open && text[i - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) break;
+      }
+      ++i;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t digits = c == '-' ? i + 1 : i;
+      std::size_t end = i + 1;
+      while (end < n && is_number_byte(text[end])) ++end;
+      if (end == digits + 1 && text[digits] == '0') signs.push_back(c == '-');
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return signs;
+}
+
+// Replays simdjson's parsed document as the engine's events.
+class FastWalker final : public ElementSource {
+ public:
+  FastWalker(std::string_view text, Engine& engine) : text_(text), engine_(&engine) {}
+
+  bool walk(simdjson::dom::element e) {
+    using simdjson::dom::element_type;
+    Event event;
+    switch (e.type()) {
+      case element_type::ARRAY: {
+        event.kind = EventKind::Array;
+        delivering_ = e;
+        if (!engine_->value(event)) return false;
+        simdjson::dom::array array;
+        if (e.get_array().get(array) != simdjson::SUCCESS) return false;  // the type is known
+        for (simdjson::dom::element child : array) {
+          if (!walk(child)) return false;
+        }
+        return engine_->end_container();
+      }
+      case element_type::OBJECT: {
+        event.kind = EventKind::Object;
+        delivering_ = e;
+        if (!engine_->value(event)) return false;
+        simdjson::dom::object object;
+        if (e.get_object().get(object) != simdjson::SUCCESS) return false;
+        for (simdjson::dom::key_value_pair member : object) {
+          key_.assign(member.key);
+          if (!engine_->key(key_) || !walk(member.value)) return false;
+        }
+        return engine_->end_container();
+      }
+      case element_type::INT64: {
+        // nlohmann keeps non-negative integers unsigned; "-0" is a signed zero there, which
+        // zero_is_negative() tells apart.
+        const std::int64_t v = e.get_int64().value_unsafe();
+        if (v < 0) {
+          event.kind = EventKind::Int;
+          event.integer = v;
+        } else {
+          event.kind = EventKind::Uint;
+          event.unsigned_integer = static_cast<std::uint64_t>(v);
+          if (v == 0) ++zeros_;
+        }
+        break;
+      }
+      case element_type::UINT64:
+        event.kind = EventKind::Uint;
+        event.unsigned_integer = e.get_uint64().value_unsafe();
+        break;
+      case element_type::DOUBLE:
+        event.kind = EventKind::Float;
+        event.floating = e.get_double().value_unsafe();
+        break;
+      case element_type::STRING:
+        event.kind = EventKind::String;
+        event.text = e.get_string().value_unsafe();
+        break;
+      case element_type::BOOL:
+        event.kind = EventKind::Bool;
+        event.boolean = e.get_bool().value_unsafe();
+        break;
+      case element_type::NULL_VALUE:
+        event.kind = EventKind::Null;
+        break;
+    }
+    return engine_->value(event);
+  }
+
+  void element_begins(std::size_t level, bool container) override {
+    if (elements_.size() <= level) elements_.resize(level + 1);
+    elements_[level] = Element{delivering_, zeros_, container};
+  }
+
+  // The element replayed into a value, exactly as parse_value reads its text.
+  std::optional<nlohmann::json> element_value(std::size_t level) override {
+    const Element element = elements_[level];
+    if (!element.container) return std::nullopt;
+    nlohmann::json value;
+    Engine engine(Slot{&consume_raw, &value});
+    engine.set_source(this);
+    Engine* const outer = engine_;
+    const std::size_t zeros = zeros_;
+    engine_ = &engine;
+    zeros_ = element.zeros_before;
+    const bool ok = walk(element.value);
+    engine_ = outer;
+    zeros_ = zeros;
+    if (!ok) return std::nullopt;
+    return value;
+  }
+
+  bool zero_is_negative() override {
+    if (!signs_) signs_ = zero_signs(text_);
+    const std::size_t index = zeros_ - 1;
+    return index < signs_->size() && (*signs_)[index];
+  }
+
+ private:
+  struct Element {
+    simdjson::dom::element value;
+    std::size_t zeros_before = 0;
+    bool container = false;
+  };
+
+  std::string_view text_;
+  Engine* engine_;
+  std::string key_;
+  simdjson::dom::element delivering_;
+  std::size_t zeros_ = 0;  // integer zeros delivered so far
+  std::optional<std::vector<bool>> signs_;
+  std::vector<Element> elements_;
+};
+
+// Reads the text with simdjson; false when it does not read (the caller then asks the
+// reference). Nothing reaches the engine unless simdjson accepted the whole text.
+bool run_fast(Text input, Slot root) {
+  const std::string_view text = input.view();
+  auto& pool = parser_pool();
+  std::unique_ptr<FastParser> parser = pool.take();
+  if (!parser) return false;
+  const char* bytes = text.data();
+  if (input.readable() < text.size() + simdjson::SIMDJSON_PADDING) {
+    if (parser->copy_size < text.size() + simdjson::SIMDJSON_PADDING) {
+      parser->copy_size = text.size() + simdjson::SIMDJSON_PADDING;
+      parser->copy = std::make_unique_for_overwrite<char[]>(parser->copy_size);
+    }
+    std::memcpy(parser->copy.get(), text.data(), text.size());
+    std::memset(parser->copy.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    bytes = parser->copy.get();
+  }
+  bool ok = false;
+  simdjson::dom::element document;
+  if (parser->dom.parse(bytes, text.size(), /*realloc_if_needed=*/false).get(document) == simdjson::SUCCESS) {
+    Engine engine(root);
+    FastWalker walker(text, engine);
+    engine.set_source(&walker);
+    ok = walker.walk(document) && !engine.failed();
+  }
+  pool.give_back(std::move(parser));
+  return ok;
+}
+
+}  // namespace
+
+std::optional<JsonError> run_text(Text text, Slot root) {
+  try {
+    if (run_fast(text, root)) return std::nullopt;
+  } catch (...) {
+    // A consumer's exception (an allocation failure, say): the reference reading meets it too.
+  }
+  return run_text_reference(text.view(), root);
+}
+
+bool run_text_fast(Text text, Slot root) { return run_fast(text, root); }
+
+std::optional<JsonError> run_text_reference(std::string_view text, Slot root) {
+  // nlohmann would skip it silently; a byte order mark is not JSON whitespace. (simdjson
+  // refuses it too.)
+  if (text.substr(0, 3) == kByteOrderMark) return error_at(text, 1, "expected value, found a byte order mark");
+  return run_reference(text, root);
 }
 
 namespace {
@@ -558,6 +856,7 @@ bool walk(J& v, Engine& engine, std::string& scratch) {
       } else {
         e.string = v.template get_ptr<json::string_t*>();  // consumed: moved out
       }
+      e.text = *e.string;
       return engine.value(e);
     case json::value_t::object: {
       e.kind = EventKind::Object;
@@ -601,6 +900,6 @@ std::optional<JsonError> run_value(nlohmann::json&& value, Slot root) { return r
 
 }  // namespace detail
 
-Result<nlohmann::json, JsonError> parse_value(std::string_view text) { return read<nlohmann::json>(text); }
+Result<nlohmann::json, JsonError> parse_value(Text text) { return read<nlohmann::json>(text); }
 
 }  // namespace lcu::json

@@ -34,17 +34,20 @@
 // std::vector<X>, std::map / std::unordered_map<std::string, X> (a repeated key keeps its last
 // value), other records, and nlohmann::json (any value, kept untyped).
 //
-// The text route drives the records straight from nlohmann's SAX events (no tree is built), so
-// it sees repeated members and reports line and column; the value route replays a tree as the
-// same events.
+// The text route tokenizes with simdjson and drives the records from a walk of its parsed
+// document (no nlohmann tree is built); the value route replays a tree as the same events. When
+// a text does not read, nlohmann's SAX parser reads it again: its messages, with line and
+// column, are the error texts, and it is the judge of texts simdjson refuses (numbers beyond 64
+// bits or the double range, for instance).
 //
 // Tolerant lists (TolerantList<T>) read each element of an array as T and
 // leave out the elements that do not read, so one odd entry of a large answer costs only
 // itself. An element gives exactly what reading it alone from a parsed value would give: an
-// element of a text that fails the strict reading (a repeated member included) is parsed on its
-// own and read by the value route, where a repeated name keeps its last value. Syntax errors, the
+// element of a text that fails the strict reading (a repeated member included) is read again on
+// its own by the value route, where a repeated name keeps its last value. Syntax errors, the
 // depth limit and trailing text still fail the whole read. A value other than an array gives
-// an empty list. Tolerant lists do not nest inside each other's elements.
+// an empty list. A tolerant list may sit inside an element of another; a failure then costs the
+// innermost element only.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +69,25 @@
 namespace lcu::json {
 
 struct JsonError;
-Result<nlohmann::json, JsonError> parse_value(std::string_view text);
+
+// A JSON text to read. Taken from a std::string, the spare capacity behind its bytes lets the
+// tokenizer (which reads up to 64 bytes past the end) work in place instead of on a copy.
+class Text {
+ public:
+  Text(std::string_view text) : view_(text), readable_(text.size()) {}
+  Text(const char* text) : Text(std::string_view(text)) {}
+  Text(const std::string& text) : view_(text), readable_(text.capacity()) {}
+
+  std::string_view view() const { return view_; }
+  // How many bytes from view().data() may be read (at least view().size()).
+  std::size_t readable() const { return readable_; }
+
+ private:
+  std::string_view view_;
+  std::size_t readable_;
+};
+
+Result<nlohmann::json, JsonError> parse_value(Text text);
 
 // An array read element by element; elements that do not read as T are left out (see above).
 // With objects_only, an element that is not a JSON object is left out as well (no positional
@@ -103,7 +124,9 @@ struct Event {
   std::int64_t integer = 0;
   std::uint64_t unsigned_integer = 0;
   double floating = 0;
-  std::string* string = nullptr;   // the decoded string; a consumer may move from it
+  std::string_view text;            // String: the decoded text
+  std::string* string = nullptr;    // String: the same text when the reader holds it in a string
+                                    // a consumer may move from; null otherwise
 };
 
 class Engine;
@@ -158,7 +181,7 @@ struct MapInfo {
 struct TolerantInfo {
   void* (*emplace)(void* container);                       // appends a default element, returns it
   void (*drop)(void* container);                           // removes the last element
-  void (*reread)(void* container, std::string_view text);  // appends the element if it reads
+  void (*reread)(void* container, nlohmann::json&& value);  // appends the element if it reads
   ConsumeFn element;
   bool objects_only;
 };
@@ -169,11 +192,25 @@ struct EntriesInfo {
   ConsumeFn value;
 };
 
+// What a driver knows besides its events: the elements of tolerant lists, for reading a failed
+// one again on its own, and the sign of an integer zero.
+class ElementSource {
+ public:
+  virtual ~ElementSource() = default;
+  // An element of the innermost open tolerant list begins; `level` counts the tolerant lists
+  // open around it (0: the outermost).
+  virtual void element_begins(std::size_t level, bool container) = 0;
+  // That element, which has just ended, as a parsed value; nothing for a scalar element.
+  virtual std::optional<nlohmann::json> element_value(std::size_t level) = 0;
+  // Whether the integer 0 being delivered (as Uint) was written "-0", which nlohmann reads as a
+  // signed integer.
+  virtual bool zero_is_negative() { return false; }
+};
+
 class Engine {
  public:
   explicit Engine(Slot root) : root_(root) { stack_.reserve(16); }
-  // The text route's read position (one past the last byte the lexer took), for tolerant lists.
-  void track(const char* const* mark) { mark_ = mark; }
+  void set_source(ElementSource* source) { source_ = source; }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -192,6 +229,7 @@ class Engine {
   void end_tolerant_element(Frame& frame);
   bool invalid_type(const Event& event, std::string_view expected);
   bool invalid_value(const Event& event, std::string_view expected);
+  bool zero_is_negative() { return source_ != nullptr && source_->zero_is_negative(); }
 
   bool failed() const { return failed_; }
   bool root_done() const { return root_done_; }
@@ -202,13 +240,16 @@ class Engine {
   bool recover(bool container);
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  const char* const* mark_ = nullptr;
-  std::size_t tolerant_frame_ = kNone;  // stack index of the open tolerant list
-  int tolerant_depth_ = 0;              // depth_ inside that list
-  bool element_open_ = false;
-  bool element_soft_failed_ = false;    // set by fail() inside an element, until recovered
-  bool element_failed_ = false;
-  const char* element_start_ = nullptr;  // the element's opening bracket, when a container
+  // One open tolerant list.
+  struct Tolerant {
+    std::size_t frame;  // its stack index
+    int depth;          // depth_ with the list open
+    bool element_open = false;
+    bool element_failed = false;
+  };
+  std::vector<Tolerant> tolerant_;       // innermost last
+  std::size_t soft_failed_ = kNone;      // the list whose element fail() marked, until recovered
+  ElementSource* source_ = nullptr;
 
   Slot root_;
   std::vector<Frame> stack_;
@@ -280,7 +321,7 @@ struct TolerantOps {
   using List = TolerantList<T, O>;
   static void* emplace(void* c) { return &static_cast<List*>(c)->items.emplace_back(); }
   static void drop(void* c) { static_cast<List*>(c)->items.pop_back(); }
-  static void reread(void* c, std::string_view text);
+  static void reread(void* c, nlohmann::json&& value);
 };
 
 template <class T, bool O>
@@ -367,8 +408,13 @@ struct EntriesContext {
   }
 };
 
-// Drivers: nothing on success, else the error.
-std::optional<JsonError> run_text(std::string_view text, Slot root);
+// Drivers: nothing on success, else the error. A failed text read may have delivered values
+// twice (the second reading finds the error's position): its results are to be dropped.
+std::optional<JsonError> run_text(Text text, Slot root);
+// The two tokenizers of run_text alone, for comparing them: simdjson (false when it does not
+// read the text, whose results are then to be dropped) and nlohmann's SAX parser.
+bool run_text_fast(Text text, Slot root);
+std::optional<JsonError> run_text_reference(std::string_view text, Slot root);
 std::optional<JsonError> run_value(const nlohmann::json& value, Slot root);
 std::optional<JsonError> run_value(nlohmann::json&& value, Slot root);
 
@@ -379,7 +425,7 @@ std::optional<JsonError> run_value(nlohmann::json&& value, Slot root);
 
 // One JSON text as T: a record, std::vector<Record> (a top-level array), any member kind.
 template <class T>
-Result<T, JsonError> read(std::string_view text) {
+Result<T, JsonError> read(Text text) {
   T out{};
   if (auto error = detail::run_text(text, {detail::Kind<T>::consume, &out})) {
     return fail(std::move(*error));
@@ -388,13 +434,13 @@ Result<T, JsonError> read(std::string_view text) {
 }
 
 template <Record T>
-Result<T, JsonError> read_record(std::string_view text) {
+Result<T, JsonError> read_record(Text text) {
   return read<T>(text);
 }
 
 // A top-level array of records.
 template <Record T>
-Result<std::vector<T>, JsonError> read_list(std::string_view text) {
+Result<std::vector<T>, JsonError> read_list(Text text) {
   return read<std::vector<T>>(text);
 }
 
@@ -418,13 +464,11 @@ Result<T, JsonError> read_value(nlohmann::json&& value) {
 
 namespace detail {
 template <class T, bool O>
-void TolerantOps<T, O>::reread(void* c, std::string_view text) {
-  auto value = parse_value(text);
-  if (!value) return;
+void TolerantOps<T, O>::reread(void* c, nlohmann::json&& value) {
   if constexpr (O) {
-    if (!value->is_object()) return;
+    if (!value.is_object()) return;
   }
-  auto element = read_value<T>(std::move(*value));
+  auto element = read_value<T>(std::move(value));
   if (element) static_cast<List*>(c)->items.push_back(std::move(*element));
 }
 }  // namespace detail
@@ -432,9 +476,10 @@ void TolerantOps<T, O>::reread(void* c, std::string_view text) {
 // Walks a text whose top-level value is an object: each member value is read as V and handed
 // to on_entry(std::string&& key, V&& value) in document order, repeated names included (the
 // caller decides which one wins). Stops at the first failure; entries delivered before it
-// stay delivered, so collect into a scratch container and keep it only on success.
+// stay delivered (some perhaps twice), so collect into a scratch container and keep it only on
+// success.
 template <class V, class F>
-Result<void, JsonError> read_object_entries(std::string_view text, F&& on_entry) {
+Result<void, JsonError> read_object_entries(Text text, F&& on_entry) {
   using Fn = std::remove_reference_t<F>;
   detail::EntriesContext<V, Fn> context{&on_entry, {}, V{}};
   if (auto error = detail::run_text(text, {&detail::EntriesContext<V, Fn>::consume, &context})) {
