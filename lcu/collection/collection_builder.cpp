@@ -1,7 +1,6 @@
 // The build half of the collection fetch: answers in, Collection out, no I/O.
 #include <algorithm>
 #include <charconv>
-#include <future>
 #include <limits>
 #include <utility>
 
@@ -9,7 +8,6 @@
 #include "lcu/collection/collection_builder.hpp"
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/text_case.hpp"
-#include "lcu/util/json_split.hpp"
 
 namespace lcu::collection {
 
@@ -78,62 +76,14 @@ void append_missing_chromas(std::vector<GameDataChroma>& target, std::vector<Gam
   }
 }
 
-// Whether a champion-inventory skin value can be relevant: its id, a chroma's or a tier's id is
-// an extra. Read straight from the value so that the many irrelevant skins are not converted;
-// for shapes this quick look does not read (positional arrays), the full conversion decides.
-bool may_explain(const nlohmann::json& skin, const std::unordered_set<std::int64_t>& extras) {
-  if (!skin.is_object()) return true;
-  auto listed = [&](const nlohmann::json& holder) {
-    const auto id = holder.find("id");
-    if (id == holder.end()) return extras.count(0) > 0;
-    const auto v = json_i64(*id);
-    return v && extras.count(*v) > 0;
-  };
-  if (listed(skin)) return true;
-  auto any_listed = [&](const nlohmann::json* list) {
-    if (!list || !list->is_array()) return false;
-    for (const auto& e : *list) {
-      if (!e.is_object() || listed(e)) return true;
-    }
-    return false;
-  };
-  const auto chromas = skin.find("chromas");
-  if (any_listed(chromas == skin.end() ? nullptr : &*chromas)) return true;
-  const auto quest = skin.find("questSkinInfo");
-  if (quest == skin.end() || !quest->is_object()) return false;
-  const auto tiers = quest->find("tiers");
-  return any_listed(tiers == quest->end() ? nullptr : &*tiers);
-}
+// One champion of the champion inventory: only its skins matter.
+struct ChampionInventoryEntry {
+  json::TolerantList<GameDataSkin> skins;
+};
 
-// "skins.json"; a large one is read in pieces on several threads. A repeated key keeps its
-// last skin, across pieces as within one, and a fault anywhere fails the whole read.
-std::optional<SkinTable> read_skins_json(std::string_view text) {
-  if (const auto parts = json::pieces_for(text.size()); parts > 1) {
-    if (auto pieces = json::split_top_level(text, parts); pieces && pieces->front().front() == '{') {
-      std::vector<std::future<Result<SkinTable, GameDataError>>> reads;
-      for (const auto& piece : *pieces) reads.push_back(std::async([&piece] { return parse_skins_json(piece); }));
-      SkinTable table;
-      bool whole = true;
-      for (auto& r : reads) {
-        auto part = r.get();
-        if (!part) {
-          whole = false;
-          continue;
-        }
-        if (table.empty()) {
-          table = std::move(*part);
-        } else {
-          table.reserve(table.size() + part->size());
-          for (auto& [key, skin] : *part) insert_skin(table, key, std::move(skin));
-        }
-      }
-      if (!whole) return std::nullopt;
-      return table;
-    }
-  }
-  auto table = parse_skins_json(text);
-  if (!table) return std::nullopt;
-  return std::move(*table);
+constexpr auto json_record(json::For<ChampionInventoryEntry>) {
+  return json::record<ChampionInventoryEntry>("struct ChampionInventoryEntry",
+                                              json::field("skins", &ChampionInventoryEntry::skins));
 }
 
 struct CosmeticKey {
@@ -154,11 +104,35 @@ std::uint32_t champion_of_skin(std::int64_t skin_id) {
   return low32(skin_id < CLASSIC_SKIN_ID_BASE ? skin_id / 1000 : (skin_id - CLASSIC_SKIN_ID_BASE) / 1000);
 }
 
+bool explains_extra(const GameDataSkin& skin, const std::unordered_set<std::int64_t>& extra_skin_ids) {
+  if (extra_skin_ids.count(skin.id)) return true;
+  for (const auto& c : skin.chromas) {
+    if (extra_skin_ids.count(c.id)) return true;
+  }
+  for (const auto id : collect_tier_ids(skin)) {
+    if (extra_skin_ids.count(id)) return true;
+  }
+  return false;
+}
+
+std::optional<std::vector<GameDataSkin>> read_champion_inventory_skins(
+    json::Text text, const std::unordered_set<std::int64_t>& extra_skin_ids) {
+  auto champions = json::read<json::TolerantList<ChampionInventoryEntry, /*ObjectsOnly=*/true>>(text);
+  if (!champions) return std::nullopt;
+  std::vector<GameDataSkin> out;
+  for (auto& champion : champions->items) {
+    for (auto& skin : champion.skins.items) {
+      if (explains_extra(skin, extra_skin_ids)) out.push_back(std::move(skin));
+    }
+  }
+  return out;
+}
+
 void CollectionBuilder::on_inventory(std::vector<InventoryItem> items) { items_ = std::move(items); }
 
-void CollectionBuilder::on_skins_json(std::optional<std::string_view> body) {
+void CollectionBuilder::on_skins_json(std::optional<json::Text> body) {
   if (body) {
-    if (auto table = read_skins_json(*body)) table_ = std::move(*table);
+    if (auto table = parse_skins_json(*body)) table_ = std::move(*table);
   }
   collect_ids(table_, known_skin_ids_);
   expand_quest_skin_tiers(table_);
@@ -183,32 +157,31 @@ void CollectionBuilder::on_skins_json(std::optional<std::string_view> body) {
 
 void CollectionBuilder::on_champion_inventory(const nlohmann::json& champions) {
   if (!champions.is_array()) return;
+  std::vector<GameDataSkin> skins;
   for (const auto& champion : champions) {
     if (!champion.is_object()) continue;
-    const auto skins = champion.find("skins");
-    if (skins == champion.end() || !skins->is_array()) continue;
-    for (const auto& value : *skins) {
-      if (!may_explain(value, extra_skin_ids_)) continue;
+    const auto list = champion.find("skins");
+    if (list == champion.end() || !list->is_array()) continue;
+    for (const auto& value : *list) {
       auto converted = convert_skin_value(value);
-      if (!converted) continue;
-      GameDataSkin& skin = *converted;
-      bool relevant = extra_skin_ids_.count(skin.id) > 0;
-      for (const auto& c : skin.chromas) relevant = relevant || extra_skin_ids_.count(c.id) > 0;
-      if (!relevant) {
-        for (const auto id : collect_tier_ids(skin)) relevant = relevant || extra_skin_ids_.count(id) > 0;
-      }
-      if (!relevant) continue;
+      if (converted && explains_extra(*converted, extra_skin_ids_)) skins.push_back(std::move(*converted));
+    }
+  }
+  on_champion_skins(std::move(skins));
+}
 
-      const std::string key = format_id(skin.id);
-      if (const auto it = table_.find(key); it != table_.end()) {
-        GameDataSkin& existing = it->second;
-        std::unordered_set<std::int64_t> existing_ids;
-        for (const auto& c : existing.chromas) existing_ids.insert(c.id);
-        append_missing_chromas(existing.chromas, skin.chromas, extra_skin_ids_, existing_ids);
-        if (!existing.quest_skin_info) existing.quest_skin_info = std::move(skin.quest_skin_info);
-      } else {
-        insert_skin(table_, key, std::move(skin));
-      }
+void CollectionBuilder::on_champion_skins(std::vector<GameDataSkin> skins) {
+  for (GameDataSkin& skin : skins) {
+    if (!explains_extra(skin, extra_skin_ids_)) continue;
+    const std::string key = format_id(skin.id);
+    if (const auto it = table_.find(key); it != table_.end()) {
+      GameDataSkin& existing = it->second;
+      std::unordered_set<std::int64_t> existing_ids;
+      for (const auto& c : existing.chromas) existing_ids.insert(c.id);
+      append_missing_chromas(existing.chromas, skin.chromas, extra_skin_ids_, existing_ids);
+      if (!existing.quest_skin_info) existing.quest_skin_info = std::move(skin.quest_skin_info);
+    } else {
+      insert_skin(table_, key, std::move(skin));
     }
   }
   expand_quest_skin_tiers(table_);
@@ -224,7 +197,7 @@ void CollectionBuilder::on_region_locale(const std::optional<nlohmann::json>& re
   if (locale != region_locale->end() && locale->is_string()) out_.client_locale = locale->get<std::string>();
 }
 
-void CollectionBuilder::on_summoner_icons(std::optional<std::string_view> body) {
+void CollectionBuilder::on_summoner_icons(std::optional<json::Text> body) {
   std::optional<std::vector<GameDataIcon>> icons;
   if (body) {
     if (auto parsed = parse_summoner_icons(*body)) icons = std::move(*parsed);
@@ -240,7 +213,7 @@ void CollectionBuilder::on_summoner_icon_list(std::optional<std::vector<GameData
   build_skins();
 }
 
-void CollectionBuilder::on_champion_summary(std::optional<std::string_view> body) {
+void CollectionBuilder::on_champion_summary(std::optional<json::Text> body) {
   if (!body) return;
   if (auto champions = parse_champion_summary(*body)) on_champion_list(std::move(*champions));
 }

@@ -28,6 +28,16 @@ inline constexpr std::int64_t CHAMPION_ALT_ID_OFFSET = 60000;
 // The champion a skin id belongs to (low 32 bits), for owned and catalog entries alike.
 std::uint32_t champion_of_skin(std::int64_t skin_id);
 
+// Whether a skin can explain an owned extra: its id, a chroma's or a tier's id is one.
+bool explains_extra(const GameDataSkin& skin, const std::unordered_set<std::int64_t>& extra_skin_ids);
+
+// The skins of the champion inventory's text that explain an extra, in answer order, each as
+// convert_skin_value reads it from the parsed answer (a skin that does not read is left out, so
+// is an element that is not an object or has no "skins" array). Nothing when the text does not
+// read; a top-level value other than an array gives no skins.
+std::optional<std::vector<GameDataSkin>> read_champion_inventory_skins(
+    json::Text text, const std::unordered_set<std::int64_t>& extra_skin_ids);
+
 // Builds the collection from the answers, in the order the requests are made. Each `on_*`
 // takes one answer; an absent answer (failed request) leaves its part empty. Call them in
 // declaration order, then `finish`.
@@ -36,19 +46,21 @@ class CollectionBuilder {
   // 1. The inventory (never absent: without it the fetch fails before building).
   void on_inventory(std::vector<model::InventoryItem> items);
   // 2. "skins.json" as text; an unreadable text counts as an empty skin table.
-  void on_skins_json(std::optional<std::string_view> body);
+  void on_skins_json(std::optional<json::Text> body);
   // 3./4. Only asked for when some owned skin is unexplained by the skin table.
   bool needs_champion_inventory() const { return !extra_skin_ids_.empty(); }
   // The decoded champion inventory; merges the skins that explain owned extras.
   void on_champion_inventory(const nlohmann::json& champions);
+  // The same with its skins already read (read_champion_inventory_skins), in answer order.
+  void on_champion_skins(std::vector<GameDataSkin> skins);
   // 5. The game version (a JSON string) and 6. the region-locale object.
   void on_game_version(const std::optional<nlohmann::json>& version);
   void on_region_locale(const std::optional<nlohmann::json>& region_locale);
   // 7. "summoner-icons.json" as text; also builds the skin list.
-  void on_summoner_icons(std::optional<std::string_view> body);
+  void on_summoner_icons(std::optional<json::Text> body);
   void on_summoner_icon_list(std::optional<std::vector<GameDataIcon>> icons);
   // 8. "champion-summary.json" as text.
-  void on_champion_summary(std::optional<std::string_view> body);
+  void on_champion_summary(std::optional<json::Text> body);
   void on_champion_list(std::optional<std::vector<GameDataChampion>> champions);
   // 9-20. One cosmetic game-data file (a row of GAME_DATA_FILES), in table order.
   void on_game_data_file(model::ItemCategory category, const nlohmann::json& value);
@@ -65,7 +77,8 @@ class CollectionBuilder {
   // Prices, totals and champions; the builder is spent afterwards.
   Collection finish();
 
-  // The owned skin ids the skin table cannot explain (for tests and diagnosis).
+  // The owned skin ids the skin table cannot explain. Fixed once on_skins_json returns, so
+  // readers of later answers may consult it from other threads while the builder goes on.
   const std::unordered_set<std::int64_t>& extra_skin_ids() const { return extra_skin_ids_; }
 
  private:

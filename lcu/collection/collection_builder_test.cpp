@@ -173,6 +173,55 @@ TEST(CollectionBuilder, ChampionInventoryOnlyForUnexplainedSkins) {
   EXPECT_FALSE(asked);
 }
 
+TEST(CollectionBuilder, ChampionInventoryReadFromTextMergesAsTheParsedValue) {
+  // Odd shapes the text route must treat as the parsed value does: elements that are no object
+  // or lack a "skins" array, a repeated "skins" (the last counts), skins that do not read,
+  // repeated members inside a skin, and a positional skin.
+  const std::string texts[] = {
+      R"([{"id":1,"skins":[{"id":1001,"chromas":[{"id":1009,"name":"New"}]},{"id":"bad"},5,
+          [1005,"Positional",false,false,"kMythic",null,null,null,null,[],{"tiers":[{"id":1006,"name":"T"}]}]]},
+          "junk",{"skins":{"id":1001}},{"id":2}])",
+      R"([{"skins":[{"id":1001,"chromas":[{"id":1009,"name":"First"}]}],
+           "skins":[{"id":1005,"name":"Last","id":1005,"questSkinInfo":{"tiers":[{"id":1006}]}}]}])",
+      R"([{"skins":[{"id":1005,"name":"Dup","name":"Kept","questSkinInfo":{"tiers":[{"id":1006,"id":1006}]}},
+                    {"id":1001,"chromas":[{"id":1009},{"id":1009,"name":"x","name":5}]}]}])",
+      R"({"skins":[{"id":1005}]})",
+      "[]",
+  };
+  const std::vector<InventoryItem> items = {skin_item(1001), skin_item(1009), skin_item(1006)};
+  auto finish = [](CollectionBuilder& b) {
+    b.on_summoner_icons(std::nullopt);
+    b.finish_game_data();
+    std::string out;
+    write_collection(b.finish(), out);
+    return out;
+  };
+  CollectionBuilder without;
+  without.on_inventory(items);
+  without.on_skins_json(kSkins);
+  const std::string unmerged = finish(without);
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const std::string& text = texts[i];
+    SCOPED_TRACE(text);
+    CollectionBuilder by_value;
+    by_value.on_inventory(items);
+    by_value.on_skins_json(kSkins);
+    ASSERT_TRUE(by_value.needs_champion_inventory());
+    by_value.on_champion_inventory(json::parse(text));
+
+    CollectionBuilder by_text;
+    by_text.on_inventory(items);
+    by_text.on_skins_json(kSkins);
+    auto skins = read_champion_inventory_skins(text, by_text.extra_skin_ids());
+    ASSERT_TRUE(skins);
+    by_text.on_champion_skins(std::move(*skins));
+    const std::string merged = finish(by_text);
+    EXPECT_EQ(merged, finish(by_value));
+    EXPECT_EQ(merged != unmerged, i < 3);  // the first three hold skins that explain extras
+  }
+  EXPECT_FALSE(read_champion_inventory_skins("[{\"skins\":[]},", {1009}));
+}
+
 TEST(CollectionBuilder, UnreadableSkinListLeavesOnlyPlaceholders) {
   bool asked = false;
   const auto b = build({skin_item(1001), skin_item(1000), skin_item(60001001)}, R"({"1001": {"id": "x"}})", std::nullopt, &asked);

@@ -162,7 +162,11 @@ void BM_ParseBuildValue(benchmark::State& state) {
   const LocalApiGet replay = [&s](std::string_view path) -> Result<RawResponse, LcuError> {
     const auto it = s.recorded.find(path);
     if (it == s.recorded.end()) return RawResponse{404, "", {}};
-    return it->second;  // a copy, as a real answer would be a fresh buffer
+    // A fresh buffer, as the client fills one: with room behind the body for the reader.
+    RawResponse copy{it->second.status, {}, it->second.elapsed};
+    copy.body.reserve(it->second.body.size() + json::kReadPadding);
+    copy.body.append(it->second.body);
+    return copy;
   };
   const double cpu0 = process_cpu_ms();
   for (auto _ : state) {

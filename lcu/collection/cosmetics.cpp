@@ -1,6 +1,8 @@
 #include "lcu/collection/cosmetics.hpp"
 
+#include <iterator>
 #include <unordered_set>
+#include <utility>
 
 #include "lcu/collection/text_case.hpp"
 #include "lcu/util/decimal.hpp"
@@ -23,15 +25,114 @@ std::optional<std::int64_t> integer_of(const json& value) {
   return std::nullopt;
 }
 
+// A cosmetic file's element as read from text: the members the extraction looks at, each as
+// sent (null when missing: every rule treats a null member like a missing one).
+struct CosmeticSource {
+  json item_id, id, regalia_type;
+  json name, title, translated_name, title_name, localized_name;
+  json loadouts_icon, inventory_icon, ward_image_path, icon_path, image_path, image, store_icon_image, asset_path;
+  json rarity;
+};
+
+// The JSON name of each member.
+using S = CosmeticSource;
+constexpr std::pair<std::string_view, json S::*> kCosmeticMembers[] = {
+    {"itemId", &S::item_id},
+    {"id", &S::id},
+    {"regaliaType", &S::regalia_type},
+    {"name", &S::name},
+    {"title", &S::title},
+    {"translatedName", &S::translated_name},
+    {"titleName", &S::title_name},
+    {"localizedName", &S::localized_name},
+    {"loadoutsIcon", &S::loadouts_icon},
+    {"inventoryIcon", &S::inventory_icon},
+    {"wardImagePath", &S::ward_image_path},
+    {"iconPath", &S::icon_path},
+    {"imagePath", &S::image_path},
+    {"image", &S::image},
+    {"storeIconImage", &S::store_icon_image},
+    {"assetPath", &S::asset_path},
+    {"rarity", &S::rarity},
+};
+
+template <std::size_t... I>
+constexpr auto cosmetic_source_record(std::index_sequence<I...>) {
+  return lcu::json::record<S>("struct CosmeticSource",
+                              lcu::json::field(kCosmeticMembers[I].first, kCosmeticMembers[I].second)...);
+}
+
+constexpr auto json_record(lcu::json::For<CosmeticSource>) {
+  return cosmetic_source_record(std::make_index_sequence<std::size(kCosmeticMembers)>{});
+}
+
+// A member of a read element by its JSON name, the way a parsed object's find() gives it.
+const json* member_of(const CosmeticSource& e, std::string_view key) {
+  for (const auto& [name, member] : kCosmeticMembers) {
+    if (name == key) return &(e.*member);
+  }
+  return nullptr;
+}
+
+const json* member_of(const json& object, std::string_view key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+using CosmeticSources = lcu::json::TolerantList<CosmeticSource, /*ObjectsOnly=*/true>;
+
+template <class Element>
+std::optional<std::string_view> first_string(const Element& element, std::span<const std::string_view> keys) {
+  for (std::string_view key : keys) {
+    const json* member = member_of(element, key);
+    if (member == nullptr || !member->is_string()) continue;
+    const auto& text = member->get_ref<const std::string&>();
+    if (!text.empty()) return std::string_view(text);
+  }
+  return std::nullopt;
+}
+
 // "itemId" when it is a fitting integer; otherwise "id" as an integer or decimal text.
-std::optional<std::int64_t> element_id(const json& element) {
-  if (const auto item_id = element.find("itemId"); item_id != element.end()) {
+template <class Element>
+std::optional<std::int64_t> element_id(const Element& element) {
+  if (const json* item_id = member_of(element, "itemId")) {
     if (auto id = integer_of(*item_id)) return id;
   }
-  const auto id = element.find("id");
-  if (id == element.end()) return std::nullopt;
+  const json* id = member_of(element, "id");
+  if (id == nullptr) return std::nullopt;
   if (id->is_string()) return parse_i64(id->get_ref<const std::string&>());  // sign, digits, nothing else
   return integer_of(*id);
+}
+
+// Appends the cosmetic of one element (an object), unless the rules leave it out.
+template <class Element>
+void add_cosmetic(model::ItemCategory category, const Element& element, std::unordered_set<std::int64_t>& seen,
+                  std::vector<Cosmetic>& out) {
+  using model::ItemCategory;
+  if (category == ItemCategory::RegaliaBanner) {
+    const json* type = member_of(element, "regaliaType");
+    if (type == nullptr || !type->is_string() || type->get_ref<const std::string&>() != "kBanner") return;
+  }
+  const auto id = element_id(element);
+  if (!id) return;
+  if (*id <= 0 && category != ItemCategory::Emote) return;
+  // The seen test comes before the name test on purpose: an unnamed emote with a
+  // non-positive id still claims its id.
+  if (!seen.insert(*id).second) return;
+
+  const auto name = first_string(element, COSMETIC_NAME_KEYS);
+  if (!name && *id <= 0) return;  // only emotes get here with such ids
+
+  Cosmetic cosmetic;
+  cosmetic.category = category;
+  cosmetic.item_id = *id;
+  if (name) cosmetic.name = std::string(*name);
+  if (const auto image = first_string(element, COSMETIC_IMAGE_KEYS)) cosmetic.image_url = rewrite_asset_url(*image);
+  if (const auto rarity = first_string(element, COSMETIC_RARITY_KEYS)) {
+    std::string normalized = normalize_rarity(*rarity);
+    if (normalized != "default" && normalized != "noRarity") cosmetic.rarity = std::move(normalized);
+  }
+  out.push_back(std::move(cosmetic));
 }
 
 }  // namespace
@@ -39,12 +140,7 @@ std::optional<std::int64_t> element_id(const json& element) {
 std::optional<std::string> first_nonempty_string(const json& value,
                                                  std::span<const std::string_view> keys) {
   if (!value.is_object()) return std::nullopt;
-  for (std::string_view key : keys) {
-    const auto member = value.find(key);
-    if (member == value.end() || !member->is_string()) continue;
-    const auto& text = member->get_ref<const std::string&>();
-    if (!text.empty()) return text;
-  }
+  if (const auto text = first_string(value, keys)) return std::string(*text);
   return std::nullopt;
 }
 
@@ -65,9 +161,8 @@ std::optional<std::string> rewrite_asset_url(std::string_view path) {
 }
 
 std::vector<Cosmetic> extract_cosmetics(model::ItemCategory category, const json& value) {
-  using model::ItemCategory;
   const json* list = &value;
-  if (category == ItemCategory::Statstone) {
+  if (category == model::ItemCategory::Statstone) {
     if (!value.is_object()) return {};
     const auto pack = value.find("packData");
     if (pack == value.end()) return {};
@@ -76,41 +171,37 @@ std::vector<Cosmetic> extract_cosmetics(model::ItemCategory category, const json
   if (!list->is_array()) return {};
 
   std::vector<Cosmetic> out;
+  out.reserve(list->size());
   std::unordered_set<std::int64_t> seen;
   for (const json& element : *list) {
-    if (!element.is_object()) continue;  // no members: no id
-    if (category == ItemCategory::RegaliaBanner) {
-      const auto type = element.find("regaliaType");
-      if (type == element.end() || !type->is_string() ||
-          type->get_ref<const std::string&>() != "kBanner") {
-        continue;
-      }
-    }
-    const auto id = element_id(element);
-    if (!id) continue;
-    if (*id <= 0 && category != ItemCategory::Emote) continue;
-    // The seen test comes before the name test on purpose: an unnamed emote with a
-    // non-positive id still claims its id.
-    if (!seen.insert(*id).second) continue;
-
-    auto name = first_nonempty_string(element, COSMETIC_NAME_KEYS);
-    if (!name && *id <= 0) continue;  // only emotes get here with such ids
-
-    Cosmetic cosmetic;
-    cosmetic.category = category;
-    cosmetic.item_id = *id;
-    cosmetic.name = name ? std::move(*name) : std::string();
-    if (auto image = first_nonempty_string(element, COSMETIC_IMAGE_KEYS)) {
-      cosmetic.image_url = rewrite_asset_url(*image);
-    }
-    if (auto rarity = first_nonempty_string(element, COSMETIC_RARITY_KEYS)) {
-      std::string normalized = normalize_rarity(*rarity);
-      if (normalized != "default" && normalized != "noRarity") {
-        cosmetic.rarity = std::move(normalized);
-      }
-    }
-    out.push_back(std::move(cosmetic));
+    if (element.is_object()) add_cosmetic(category, element, seen, out);  // no members: no id
   }
+  return out;
+}
+
+std::optional<std::vector<Cosmetic>> read_cosmetics_text(model::ItemCategory category, lcu::json::Text text) {
+  CosmeticSources sources;
+  if (category == model::ItemCategory::Statstone) {
+    // The elements are those of the member "packData" (its last occurrence, as a parsed object
+    // keeps it); a top-level value other than an object gives none.
+    const auto first = text.view().find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && text.view()[first] == '{') {
+      auto read = lcu::json::read_object_entries<CosmeticSources>(text, [&sources](std::string&& key, CosmeticSources&& list) {
+        if (key == "packData") sources = std::move(list);
+      });
+      if (!read) return std::nullopt;
+    } else if (!lcu::json::parse_value(text)) {
+      return std::nullopt;
+    }
+  } else {
+    auto read = lcu::json::read<CosmeticSources>(text);
+    if (!read) return std::nullopt;
+    sources = std::move(*read);
+  }
+  std::vector<Cosmetic> out;
+  out.reserve(sources.items.size());
+  std::unordered_set<std::int64_t> seen;
+  for (const auto& element : sources.items) add_cosmetic(category, element, seen, out);
   return out;
 }
 

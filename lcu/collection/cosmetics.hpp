@@ -13,6 +13,7 @@
 
 #include "lcu/collection/collection.hpp"
 #include "lcu/collection/model.hpp"
+#include "lcu/util/json_reader.hpp"
 #include "lt_settings.hpp"
 
 namespace lcu::collection {
@@ -68,6 +69,10 @@ inline constexpr std::string_view ASSET_MIRROR_PREFIX(detail::kAssetMirrorPrefix
 // shape gives an empty list and unreadable elements are skipped.
 std::vector<Cosmetic> extract_cosmetics(model::ItemCategory category,
                                         const nlohmann::json& value);
+
+// The same read straight from a file's text: the same cosmetics, or nothing exactly when the
+// text does not parse as one JSON value.
+std::optional<std::vector<Cosmetic>> read_cosmetics_text(model::ItemCategory category, json::Text text);
 
 // The first member, in key order, that is a JSON string of at least one byte.
 std::optional<std::string> first_nonempty_string(const nlohmann::json& value,

@@ -17,12 +17,26 @@ using ::testing::ElementsAre;
 
 const std::string kMirror(ASSET_MIRROR_PREFIX);
 
-json read_game_data(const std::string& name) {
+std::string game_data_text(const std::string& name) {
   std::ifstream in(std::string(LT_TESTDATA_DIR) + "/game-data/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   std::stringstream buffer;
   buffer << in.rdbuf();
-  return json::parse(buffer.str());
+  return buffer.str();
+}
+
+json read_game_data(const std::string& name) { return json::parse(game_data_text(name)); }
+
+// The cosmetics of a file's text, by both routes: from its parsed value and straight from the
+// text. They must agree.
+std::vector<Cosmetic> extract(ItemCategory category, const std::string& text) {
+  auto by_value = extract_cosmetics(category, json::parse(text));
+  const auto by_text = read_cosmetics_text(category, text);
+  EXPECT_TRUE(by_text) << text;
+  if (by_text) {
+    EXPECT_EQ(*by_text, by_value) << text;
+  }
+  return by_value;
 }
 
 std::vector<std::int64_t> ids_of(const std::vector<Cosmetic>& cosmetics) {
@@ -31,9 +45,7 @@ std::vector<std::int64_t> ids_of(const std::vector<Cosmetic>& cosmetics) {
   return ids;
 }
 
-std::vector<std::int64_t> ids(ItemCategory category, const char* text) {
-  return ids_of(extract_cosmetics(category, json::parse(text)));
-}
+std::vector<std::int64_t> ids(ItemCategory category, const std::string& text) { return ids_of(extract(category, text)); }
 
 TEST(ExtractCosmetics, FileShapes) {
   struct Case {
@@ -95,7 +107,7 @@ TEST(ExtractCosmetics, FindsTheIdInItemIdThenId) {
       {R"({"name":"no id"})", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto found = ids(ItemCategory::WardSkin, (std::string("[") + c.element + "]").c_str());
+    const auto found = ids(ItemCategory::WardSkin, std::string("[") + c.element + "]");
     if (c.id) {
       EXPECT_THAT(found, ElementsAre(*c.id)) << c.element;
     } else {
@@ -164,8 +176,7 @@ TEST(ExtractCosmetics, NameImageAndRarity) {
       {R"({"id":1,"rarity":2})", "", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto cosmetics =
-        extract_cosmetics(ItemCategory::NexusFinisher, json::parse(std::string("[") + c.element + "]"));
+    const auto cosmetics = extract(ItemCategory::NexusFinisher, std::string("[") + c.element + "]");
     ASSERT_EQ(cosmetics.size(), 1u) << c.element;
     const Cosmetic& got = cosmetics[0];
     EXPECT_EQ(got.category, ItemCategory::NexusFinisher);
@@ -200,9 +211,9 @@ TEST(ExtractCosmetics, GenuineFilesPerKind) {
        {{"", 61}, {"legendary", 32}, {"mythic", 15}}},
   };
   for (const auto& c : cases) {
-    const json file = read_game_data(c.file);
-    ASSERT_EQ(file.size(), c.elements) << c.file;
-    const auto cosmetics = extract_cosmetics(c.category, file);
+    const std::string text = game_data_text(c.file);
+    ASSERT_EQ(json::parse(text).size(), c.elements) << c.file;
+    const auto cosmetics = extract(c.category, text);
     EXPECT_EQ(cosmetics.size(), c.cosmetics) << c.file;
     std::map<std::string, std::size_t> rarities;
     for (const auto& cosmetic : cosmetics) {
@@ -228,6 +239,27 @@ TEST(ExtractCosmetics, GenuineFilesPerKind) {
   ASSERT_FALSE(emotes.empty());
   EXPECT_EQ(emotes[0].item_id, 1);
   EXPECT_EQ(emotes[0].image_url, kMirror);
+}
+
+TEST(ReadCosmeticsText, RepeatedMembersAndUnreadableTexts) {
+  struct Case {
+    ItemCategory category;
+    const char* file;
+    std::vector<std::int64_t> ids;
+  };
+  // A repeated member keeps its last value, as in the parsed file.
+  const Case cases[] = {
+      {ItemCategory::WardSkin, R"([{"id":1,"id":2,"name":"a"},{"itemId":3,"itemId":"x","id":4}])", {2, 4}},
+      {ItemCategory::Statstone, R"({"packData":[{"id":1}],"x":[{"id":9}],"packData":[{"id":2}]})", {2}},
+      {ItemCategory::Statstone, R"({"packData":[{"id":1}],"packData":5})", {}},
+      {ItemCategory::Statstone, R"([{"packData":[{"id":1}]}])", {}},
+      {ItemCategory::WardSkin, R"({"a":[{"id":1}]})", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ids(c.category, c.file), c.ids) << c.file;
+  for (const char* broken : {"", "[{\"id\":1},]", "[] []", "{\"packData\":[{\"id\":1}]"}) {
+    EXPECT_FALSE(read_cosmetics_text(ItemCategory::Statstone, broken)) << broken;
+    EXPECT_FALSE(read_cosmetics_text(ItemCategory::WardSkin, broken)) << broken;
+  }
 }
 
 TEST(FirstNonemptyString, TakesTheFirstKeyHoldingText) {

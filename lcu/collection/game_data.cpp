@@ -2,12 +2,11 @@
 
 namespace lcu::collection {
 
-Result<std::vector<GameDataIcon>, GameDataError> parse_summoner_icons(std::string_view text) {
+Result<std::vector<GameDataIcon>, GameDataError> parse_summoner_icons(json::Text text) {
   return json::read_list<GameDataIcon>(text);
 }
 
-Result<std::vector<GameDataChampion>, GameDataError> parse_champion_summary(
-    std::string_view text) {
+Result<std::vector<GameDataChampion>, GameDataError> parse_champion_summary(json::Text text) {
   return json::read_list<GameDataChampion>(text);
 }
 

@@ -124,11 +124,10 @@ constexpr auto json_record(json::For<GameDataIcon>) {
 using GameDataError = json::JsonError;
 
 // "summoner-icons.json": one JSON array of icon records.
-Result<std::vector<GameDataIcon>, GameDataError> parse_summoner_icons(std::string_view text);
+Result<std::vector<GameDataIcon>, GameDataError> parse_summoner_icons(json::Text text);
 
 // "champion-summary.json": one JSON array of champion records.
-Result<std::vector<GameDataChampion>, GameDataError> parse_champion_summary(
-    std::string_view text);
+Result<std::vector<GameDataChampion>, GameDataError> parse_champion_summary(json::Text text);
 
 // One skin from a parsed value: an element of a champion's "skins" array or a member value
 // of the mirror's skins.json. An object or a positional array; anything else fails. The

@@ -144,10 +144,10 @@ void normalize_inventory_entries(const nlohmann::json& entries, std::vector<Inve
   }
 }
 
-Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(std::string_view text) {
+Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(json::Text text) {
   std::vector<InventoryItem> items;
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && text[first] == '{') {
+  const auto first = text.view().find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text.view()[first] == '{') {
     // Member arrays in ascending byte order of the names; a repeated name keeps its last value,
     // as in a parsed value. Members of other kinds read as empty lists.
     std::map<std::string, std::vector<RawInventoryEntry>> members;

@@ -20,7 +20,7 @@ std::vector<InventoryItem> normalize_inventory(const nlohmann::json& answer);
 
 // normalize_inventory of the answer's text, without building a tree of it: the same items, and
 // an error exactly when the text does not parse as one JSON value (the parser's error).
-Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(std::string_view text);
+Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(json::Text text);
 
 // Appends one item per readable entry, in entry order.
 void normalize_inventory_entries(const nlohmann::json& entries, std::vector<InventoryItem>& out);

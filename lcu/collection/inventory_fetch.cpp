@@ -1,6 +1,5 @@
 #include "lcu/collection/inventory_fetch.hpp"
 
-#include <future>
 #include <optional>
 #include <utility>
 
@@ -8,7 +7,6 @@
 #include "lcu/connection/client.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/util/json_reader.hpp"
-#include "lcu/util/json_split.hpp"
 
 namespace lcu::collection {
 
@@ -46,40 +44,14 @@ Result<nlohmann::json, LcuError> get_json_value(const LocalApiGet& get, std::str
 
 namespace {
 
-// One inventory answer's items. A large array is read in pieces on several threads; the items
-// come out in answer order either way, and a fault anywhere fails the whole answer.
+// One inventory answer's items, in answer order; a fault anywhere fails the whole answer.
 Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalApiGet& get, std::string_view path) {
   auto response = get(path);
   if (!response) return fail(std::move(response.error()));
   if (response->status < 200 || response->status > 299) {
     return fail(LcuError::status(response->status, std::string(path), response->body));
   }
-  const std::string& body = response->body;
-  if (const auto parts = json::pieces_for(body.size()); parts > 1) {
-    if (auto pieces = json::split_top_level(body, parts); pieces && pieces->front().front() == '[') {
-      std::vector<std::future<std::optional<std::vector<model::InventoryItem>>>> reads;
-      for (auto& piece : *pieces) {
-        reads.push_back(std::async([&piece]() -> std::optional<std::vector<model::InventoryItem>> {
-          auto items = model::normalize_inventory_text(piece);
-          if (!items) return std::nullopt;
-          return std::move(*items);
-        }));
-      }
-      std::vector<model::InventoryItem> items;
-      bool whole = true;
-      for (auto& r : reads) {
-        auto part = r.get();
-        if (!part) {
-          whole = false;
-          continue;
-        }
-        items.insert(items.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
-      }
-      if (whole) return items;
-      // A piece is broken, so the answer is: read it whole for the reader's own error text.
-    }
-  }
-  auto items = model::normalize_inventory_text(body);
+  auto items = model::normalize_inventory_text(response->body);
   if (!items) return fail(LcuError::Json{std::move(items.error().message)});
   return std::move(*items);
 }

@@ -30,7 +30,7 @@ std::optional<GameDataSkin> insert_skin(SkinTable& table, std::string_view key,
   return previous;
 }
 
-Result<SkinTable, GameDataError> parse_skins_json(std::string_view text) {
+Result<SkinTable, GameDataError> parse_skins_json(json::Text text) {
   SkinTable table;
   // About 1,800 skins in a current client; reserving avoids most rehashing.
   table.reserve(2048);

@@ -37,7 +37,7 @@ std::optional<std::int64_t> compose_skin_id(std::int64_t champion_id, std::int64
 
 // skins.json: a JSON object whose members are skin records keyed by id text. A repeated
 // member name replaces the earlier skin. Any failure fails the whole read.
-Result<SkinTable, GameDataError> parse_skins_json(std::string_view text);
+Result<SkinTable, GameDataError> parse_skins_json(json::Text text);
 
 // Puts `skin` under `key`; returns the skin the key held before, if any (the stored key
 // text is kept).

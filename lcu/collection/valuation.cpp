@@ -30,17 +30,6 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-// A JSON integer that fits a signed 64-bit id.
-std::optional<std::int64_t> signed_id(const nlohmann::json& v) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  return std::nullopt;
-}
-
 // A JSON integer of at least 0 that fits 32 bits. Larger costs are refused: cutting them to
 // their low 32 bits would turn an absurd price into a plausible one.
 std::optional<std::uint32_t> cost_amount(const nlohmann::json& v) {
@@ -118,12 +107,26 @@ Currency catalog_currency(std::string_view text) {
 
 namespace {
 
-// The members of a catalog entry that decide its price, each as sent (null when missing: every
-// rule below treats a null member like a missing one).
+// One price of a catalog entry. A price whose currency is not a text (or that does not read
+// at all) gives no candidate, so it may as well be left out.
+struct CatalogPrice {
+  std::optional<std::string> currency;
+  nlohmann::json cost;  // any kind: cost_amount decides
+};
+
+constexpr auto json_record(json::For<CatalogPrice>) {
+  using json::field;
+  return json::record<CatalogPrice>("struct CatalogPrice", field("currency", &CatalogPrice::currency),
+                                    field("cost", &CatalogPrice::cost));
+}
+
+// The members of a catalog entry that decide its price. An entry whose "itemId" is not a signed
+// 64-bit integer gives no price, so it may as well not read; the other members are taken as
+// sent (null when missing: every rule below treats a null member like a missing one).
 struct CatalogEntry {
-  nlohmann::json item_id;
+  std::optional<std::int64_t> item_id;
   nlohmann::json active;
-  nlohmann::json prices;
+  json::TolerantList<CatalogPrice, /*ObjectsOnly=*/true> prices;
   nlohmann::json rp;
   nlohmann::json ip;
 };
@@ -136,27 +139,15 @@ constexpr auto json_record(json::For<CatalogEntry>) {
       .camel_case();
 }
 
-const nlohmann::json kNull;
-
-const nlohmann::json& member(const nlohmann::json& entry, std::string_view name) {
-  const auto it = entry.find(name);
-  return it == entry.end() ? kNull : *it;
-}
+using CatalogEntries = json::TolerantList<CatalogEntry, /*ObjectsOnly=*/true>;
 
 void add_entry(CategoryPrices& out, std::vector<Candidate>& candidates, const CatalogEntry& entry) {
-  const auto id = signed_id(entry.item_id);
-  if (!id) return;
+  if (!entry.item_id) return;
   const PriceSource source = entry.active.is_boolean() && !entry.active.get<bool>() ? PriceSource::Catalog
                                                                                      : PriceSource::Shop;
   candidates.clear();
-  if (entry.prices.is_array()) {
-    for (const auto& p : entry.prices) {
-      if (!p.is_object()) continue;
-      const auto currency = p.find("currency");
-      const auto cost = p.find("cost");
-      if (currency == p.end() || !currency->is_string() || cost == p.end()) continue;
-      add_candidate(candidates, catalog_currency(currency->get_ref<const std::string&>()), cost_amount(*cost));
-    }
+  for (const auto& p : entry.prices.items) {
+    if (p.currency) add_candidate(candidates, catalog_currency(*p.currency), cost_amount(p.cost));
   }
   add_candidate(candidates, Currency::Rp, cost_amount(entry.rp));
   add_candidate(candidates, Currency::BlueEssence, cost_amount(entry.ip));
@@ -165,42 +156,29 @@ void add_entry(CategoryPrices& out, std::vector<Candidate>& candidates, const Ca
   // The first candidate of the lowest currency ordinal (a stable minimum).
   const auto best = std::min_element(candidates.begin(), candidates.end(),
                                      [](const Candidate& a, const Candidate& b) { return a.currency < b.currency; });
-  out.insert_or_assign(*id, Price{best->amount, best->currency, source});
+  out.insert_or_assign(*entry.item_id, Price{best->amount, best->currency, source});
+}
+
+CategoryPrices prices_of(const CatalogEntries& entries) {
+  CategoryPrices out;
+  out.reserve(entries.items.size());
+  std::vector<Candidate> candidates;
+  for (const auto& entry : entries.items) add_entry(out, candidates, entry);
+  return out;
 }
 
 }  // namespace
 
 CategoryPrices read_catalog_answer(const nlohmann::json& answer) {
-  CategoryPrices out;
-  if (!answer.is_array()) return out;
-  out.reserve(answer.size());
-  std::vector<Candidate> candidates;
-  CatalogEntry entry;
-  for (const auto& element : answer) {
-    if (!element.is_object()) continue;
-    entry.item_id = member(element, "itemId");
-    entry.active = member(element, "active");
-    entry.prices = member(element, "prices");
-    entry.rp = member(element, "rp");
-    entry.ip = member(element, "ip");
-    add_entry(out, candidates, entry);
-  }
-  return out;
+  auto entries = json::read_value<CatalogEntries>(answer);
+  return entries ? prices_of(*entries) : CategoryPrices{};
 }
 
-std::optional<CategoryPrices> read_catalog_text(std::string_view text) {
-  auto entries = json::read<json::TolerantList<CatalogEntry, /*ObjectsOnly=*/true>>(text);
-  if (!entries) {
-    // Only a text that does not parse fails here; should it parse after all, use its value.
-    auto value = json::parse_value(text);
-    if (!value) return std::nullopt;
-    return read_catalog_answer(*value);
-  }
-  CategoryPrices out;
-  out.reserve(entries->items.size());
-  std::vector<Candidate> candidates;
-  for (const auto& entry : entries->items) add_entry(out, candidates, entry);
-  return out;
+std::optional<CategoryPrices> read_catalog_text(json::Text text) {
+  // Only a text that does not parse fails here: odd entries and prices are left out one by one.
+  auto entries = json::read<CatalogEntries>(text);
+  if (!entries) return std::nullopt;
+  return prices_of(*entries);
 }
 
 std::optional<Price> lookup_price(const PriceTable& table, model::ItemCategory category, std::int64_t item_id) {

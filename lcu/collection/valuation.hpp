@@ -12,6 +12,7 @@
 #include "lcu/collection/collection.hpp"
 #include "lcu/collection/model.hpp"
 #include "lcu/collection/pricing.hpp"
+#include "lcu/util/json_reader.hpp"
 
 namespace lcu::collection {
 
@@ -54,7 +55,7 @@ CategoryPrices read_catalog_answer(const nlohmann::json& answer);
 
 // read_catalog_answer of an answer's text, without building a tree of it: the same prices, or
 // nothing exactly when the text does not parse as one JSON value.
-std::optional<CategoryPrices> read_catalog_text(std::string_view text);
+std::optional<CategoryPrices> read_catalog_text(json::Text text);
 
 // The catalog price of an item, or none when the category did not answer or lacks the id.
 std::optional<pricing::Price> lookup_price(const PriceTable& table, model::ItemCategory category,

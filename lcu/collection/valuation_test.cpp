@@ -147,6 +147,17 @@ TEST(Pricing, CatalogAnswerShapes) {
     EXPECT_EQ(*from_text, read_catalog_answer(nlohmann::json::parse(text))) << text;
   }
   EXPECT_EQ(read_catalog_text(R"([{"itemId":6,"rp":1}])")->at(6), (Price{1, RP, PriceSource::Shop}));
+  // A price that does not read costs itself only; the entry's other prices still count.
+  const auto odd = read_catalog_text(R"([
+      {"itemId":9,"prices":{"currency":"RP"},"rp":-1,"ip":4294967296},
+      {"itemId":10,"active":false,"active":null,"prices":[null,{"currency":5,"cost":1},{"currency":"IP","cost":7},
+        {"currency":"lol_blue_essence","cost":6300,"cost":6301}]},
+      {"itemId":11,"active":false,"prices":[{"currency":"RP","cost":975},{"currency":"RP"},{"cost":5}]},
+      {"itemId":12,"prices":[{"currency":"RP","cost":"5"},{"currency":null,"cost":3}]}])");
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->size(), 2u);
+  EXPECT_EQ(odd->at(10), (Price{7, BE, PriceSource::Shop}));
+  EXPECT_EQ(odd->at(11), (Price{975, RP, PriceSource::Catalog}));
   EXPECT_EQ(read_catalog_text(R"([{"itemId":1,"active":false,"rp":1},{"itemId":2,"rp":"x"}])")->size(), 1u);
   // A text that does not parse is no answer at all.
   EXPECT_FALSE(read_catalog_text(R"([{"itemId":1,"rp":1},])"));

@@ -192,13 +192,14 @@ class HttpSession {
     }
     try {
       if (!body->reserved) {
-        // One allocation for an announced length instead of repeated growth and copying.
+        // One allocation for an announced length instead of repeated growth and copying, with
+        // the spare bytes that let the JSON reader take the body in place.
         body->reserved = true;
         curl_off_t announced = -1;
         if (curl_easy_getinfo(body->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
                 CURLE_OK &&
             announced > 0 && static_cast<std::uint64_t>(announced) <= body->limit) {
-          body->bytes.reserve(static_cast<std::size_t>(announced));
+          body->bytes.reserve(static_cast<std::size_t>(announced) + json::kReadPadding);
         }
       }
       body->bytes.append(data, n);

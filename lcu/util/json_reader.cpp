@@ -56,8 +56,13 @@ constexpr FrameOps kSkipOps{&no_key, &skip_next, nullptr};
 
 bool record_key(Frame& f, std::string& key, Engine& engine) {
   const auto& info = *static_cast<const RecordInfo*>(f.info);
+  const std::size_t size = key.size();
   for (std::size_t i = 0; i < info.count; ++i) {
-    if (info.fields[i].key != key) continue;
+    // Length and first byte rule out nearly every other member before the bytes are compared.
+    const std::string_view name = info.fields[i].key;
+    if (name.size() != size || (size != 0 && (name[0] != key[0] || std::memcmp(name.data(), key.data(), size) != 0))) {
+      continue;
+    }
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (f.state & bit) return engine.fail("duplicate field `" + key + "`");
     f.state |= bit;
@@ -581,6 +586,8 @@ std::optional<JsonError> run_reference(std::string_view text, Slot root) {
 }
 
 // --- simdjson ---
+
+static_assert(kReadPadding == simdjson::SIMDJSON_PADDING);
 
 // A simdjson parser with its buffers, and room for a padded copy of texts that come without
 // spare bytes behind them.

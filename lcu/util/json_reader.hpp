@@ -70,8 +70,11 @@ namespace lcu::json {
 
 struct JsonError;
 
-// A JSON text to read. Taken from a std::string, the spare capacity behind its bytes lets the
-// tokenizer (which reads up to 64 bytes past the end) work in place instead of on a copy.
+// Spare bytes a text's buffer needs behind its end for the tokenizer to read it in place.
+inline constexpr std::size_t kReadPadding = 64;
+
+// A JSON text to read. Taken from a std::string whose spare capacity holds kReadPadding bytes,
+// the tokenizer (which reads that far past the end) works in place instead of on a copy.
 class Text {
  public:
   Text(std::string_view text) : view_(text), readable_(text.size()) {}

@@ -82,6 +82,9 @@ class JsonWriter {
     return value(v);
   }
 
+  // Room for this many bytes of text in all, so a large text is written without regrowing.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   // The text written so far; complete once every container is closed.
   const std::string& text() const& { return out_; }
   std::string take() && { return std::move(out_); }

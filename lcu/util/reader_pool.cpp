@@ -1,0 +1,99 @@
+#include "lcu/util/reader_pool.hpp"
+
+#include <algorithm>
+#include <thread>
+
+namespace lcu {
+
+ReaderPool& ReaderPool::shared() {
+  // Never destroyed: its threads wait for work until the process ends, and the program leaves
+  // without running static destructors under running threads.
+  static ReaderPool* const pool =
+      new ReaderPool(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4));
+  return *pool;
+}
+
+ReaderPool::ReaderPool(std::size_t threads) : threads_(std::max<std::size_t>(threads, 1)) {
+  for (std::size_t i = 0; i < threads_; ++i) {
+    std::thread([this] { run(); }).detach();
+    ++running_;
+  }
+}
+
+ReaderPool::~ReaderPool() {
+  std::unique_lock lock(mutex_);
+  closing_ = true;
+  wake_.notify_all();
+  ended_.wait(lock, [this] { return running_ == 0; });
+}
+
+void ReaderPool::post(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void ReaderPool::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+    if (jobs_.empty()) break;  // closing, and nothing is left to do
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    job();
+    job = Job();  // what the job owned goes before the next one starts
+    lock.lock();
+  }
+  if (--running_ == 0) ended_.notify_all();
+}
+
+OrderedReads::~OrderedReads() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return next_use_ == next_index_ && !using_; });
+}
+
+std::size_t OrderedReads::queue_index() {
+  std::lock_guard lock(mutex_);
+  return next_index_++;
+}
+
+void OrderedReads::note_failure(std::exception_ptr failure) {
+  std::lock_guard lock(mutex_);
+  if (!failure_) failure_ = std::move(failure);
+}
+
+void OrderedReads::complete(std::size_t index, Job step) {
+  std::unique_lock lock(mutex_);
+  ready_.emplace(index, std::move(step));
+  if (using_) return;  // the thread running uses takes this one in its turn
+  using_ = true;
+  for (auto next = ready_.find(next_use_); next != ready_.end(); next = ready_.find(next_use_)) {
+    Job use = std::move(next->second);
+    ready_.erase(next);
+    const bool run = use && !failure_;
+    lock.unlock();
+    if (run) {
+      try {
+        use();
+      } catch (...) {
+        note_failure(std::current_exception());
+      }
+    }
+    use = Job();
+    lock.lock();
+    ++next_use_;
+  }
+  using_ = false;
+  if (next_use_ == next_index_) done_.notify_all();
+}
+
+void OrderedReads::wait() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return next_use_ == next_index_ && !using_; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+}  // namespace lcu

@@ -1,0 +1,121 @@
+#pragma once
+// Reading large answers (parsing and converting them) off the threads that request them.
+//
+// ReaderPool is a few threads started once for the whole process; their number never changes,
+// however many fetches run. OrderedReads queues one fetch's readings there and hands their
+// results back in the order the answers came, one at a time, so the code that takes them needs
+// no locking of its own and sees them as if it had read each answer itself.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace lcu {
+
+// A job that runs once and may own what it captures (move-only).
+class Job {
+ public:
+  Job() = default;
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Job>)
+  explicit Job(F f) : body_(std::make_unique<Body<F>>(std::move(f))) {}
+
+  explicit operator bool() const { return body_ != nullptr; }
+  void operator()() { body_->run(); }
+
+ private:
+  struct Base {
+    virtual ~Base() = default;
+    virtual void run() = 0;
+  };
+  template <class F>
+  struct Body final : Base {
+    explicit Body(F f) : f(std::move(f)) {}
+    void run() override { f(); }
+    F f;
+  };
+  std::unique_ptr<Base> body_;
+};
+
+// The process's reader threads: between two and four, by the machine's hardware threads. They
+// live until the process ends. A job must not wait for another job (they may share a thread)
+// and must not throw.
+class ReaderPool {
+ public:
+  static ReaderPool& shared();
+
+  explicit ReaderPool(std::size_t threads);
+  ReaderPool(const ReaderPool&) = delete;
+  ReaderPool& operator=(const ReaderPool&) = delete;
+  // Only for pools that are not shared: finishes the queued jobs, then ends the threads.
+  ~ReaderPool();
+
+  void post(Job job);
+  std::size_t threads() const { return threads_; }
+
+ private:
+  void run();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool closing_ = false;
+  std::size_t threads_;
+  std::size_t running_ = 0;  // threads not yet ended
+  std::condition_variable ended_;
+};
+
+// One caller's readings: add(read, use) runs read() on the pool at once and use(result) after
+// the use of every reading added before it, never two uses at the same time. An exception of a
+// read or a use drops the uses still to come and reaches the caller from wait().
+//
+// Call add and wait from one thread, never from a reader thread.
+class OrderedReads {
+ public:
+  explicit OrderedReads(ReaderPool& pool = ReaderPool::shared()) : pool_(pool) {}
+  OrderedReads(const OrderedReads&) = delete;
+  OrderedReads& operator=(const OrderedReads&) = delete;
+  // Waits for the readings still running (they refer to the caller's state).
+  ~OrderedReads();
+
+  template <class Read, class Use>
+  void add(Read read, Use use) {
+    const std::size_t index = queue_index();
+    pool_.post(Job([this, index, read = std::move(read), use = std::move(use)]() mutable {
+      Job step;
+      try {
+        step = Job([use = std::move(use), result = read()]() mutable { use(result); });
+      } catch (...) {
+        // Fails in its turn, so the uses before it still run.
+        step = Job([failure = std::current_exception()] { std::rethrow_exception(failure); });
+      }
+      complete(index, std::move(step));
+    }));
+  }
+
+  // Until every use has run; rethrows the first failure.
+  void wait();
+
+ private:
+  std::size_t queue_index();
+  void complete(std::size_t index, Job step);
+  void note_failure(std::exception_ptr failure);
+
+  ReaderPool& pool_;
+
+  std::mutex mutex_;
+  std::size_t next_index_ = 0;  // of the next reading added
+  std::condition_variable done_;
+  std::map<std::size_t, Job> ready_;  // finished readings waiting for their turn
+  std::size_t next_use_ = 0;
+  bool using_ = false;  // a thread is running uses
+  std::exception_ptr failure_;
+};
+
+}  // namespace lcu

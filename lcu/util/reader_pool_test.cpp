@@ -1,0 +1,101 @@
+#include "lcu/util/reader_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lcu {
+namespace {
+
+TEST(OrderedReads, UsesRunInTheOrderTheReadingsWereAddedWhateverOrderTheyFinish) {
+  constexpr int kReads = 4;
+  ReaderPool pool(kReads);  // one thread per reading: they may wait for each other here
+  // Reading i finishes only after reading i + 1 has: they finish last to first.
+  std::vector<std::promise<void>> finished(kReads);
+  std::vector<std::shared_future<void>> done;
+  for (auto& f : finished) done.push_back(f.get_future().share());
+  std::vector<int> used;
+  std::set<std::thread::id> use_threads;
+  {
+    OrderedReads reads(pool);
+    for (int i = 0; i < kReads; ++i) {
+      reads.add(
+          [&, i] {
+            if (i + 1 < kReads) done[static_cast<std::size_t>(i + 1)].wait();
+            finished[static_cast<std::size_t>(i)].set_value();
+            return std::to_string(i);
+          },
+          [&](const std::string& result) {
+            used.push_back(std::stoi(result));
+            use_threads.insert(std::this_thread::get_id());
+          });
+    }
+    reads.wait();
+  }
+  EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(use_threads.count(std::this_thread::get_id()), 0u);  // never on the caller's thread
+}
+
+TEST(OrderedReads, AFailureDropsTheLaterUsesAndReachesTheCaller) {
+  ReaderPool pool(2);
+  std::vector<int> used;
+  OrderedReads reads(pool);
+  reads.add([] { return 1; }, [&](int v) { used.push_back(v); });
+  reads.add([]() -> int { throw std::runtime_error("unreadable"); }, [&](int v) { used.push_back(v); });
+  reads.add([] { return 3; }, [&](int v) { used.push_back(v); });
+  try {
+    reads.wait();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "unreadable");
+  }
+  EXPECT_EQ(used, std::vector<int>{1});
+
+  // A failing use counts the same.
+  OrderedReads again(pool);
+  again.add([] { return 1; }, [](int) { throw std::runtime_error("use"); });
+  again.add([] { return 2; }, [&](int v) { used.push_back(v); });
+  EXPECT_THROW(again.wait(), std::runtime_error);
+  EXPECT_EQ(used, std::vector<int>{1});
+}
+
+TEST(OrderedReads, ManyCallersShareTheFixedThreads) {
+  ReaderPool pool(2);
+  std::set<std::thread::id> threads;
+  std::mutex mutex;
+  std::vector<std::thread> callers;
+  std::vector<std::vector<int>> used(4);
+  for (std::size_t c = 0; c < used.size(); ++c) {
+    callers.emplace_back([&, c] {
+      OrderedReads reads(pool);
+      for (int i = 0; i < 50; ++i) {
+        reads.add(
+            [&, i] {
+              std::lock_guard lock(mutex);
+              threads.insert(std::this_thread::get_id());
+              return i;
+            },
+            [&, c](int v) { used[c].push_back(v); });
+      }
+      reads.wait();
+    });
+  }
+  for (auto& t : callers) t.join();
+  std::vector<int> expected(50);
+  for (int i = 0; i < 50; ++i) expected[static_cast<std::size_t>(i)] = i;
+  for (const auto& u : used) EXPECT_EQ(u, expected);
+  EXPECT_LE(threads.size(), 2u);
+
+  const std::size_t shared = ReaderPool::shared().threads();
+  EXPECT_GE(shared, 2u);
+  EXPECT_LE(shared, 4u);
+}
+
+}  // namespace
+}  // namespace lcu
