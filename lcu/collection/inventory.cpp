@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -24,7 +25,7 @@ struct RawInventoryEntry {
   bool f2p = false;
   bool rental = false;
   bool loyalty = false;
-  nlohmann::json loyalty_sources;  // anything, null included
+  json::AnyValue loyalty_sources;  // anything, null included
 };
 
 // The client's format numbers the members in this order: an entry may also come as an array of
@@ -91,10 +92,13 @@ ItemCategory category_of_inventory_type(std::string_view inventory_type) {
   return ItemCategory::Other;
 }
 
-std::string normalize_purchase_date(std::string_view text) {
-  if (text.size() < 15 || text[8] != 'T') return std::string(text);
+namespace {
+
+// Whether the text is the client's compact UTC timestamp, which normalize_purchase_date rewrites.
+bool is_compact_utc(std::string_view text) {
+  if (text.size() < 15 || text[8] != 'T') return false;
   for (std::size_t i = 0; i < 15; ++i) {
-    if (i != 8 && !is_digit(text[i])) return std::string(text);
+    if (i != 8 && !is_digit(text[i])) return false;
   }
   // Only a UTC text may be relabelled as UTC.
   const std::string_view rest = text.substr(15);
@@ -103,15 +107,39 @@ std::string normalize_purchase_date(std::string_view text) {
     utc = true;
     for (char c : rest.substr(1, rest.size() - 2)) utc = utc && is_digit(c);
   }
-  if (!utc) return std::string(text);
+  return utc;
+}
 
-  std::string out;
-  out.reserve(20);
-  out.append(text.substr(0, 4)).append("-").append(text.substr(4, 2)).append("-");
-  out.append(text.substr(6, 2)).append("T").append(text.substr(9, 2)).append(":");
-  out.append(text.substr(11, 2)).append(":").append(text.substr(13, 2)).append("Z");
+// The 20 bytes "YYYY-MM-DDTHH:MM:SSZ" of a compact timestamp (its first 15 bytes are enough).
+void write_rfc3339(std::string_view compact, char* out) {
+  const char text[20] = {compact[0],  compact[1],  compact[2],  compact[3],  '-', compact[4],  compact[5],
+                         '-',         compact[6],  compact[7],  'T',         compact[9],  compact[10], ':',
+                         compact[11], compact[12], ':',         compact[13], compact[14], 'Z'};
+  std::memcpy(out, text, sizeof text);
+}
+
+}  // namespace
+
+std::string normalize_purchase_date(std::string_view text) {
+  if (!is_compact_utc(text)) return std::string(text);
+  std::string out(20, '\0');
+  write_rfc3339(text, out.data());
   return out;
 }
+
+namespace {
+
+// normalize_purchase_date in the text's own buffer (the client's text is usually the 20 bytes of
+// "YYYYMMDDTHHMMSS.mmmZ").
+std::string normalized_purchase_date(std::string&& text) {
+  if (!is_compact_utc(text)) return std::move(text);
+  char normalized[20];
+  write_rfc3339(text, normalized);
+  text.assign(normalized, sizeof normalized);
+  return std::move(text);
+}
+
+}  // namespace
 
 namespace {
 
@@ -122,7 +150,7 @@ InventoryItem to_item(RawInventoryEntry& entry) {
   item.inventory_type = std::move(entry.inventory_type);
   item.item_id = entry.item_id;
   item.ownership_type = ownership_of(entry);
-  if (entry.purchase_date) item.purchase_date = normalize_purchase_date(*entry.purchase_date);
+  if (entry.purchase_date) item.purchase_date = normalized_purchase_date(std::move(*entry.purchase_date));
   return item;
 }
 

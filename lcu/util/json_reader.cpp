@@ -46,7 +46,7 @@ std::string describe(const Event& e) {
 
 // --- frames --------------------------------------------------------------------------------
 
-bool no_key(Frame&, std::string&, Engine&) { return true; }
+bool no_key(Frame&, const Key&, Engine&) { return true; }
 
 bool skip_next(Frame&, Slot& slot, Engine&) {
   slot = Slot{};
@@ -54,22 +54,64 @@ bool skip_next(Frame&, Slot& slot, Engine&) {
 }
 constexpr FrameOps kSkipOps{&no_key, &skip_next, nullptr};
 
-bool record_key(Frame& f, std::string& key, Engine& engine) {
-  const auto& info = *static_cast<const RecordInfo*>(f.info);
-  const std::size_t size = key.size();
-  for (std::size_t i = 0; i < info.count; ++i) {
-    // Length and first byte rule out nearly every other member before the bytes are compared.
-    const std::string_view name = info.fields[i].key;
-    if (name.size() != size || (size != 0 && (name[0] != key[0] || std::memcmp(name.data(), key.data(), size) != 0))) {
-      continue;
+// A record's members by name: a small hash table from a name's length and outer bytes to the
+// one member that could bear it, so most names are settled by one comparison.
+class MemberIndex {
+ public:
+  explicit MemberIndex(const RecordInfo& info) {
+    for (std::size_t i = 0; i < info.count; ++i) {
+      std::uint8_t& slot = slots_[bucket(info.fields[i].key)];
+      slot = slot == kEmpty ? static_cast<std::uint8_t>(i) : kShared;
     }
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (f.state & bit) return engine.fail("duplicate field `" + key + "`");
-    f.state |= bit;
-    f.pending = static_cast<std::int64_t>(i);
-    return true;
   }
-  f.pending = -1;
+
+  // The member named `name`, or -1.
+  std::int64_t find(const RecordInfo& info, std::string_view name) const {
+    const std::uint8_t slot = slots_[bucket(name)];
+    if (slot == kEmpty) return -1;
+    if (slot != kShared) return info.fields[slot].key == name ? slot : -1;
+    for (std::size_t i = 0; i < info.count; ++i) {
+      if (info.fields[i].key == name) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+  }
+
+ private:
+  static constexpr std::uint8_t kEmpty = 0xFF;
+  static constexpr std::uint8_t kShared = 0xFE;  // more than one member: compare them all
+
+  static std::size_t bucket(std::string_view name) {
+    if (name.empty()) return 0;
+    const auto first = static_cast<unsigned char>(name.front());
+    const auto last = static_cast<unsigned char>(name.back());
+    return (name.size() * 131 + first * 31 + last) & 0xFF;
+  }
+
+  std::array<std::uint8_t, 256> slots_ = [] {
+    std::array<std::uint8_t, 256> empty;
+    empty.fill(kEmpty);
+    return empty;
+  }();
+};
+
+// The index of a record type, made once per thread (records hold at most 64 members).
+const MemberIndex& member_index(const RecordInfo& info) {
+  thread_local std::vector<std::pair<const RecordInfo*, std::unique_ptr<MemberIndex>>> known;
+  for (const auto& [record, index] : known) {
+    if (record == &info) return *index;
+  }
+  known.emplace_back(&info, std::make_unique<MemberIndex>(info));
+  return *known.back().second;
+}
+
+bool record_key(Frame& f, const Key& key, Engine& engine) {
+  const auto& info = *static_cast<const RecordInfo*>(f.info);
+  const std::int64_t i = static_cast<const MemberIndex*>(f.aux)->find(info, key.text);
+  f.pending = i;
+  if (i < 0) return true;  // a member the record does not name: read over
+  const std::uint64_t bit = std::uint64_t{1} << i;
+  if (f.state & bit) return engine.fail("duplicate field `" + std::string(key.text) + "`");
+  f.state |= bit;
   return true;
 }
 
@@ -103,8 +145,9 @@ bool sequence_next(Frame& f, Slot& slot, Engine&) {
 }
 constexpr FrameOps kSequenceOps{&no_key, &sequence_next, nullptr};
 
-bool map_key(Frame& f, std::string& key, Engine&) {
-  f.aux = static_cast<const MapInfo*>(f.info)->slot(f.dst, key);
+bool map_key(Frame& f, const Key& key, Engine&) {
+  std::string name = key.take();
+  f.aux = static_cast<const MapInfo*>(f.info)->slot(f.dst, name);
   return true;
 }
 bool map_next(Frame& f, Slot& slot, Engine&) {
@@ -113,8 +156,9 @@ bool map_next(Frame& f, Slot& slot, Engine&) {
 }
 constexpr FrameOps kMapOps{&map_key, &map_next, nullptr};
 
-bool entries_key(Frame& f, std::string& key, Engine&) {
-  f.aux = static_cast<const EntriesInfo*>(f.info)->prepare(f.dst, key);
+bool entries_key(Frame& f, const Key& key, Engine&) {
+  std::string name = key.take();
+  f.aux = static_cast<const EntriesInfo*>(f.info)->prepare(f.dst, name);
   return true;
 }
 bool entries_next(Frame& f, Slot& slot, Engine&) {
@@ -124,9 +168,9 @@ bool entries_next(Frame& f, Slot& slot, Engine&) {
 void entries_done(Frame& f, Engine&) { static_cast<const EntriesInfo*>(f.info)->deliver(f.dst); }
 constexpr FrameOps kEntriesOps{&entries_key, &entries_next, &entries_done};
 
-bool raw_object_key(Frame& f, std::string& key, Engine&) {
+bool raw_object_key(Frame& f, const Key& key, Engine&) {
   // operator[] keeps one member per name: a repeated name is overwritten, so the last wins.
-  f.aux = &(*static_cast<nlohmann::json*>(f.dst))[std::move(key)];
+  f.aux = &(*static_cast<nlohmann::json*>(f.dst))[key.take()];
   return true;
 }
 bool raw_object_next(Frame& f, Slot& slot, Engine&) {
@@ -218,7 +262,7 @@ bool Engine::value(const Event& event) {
   return true;
 }
 
-bool Engine::key(std::string& key) {
+bool Engine::key(const Key& key) {
   Frame& top = stack_.back();
   if (top.ops->key(top, key, *this)) return true;
   return recover(false);
@@ -380,9 +424,16 @@ bool consume_raw(void* dst, const Event& e, Engine& engine) {
   return engine.invalid_type(e, "any value");
 }
 
+bool consume_any(void*, const Event& e, Engine& engine) {
+  if (e.kind == EventKind::Object || e.kind == EventKind::Array) engine.push(Frame{&kSkipOps});
+  return true;
+}
+
 bool consume_record(void* dst, const Event& e, Engine& engine, const RecordInfo& info) {
   if (e.kind == EventKind::Object) {
-    engine.push(Frame{&kRecordObjectOps, dst, &info});
+    Frame frame{&kRecordObjectOps, dst, &info};
+    frame.aux = const_cast<MemberIndex*>(&member_index(info));
+    engine.push(frame);
     return true;
   }
   if (e.kind == EventKind::Array && info.positional) {
@@ -517,7 +568,7 @@ class SaxHandler {
   }
   bool binary(binary_t&) { return engine_.fail_hard("invalid type: binary data"); }
   bool start_object(std::size_t) { return engine_.value(Event{EventKind::Object}); }
-  bool key(string_t& k) { return engine_.key(k); }
+  bool key(string_t& k) { return engine_.key(Key{k, &k}); }
   bool end_object() { return engine_.end_container(); }
   bool start_array(std::size_t) { return engine_.value(Event{EventKind::Array}); }
   bool end_array() { return engine_.end_container(); }
@@ -695,8 +746,7 @@ class FastWalker final : public ElementSource {
         simdjson::dom::object object;
         if (e.get_object().get(object) != simdjson::SUCCESS) return false;
         for (simdjson::dom::key_value_pair member : object) {
-          key_.assign(member.key);
-          if (!engine_->key(key_) || !walk(member.value)) return false;
+          if (!engine_->key(Key{member.key}) || !walk(member.value)) return false;
         }
         return engine_->end_container();
       }
@@ -775,7 +825,6 @@ class FastWalker final : public ElementSource {
 
   std::string_view text_;
   Engine* engine_;
-  std::string key_;
   simdjson::dom::element delivering_;
   std::size_t zeros_ = 0;  // integer zeros delivered so far
   std::optional<std::vector<bool>> signs_;
@@ -870,7 +919,7 @@ bool walk(J& v, Engine& engine, std::string& scratch) {
       if (!engine.value(e)) return false;
       for (auto it = v.begin(); it != v.end(); ++it) {
         std::string key = it.key();
-        if (!engine.key(key) || !walk(it.value(), engine, scratch)) return false;
+        if (!engine.key(Key{key, &key}) || !walk(it.value(), engine, scratch)) return false;
       }
       return engine.end_container();
     }

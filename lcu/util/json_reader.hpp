@@ -32,7 +32,8 @@
 // Member kinds: std::int64_t, std::uint64_t, std::uint32_t, std::uint16_t, std::uint8_t, bool,
 // std::string, double (integers accepted), std::optional<X> (null gives absent),
 // std::vector<X>, std::map / std::unordered_map<std::string, X> (a repeated key keeps its last
-// value), other records, and nlohmann::json (any value, kept untyped).
+// value), other records, nlohmann::json (any value, kept untyped) and AnyValue (any value, not
+// kept).
 //
 // The text route tokenizes with simdjson and drives the records from a walk of its parsed
 // document (no nlohmann tree is built); the value route replays a tree as the same events. When
@@ -100,6 +101,12 @@ struct TolerantList {
   std::vector<T> items;
 };
 
+// A member that may hold any value, which is read over and not kept: it is there for the rule
+// on repeated members.
+struct AnyValue {
+  friend bool operator==(const AnyValue&, const AnyValue&) = default;
+};
+
 // Nesting deeper than this many arrays/objects fails a read.
 inline constexpr int kMaxDepth = 127;
 
@@ -141,9 +148,17 @@ struct Slot {
   void* dst = nullptr;
 };
 
+// A member name as the reader meets it: its decoded text, and a string holding it that a
+// consumer may move from (null when the reader has none).
+struct Key {
+  std::string_view text;
+  std::string* owned = nullptr;
+  std::string take() const { return owned != nullptr ? std::move(*owned) : std::string(text); }
+};
+
 struct Frame;
 struct FrameOps {
-  bool (*key)(Frame& frame, std::string& key, Engine& engine);   // objects only
+  bool (*key)(Frame& frame, const Key& key, Engine& engine);     // objects only
   bool (*next)(Frame& frame, Slot& slot, Engine& engine);        // before each value
   void (*child_done)(Frame& frame, Engine& engine);              // after each value; may be null
 };
@@ -219,7 +234,7 @@ class Engine {
 
   // Events of the reader.
   bool value(const Event& event);
-  bool key(std::string& key);
+  bool key(const Key& key);
   bool end_container();
 
   // For consumers.
@@ -271,6 +286,7 @@ bool consume_bool(void* dst, const Event& event, Engine& engine);
 bool consume_string(void* dst, const Event& event, Engine& engine);
 bool consume_double(void* dst, const Event& event, Engine& engine);
 bool consume_raw(void* dst, const Event& event, Engine& engine);
+bool consume_any(void* dst, const Event& event, Engine& engine);
 bool consume_record(void* dst, const Event& event, Engine& engine, const RecordInfo& info);
 bool consume_sequence(void* dst, const Event& event, Engine& engine, const SequenceInfo& info);
 bool consume_map(void* dst, const Event& event, Engine& engine, const MapInfo& info);
@@ -290,6 +306,7 @@ template <> struct Kind<bool> { static constexpr ConsumeFn consume = &consume_bo
 template <> struct Kind<std::string> { static constexpr ConsumeFn consume = &consume_string; };
 template <> struct Kind<double> { static constexpr ConsumeFn consume = &consume_double; };
 template <> struct Kind<nlohmann::json> { static constexpr ConsumeFn consume = &consume_raw; };
+template <> struct Kind<AnyValue> { static constexpr ConsumeFn consume = &consume_any; };
 
 template <class X>
 struct Kind<std::optional<X>> {
