@@ -68,11 +68,11 @@ struct Outer {
 };
 constexpr auto json_record(lcu::json::For<Inner>) {
   using lcu::json::field;
-  return lcu::json::record<Inner>("struct Inner", field("id", &Inner::id), field("name", &Inner::name));
+  return lcu::json::record<Inner>("Inner", field("id", &Inner::id), field("name", &Inner::name));
 }
 constexpr auto json_record(lcu::json::For<Outer>) {
   using lcu::json::field;
-  return lcu::json::record<Outer>("struct Outer", field("inner", &Outer::inner), field("small", &Outer::small));
+  return lcu::json::record<Outer>("Outer", field("inner", &Outer::inner), field("small", &Outer::small));
 }
 
 int depth_of(const nlohmann::json& v) {

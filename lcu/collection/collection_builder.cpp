@@ -82,7 +82,7 @@ struct ChampionInventoryEntry {
 };
 
 constexpr auto json_record(json::For<ChampionInventoryEntry>) {
-  return json::record<ChampionInventoryEntry>("struct ChampionInventoryEntry",
+  return json::record<ChampionInventoryEntry>("ChampionInventoryEntry",
                                               json::field("skins", &ChampionInventoryEntry::skins));
 }
 

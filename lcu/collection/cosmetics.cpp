@@ -58,7 +58,7 @@ constexpr std::pair<std::string_view, json S::*> kCosmeticMembers[] = {
 
 template <std::size_t... I>
 constexpr auto cosmetic_source_record(std::index_sequence<I...>) {
-  return lcu::json::record<S>("struct CosmeticSource",
+  return lcu::json::record<S>("CosmeticSource",
                               lcu::json::field(kCosmeticMembers[I].first, kCosmeticMembers[I].second)...);
 }
 

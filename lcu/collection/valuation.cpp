@@ -116,7 +116,7 @@ struct CatalogPrice {
 
 constexpr auto json_record(json::For<CatalogPrice>) {
   using json::field;
-  return json::record<CatalogPrice>("struct CatalogPrice", field("currency", &CatalogPrice::currency),
+  return json::record<CatalogPrice>("CatalogPrice", field("currency", &CatalogPrice::currency),
                                     field("cost", &CatalogPrice::cost));
 }
 

@@ -646,7 +646,7 @@ struct Holder {
   friend bool operator==(const Holder& a, const Holder& b) { return a.id == b.id && a.chromas.items == b.chromas.items; }
 };
 constexpr auto json_record(For<Holder>) {
-  return record<Holder>("struct Holder", field("id", &Holder::id), field("chromas", &Holder::chromas));
+  return record<Holder>("Holder", field("id", &Holder::id), field("chromas", &Holder::chromas));
 }
 
 TEST(JsonReaderTolerantList, ListsInsideElementsOfLists) {
