@@ -69,21 +69,8 @@ try {
   driver = await startDriver(env);
   const { wd } = driver;
   const page = await openSession(wd, program);
-  const text = (css) => page.exec(`return document.querySelector(arguments[0])?.textContent ?? null`, css);
-  // Clicks the enabled button under `scope` whose text is exactly `label`, once there is one.
-  const click = (scope, label) =>
-    waitFor(
-      () =>
-        page.exec(
-          `const b = [...document.querySelectorAll(arguments[0] + ' button')]
-             .find((e) => e.textContent.trim() === arguments[1] && !e.disabled);
-           b?.click(); return !!b;`,
-          scope,
-          label,
-        ),
-      PATIENCE,
-      `an enabled button "${label}" in ${scope}`,
-    );
+  const text = page.text;
+  const click = (scope, label) => page.click(scope, label, PATIENCE);
   // Empties Downloads, presses an export button and waits until the file is there, the button is
   // back and the saved line names the file; returns the path.
   const exportAs = async (label, savedLabel) => {

@@ -33,22 +33,9 @@ try {
   driver = await startDriver(env);
   const { wd } = driver;
   const page = await openSession(wd, program);
-  const text = (css) => page.exec(`return document.querySelector(arguments[0])?.textContent ?? null`, css);
+  const text = page.text;
   const texts = (css) => page.exec(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)`, css);
-  // Clicks the enabled button under `scope` whose text is exactly `label`, once there is one.
-  const click = (scope, label) =>
-    waitFor(
-      () =>
-        page.exec(
-          `const b = [...document.querySelectorAll(arguments[0] + ' button')]
-             .find((e) => e.textContent.trim() === arguments[1] && !e.disabled);
-           b?.click(); return !!b;`,
-          scope,
-          label,
-        ),
-      PATIENCE,
-      `an enabled button "${label}" in ${scope}`,
-    );
+  const click = (scope, label) => page.click(scope, label, PATIENCE);
   // Ticks or unticks the checkbox whose label is exactly `label`, as a click would.
   const tick = (label, checked) =>
     page.exec(

@@ -101,7 +101,9 @@ export async function startDriver(env) {
 
 // Starts `binary` (with --automation) in a new session. `exec(script, ...args)` runs a script
 // synchronously; `run(body)` runs `body` as an async function's text with `T` =
-// window.__TROVANTA__ and returns its value, throwing what it throws; `close()` ends the session.
+// window.__TROVANTA__ and returns its value, throwing what it throws; `text(css)` is the first
+// match's text content, or null; `click(scope, label, ms)` clicks the enabled button under `scope`
+// whose text is exactly `label` once there is one, waiting up to `ms`; `close()` ends the session.
 export async function openSession(wd, binary) {
   const s = await wd('POST', '/session', {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
@@ -117,7 +119,21 @@ export async function openSession(wd, binary) {
       if ('thrown' in r) throw new Error(r.thrown);
       return r.v;
     });
-  return { sid, exec, run, close: () => wd('DELETE', `/session/${sid}`) };
+  const text = (css) => exec(`return document.querySelector(arguments[0])?.textContent ?? null`, css);
+  const click = (scope, label, ms) =>
+    waitFor(
+      () =>
+        exec(
+          `const b = [...document.querySelectorAll(arguments[0] + ' button')]
+             .find((e) => e.textContent.trim() === arguments[1] && !e.disabled);
+           b?.click(); return !!b;`,
+          scope,
+          label,
+        ),
+      ms,
+      `an enabled button "${label}" in ${scope}`,
+    );
+  return { sid, exec, run, text, click, close: () => wd('DELETE', `/session/${sid}`) };
 }
 
 // Named checks: a failing one is recorded and the next still runs. `finish(log)` prints each

@@ -38,21 +38,9 @@ try {
   driver = await startDriver(env);
   const { wd } = driver;
   const page = await openSession(wd, program);
-  const text = (css) => page.exec(`return document.querySelector(arguments[0])?.textContent ?? null`, css);
+  const text = page.text;
   const count = (css) => page.exec(`return document.querySelectorAll(arguments[0]).length`, css);
-  // Clicks the button under `scope` whose text is exactly `label`, once there is one.
-  const click = (scope, label) =>
-    waitFor(
-      () =>
-        page.exec(
-          `const b = [...document.querySelectorAll(arguments[0] + ' button')].find((e) => e.textContent.trim() === arguments[1]);
-           b?.click(); return !!b;`,
-          scope,
-          label,
-        ),
-      LOAD,
-      `a button "${label}" in ${scope}`,
-    );
+  const click = (scope, label) => page.click(scope, label, LOAD);
   const shoot = async (name) => {
     // Two frames, so what the picture shows has been painted; then a moment for lazy images.
     await page.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
