@@ -26,7 +26,6 @@
 #include "lcu/util/time_text.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"
-#include "testsupport/test_pki.hpp"
 
 namespace lt::backend {
 namespace {
@@ -438,18 +437,6 @@ testsupport::FakeLeagueClientOptions account(const std::string& name) {
   return o;
 }
 
-lcu::LcuClient client_for(const testsupport::FakeLeagueClient& server) {
-  lcu::LcuCredentials credentials;
-  credentials.port = server.port();
-  credentials.password = server.password();
-  lcu::LcuClientOptions options;
-  options.root_pem = testsupport::TestPki::shared().root.cert_pem();
-  // The test compares two fetches of the big account; a request that times out on a busy
-  // machine (sanitizer builds) would empty a part of one of them only.
-  options.total_timeout = std::chrono::minutes(2);
-  return *lcu::build_lcu_client(credentials, options);
-}
-
 std::string fixture_text(const fs::path& dir, const std::string& target) {
   const json index = json::parse(read_bytes(dir / "index.json"));
   return read_bytes(dir / index.at(target).get<std::string>());
@@ -600,7 +587,7 @@ TEST_P(ExportAccount, FilesMatchTheAccountsDocuments) {
   inventory.push_back({{"inventoryType", "CHAMPION"}, {"itemId", 60013}, {"ownershipType", "OWNED"},
                        {"purchaseDate", "20200102T030405.000Z"}});
   server.set_reply(bulk, testsupport::reply::Answer{200, inventory.dump()});
-  const auto client = client_for(server);
+  const auto client = testsupport::client_for_fake(server);
 
   const std::string collection_text = *get_collection(client);
   const json collection = json::parse(collection_text);
@@ -655,7 +642,7 @@ INSTANTIATE_TEST_SUITE_P(Accounts, ExportAccount, ::testing::Values("typical", "
 TEST(ExportCommand, FallsBackToExportsUnderAppData) {
   testsupport::FakeLeagueClient server{account("typical")};
   lcu::TempDir dir("lt-export");
-  auto path = export_collection(client_for(server), ExportFormat::Json, env_with(std::nullopt, dir / "data/app"));
+  auto path = export_collection(testsupport::client_for_fake(server), ExportFormat::Json, env_with(std::nullopt, dir / "data/app"));
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(*path, (dir / "data/app/exports/lol-trovanta-20240501-1234.json").string());
   EXPECT_TRUE(read_bytes(*path).ends_with("}"));
@@ -675,7 +662,7 @@ TEST(ExportCommand, Failures) {
             "Not connected to the League client");
 
   testsupport::FakeLeagueClient server{account("typical")};
-  const auto client = client_for(server);
+  const auto client = testsupport::client_for_fake(server);
   EXPECT_EQ(export_collection(client, ExportFormat::Csv, env_with(dir / "Downloads", dir / "data")).error(),
             "Is a directory (os error 21)");
   EXPECT_EQ(export_collection(client, ExportFormat::Json, env_with(std::nullopt, dir / "file/app")).error(),

@@ -16,7 +16,6 @@
 #include "lcu/collection/collection_fetch.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
-#include "testsupport/test_pki.hpp"
 
 namespace lt::backend {
 namespace {
@@ -29,15 +28,6 @@ testsupport::FakeLeagueClientOptions account(const std::string& name) {
   testsupport::FakeLeagueClientOptions o;
   o.fixtures = fs::path(LT_BINARY_DIR) / "fixtures" / name;
   return o;
-}
-
-lcu::LcuClient client_for(const testsupport::FakeLeagueClient& server) {
-  lcu::LcuCredentials credentials;
-  credentials.port = server.port();
-  credentials.password = server.password();
-  lcu::LcuClientOptions options;
-  options.root_pem = testsupport::TestPki::shared().root.cert_pem();
-  return *lcu::build_lcu_client(credentials, options);
 }
 
 json read_fixture(const fs::path& dir, const std::string& target) {
@@ -62,7 +52,7 @@ TEST(GetCollection, UnreadableInventoryIsAnErrorNotAnEmptyCollection) {
   for (const auto type : lcu::collection::INVENTORY_TYPES) {
     server.set_reply("/lol-inventory/v2/inventory/" + std::string(type), testsupport::reply::Answer{404, ""});
   }
-  const auto client = client_for(server);
+  const auto client = testsupport::client_for_fake(server);
   {
     lcu::ScopedUiLanguage de(lcu::kUiGerman);
     EXPECT_EQ(get_collection(client).error(), "Das Inventar konnte nicht vom League Client gelesen werden");
@@ -108,7 +98,7 @@ class RealisticAccount : public ::testing::TestWithParam<const char*> {};
 TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
   const fs::path dir = fs::path(LT_BINARY_DIR) / "fixtures" / GetParam();
   testsupport::FakeLeagueClient server{account(GetParam())};
-  const auto result = get_collection(client_for(server));
+  const auto result = get_collection(testsupport::client_for_fake(server));
   ASSERT_TRUE(result.has_value()) << result.error();
   const ojson c = ojson::parse(*result);
 

@@ -59,11 +59,20 @@ LoopbackHttpsOptions server_options(const FakeLeagueClientOptions& options) {
   server.signature_schemes = options.signature_schemes;
   server.session_resumption = options.session_resumption;
   server.keep_alive = options.keep_alive;
+  server.idle_timeout = options.idle_timeout;
   server.expected_authorization = basic_authorization(options.password);
   return server;
 }
 
 }  // namespace
+
+lcu::LcuClientOptions test_client_options() {
+  lcu::LcuClientOptions options;
+  options.root_pem = TestPki::shared().root.cert_pem();
+  options.connect_timeout = std::chrono::minutes(1);
+  options.total_timeout = std::chrono::minutes(2);
+  return options;
+}
 
 FakeLeagueClient::FakeLeagueClient(FakeLeagueClientOptions options)
     : options_(std::move(options)),

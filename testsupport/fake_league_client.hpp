@@ -62,6 +62,7 @@ struct FakeLeagueClientOptions {
   std::string signature_schemes;  // the server's own list ("" = OpenSSL's defaults)
   bool session_resumption = true;  // offer session tickets / a session cache
   bool keep_alive = true;          // false: "Connection: close" after every answer
+  std::chrono::seconds idle_timeout{3600};  // see LoopbackHttpsOptions
 };
 
 class FakeLeagueClient {
@@ -93,6 +94,7 @@ class FakeLeagueClient {
   std::vector<RecordedRequest> requests() const { return server_.requests(); }
   std::vector<std::string> request_targets() const { return server_.request_targets(); }
   void clear_requests() { server_.clear_requests(); }
+  std::size_t open_connections() const { return server_.open_connections(); }
 
   // Stops serving and wakes every slow or trickling answer. Idempotent.
   void stop() { server_.stop(); }
@@ -127,9 +129,15 @@ class FakeLeagueClient {
 // "Basic " + base64("riot:" + password): what the server expects.
 std::string basic_authorization(std::string_view password);
 
+// Options for a client of a fake: the test root, and time-outs far beyond what any request takes
+// even under the sanitizers on a loaded machine. No test meets a time-out unless it is about one;
+// those set their own short time-out against an answer that never comes.
+lcu::LcuClientOptions test_client_options();
+
 // A local API client for the fake: its port and password, the test root trusted, the
 // credentials' source as given. Throws when the client cannot be built.
-lcu::LcuClient client_for_fake(const FakeLeagueClient& fake, lcu::LcuClientOptions options = {},
+lcu::LcuClient client_for_fake(const FakeLeagueClient& fake,
+                               lcu::LcuClientOptions options = test_client_options(),
                                lcu::CredentialSource source = {});
 
 }  // namespace testsupport

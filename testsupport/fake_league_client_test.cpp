@@ -3,7 +3,12 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "lcu/connection/client.hpp"
 #include "testsupport/temp_dir.hpp"
@@ -22,16 +27,14 @@ class CurlEnvironment : public ::testing::Environment {
 [[maybe_unused]] auto* const kCurlEnvironment =
     ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
-lcu::LcuClient client_for(const FakeLeagueClient& fake, const std::string& password) {
-  lcu::LcuClientOptions options;
-  options.root_pem = testsupport::TestPki::shared().root.cert_pem();
-  auto client = lcu::build_lcu_client(
-      lcu::LcuCredentials{fake.port(), password,
-                          lcu::CredentialSource{lcu::CredentialSource::ProcessCommandLine{}},
-                          std::nullopt},
-      options);
+// A client of `fake` that sends `password` instead of the fake's own.
+lcu::LcuClient client_with_password(const FakeLeagueClient& fake, const std::string& password) {
+  lcu::LcuCredentials credentials;
+  credentials.port = fake.port();
+  credentials.password = password;
+  auto client = lcu::build_lcu_client(credentials, testsupport::test_client_options());
   if (!client) throw std::runtime_error(lcu::fmt_lcu_error(client.error()));
-  return *client;
+  return std::move(*client);
 }
 
 struct Fixture {
@@ -54,7 +57,7 @@ TEST(FakeLeagueClient, ServesFixturesByExactTargetThenByPath) {
   FakeLeagueClientOptions options;
   options.fixtures = fixture.dir.path();
   FakeLeagueClient fake(options);
-  const auto client = client_for(fake, fake.password());
+  const auto client = testsupport::client_for_fake(fake);
   struct Case {
     const char* target;
     int status;
@@ -90,7 +93,7 @@ TEST(FakeLeagueClient, ScriptedRepliesWinOverDocumentsExactBeforePath) {
   FakeLeagueClientOptions options;
   options.fixtures = fixture.dir.path();
   FakeLeagueClient fake(options);
-  const auto client = client_for(fake, fake.password());
+  const auto client = testsupport::client_for_fake(fake);
   fake.set_reply("/lol-inventory/v1/inventory", reply::Answer{503, "path"});
   fake.set_reply("/lol-inventory/v1/inventory?a=1", reply::Answer{418, "exact"});
   EXPECT_EQ(client.get("/lol-inventory/v1/inventory?a=1")->status, 418);
@@ -103,11 +106,11 @@ TEST(FakeLeagueClient, AnswersWithoutTheRightBasicAuthenticationAre401) {
   FakeLeagueClient fake;
   fake.set_reply("/x", reply::Answer{200, "{}"});
   for (const std::string password : {"", "wrong", "fake-remoting-token "}) {
-    const auto response = client_for(fake, password).get("/x");
+    const auto response = client_with_password(fake, password).get("/x");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 401) << '"' << password << '"';
   }
-  EXPECT_EQ(client_for(fake, fake.password()).get("/x")->status, 200);
+  EXPECT_EQ(testsupport::client_for_fake(fake).get("/x")->status, 200);
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_FALSE(requests[0].authorized);
@@ -138,13 +141,30 @@ TEST(FakeLeagueClient, RefusesAnIndexThatIsNotAMapOfFilesInsideTheFolder) {
 TEST(FakeLeagueClient, StopEndsSlowAnswersPromptly) {
   auto fake = std::make_unique<FakeLeagueClient>();
   fake->set_reply("/slow", reply::Slow{std::chrono::minutes(5), 200, "{}"});
-  const auto client = client_for(*fake, fake->password());
+  const auto client = testsupport::client_for_fake(*fake);
   std::thread request([&] { (void)client.get("/slow"); });
   while (fake->requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto started = std::chrono::steady_clock::now();
   fake->stop();
   request.join();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+// Idle kept-alive connections stay open for the whole test (see idle_timeout), yet neither hold
+// up new connections nor stop().
+TEST(FakeLeagueClient, IdleKeptAliveConnectionsHoldUpNeitherNewOnesNorStop) {
+  auto fake = std::make_unique<FakeLeagueClient>();
+  fake->set_reply("/x", reply::Answer{200, "{}"});
+  std::vector<lcu::LcuClient> clients;
+  for (int i = 0; i < 24; ++i) {
+    clients.push_back(testsupport::client_for_fake(*fake));
+    ASSERT_TRUE(clients.back().get("/x"));
+  }
+  EXPECT_EQ(fake->open_connections(), clients.size());
+  const auto started = std::chrono::steady_clock::now();
+  fake->stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(fake->open_connections(), 0u);
 }
 
 }  // namespace

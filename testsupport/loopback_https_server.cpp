@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <stdexcept>
 #include <type_traits>
@@ -19,21 +20,61 @@ bool iequals(std::string_view a, std::string_view b) {
          });
 }
 
-// httplib's own worker pool, counting the connections it is handed (one task per accepted
-// connection).
-class CountingTaskQueue final : public httplib::TaskQueue {
+// A thread for each connection, for as long as it stays open. cpp-httplib's own pool has a fixed
+// number of threads, and each kept-alive connection holds one until it closes: a client with
+// more idle connections than threads would make every further connection wait. It also counts
+// the connections it is handed (one task per accepted connection).
+class ThreadPerConnection final : public httplib::TaskQueue {
  public:
-  explicit CountingTaskQueue(std::shared_ptr<std::atomic<std::size_t>> count)
-      : count_(std::move(count)), pool_(CPPHTTPLIB_THREAD_POOL_COUNT) {}
-  void enqueue(std::function<void()> fn) override {
+  explicit ThreadPerConnection(std::shared_ptr<std::atomic<std::size_t>> count)
+      : count_(std::move(count)) {}
+  ~ThreadPerConnection() override { shutdown(); }
+
+  void enqueue(std::function<void()> task) override {
     ++*count_;
-    pool_.enqueue(std::move(fn));
+    std::lock_guard lock(mutex_);
+    join_finished();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back(Worker{std::thread([task = std::move(task), done] {
+                                task();
+                                done->store(true);
+                              }),
+                              done});
   }
-  void shutdown() override { pool_.shutdown(); }
+
+  void shutdown() override {
+    std::vector<Worker> workers;
+    {
+      std::lock_guard lock(mutex_);
+      workers.swap(workers_);
+    }
+    for (auto& worker : workers) {
+      if (worker.thread.joinable()) worker.thread.join();
+    }
+  }
+
+  void on_idle() override {
+    std::lock_guard lock(mutex_);
+    join_finished();
+  }
 
  private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  void join_finished() {
+    std::erase_if(workers_, [](Worker& worker) {
+      if (!worker.done->load()) return false;
+      worker.thread.join();
+      return true;
+    });
+  }
+
   std::shared_ptr<std::atomic<std::size_t>> count_;
-  httplib::ThreadPool pool_;
+  std::mutex mutex_;
+  std::vector<Worker> workers_;
 };
 
 // Where the pre-routing step parks a request's content-encoding while httplib reads the body.
@@ -63,7 +104,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::string name, TestCert certificate,
   server_ = std::make_unique<httplib::SSLServer>(
       [this](SSL_CTX& ctx) { return configure_tls(ctx); });
   if (!server_->is_valid()) throw std::runtime_error(name_ + ": TLS set-up failed");
-  server_->new_task_queue = [count = connections_] { return new CountingTaskQueue(count); };
+  server_->new_task_queue = [count = accepted_connections_] { return new ThreadPerConnection(count); };
   // Requests without a body are answered here, before routing. A request with a body goes on to
   // the routes below, which run once httplib has read it; httplib then decodes a gzip or
   // deflate body first, so its content-encoding is parked under another name until the request
@@ -91,8 +132,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::string name, TestCert certificate,
   // Headers and body go out in separate writes; without this, Nagle's algorithm and the
   // client's delayed acknowledgement add some 40 ms to every answer.
   server_->set_tcp_nodelay(true);
-  // Short, so that stop() does not wait long for a client that keeps an idle connection.
-  server_->set_keep_alive_timeout(1);
+  server_->set_keep_alive_timeout(options_.idle_timeout.count());
   if (!options_.keep_alive) server_->set_keep_alive_max_count(1);
 
   int port = -1;
@@ -116,13 +156,55 @@ void LoopbackHttpsServer::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    // Ends the wait of every idle kept-alive connection; a connection still answering fails its
+    // next read or write. The sockets are still open: forget() runs before they are closed.
+    for (const auto& [ssl, socket] : connections_) ::shutdown(socket, SHUT_RDWR);
   }
   stopping_cv_.notify_all();
   if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();
 }
 
-bool LoopbackHttpsServer::configure_tls(SSL_CTX& ctx) const {
+int LoopbackHttpsServer::connection_index() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, &on_ssl_free);
+  return index;
+}
+
+void LoopbackHttpsServer::on_tls_info(const SSL* ssl, int where, int) {
+  if ((where & SSL_CB_HANDSHAKE_START) == 0) return;
+  auto* server = static_cast<LoopbackHttpsServer*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+  if (server != nullptr) server->track(const_cast<SSL*>(ssl));
+}
+
+// Called for every SSL object the process frees, the clients' included; only those tracked here
+// carry their server.
+void LoopbackHttpsServer::on_ssl_free(void* parent, void* data, CRYPTO_EX_DATA*, int, long,
+                                      void*) {
+  if (data != nullptr) static_cast<LoopbackHttpsServer*>(data)->forget(static_cast<SSL*>(parent));
+}
+
+void LoopbackHttpsServer::track(SSL* ssl) {
+  const int socket = SSL_get_fd(ssl);
+  std::lock_guard lock(mutex_);
+  if (connections_.contains(ssl)) return;  // a later handshake message of the same connection
+  SSL_set_ex_data(ssl, connection_index(), this);
+  connections_.emplace(ssl, socket);
+  if (stopping_) ::shutdown(socket, SHUT_RDWR);
+}
+
+void LoopbackHttpsServer::forget(SSL* ssl) {
+  std::lock_guard lock(mutex_);
+  connections_.erase(ssl);
+}
+
+std::size_t LoopbackHttpsServer::open_connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_.size();
+}
+
+bool LoopbackHttpsServer::configure_tls(SSL_CTX& ctx) {
+  SSL_CTX_set_app_data(&ctx, this);
+  SSL_CTX_set_info_callback(&ctx, &LoopbackHttpsServer::on_tls_info);
   if (SSL_CTX_use_certificate(&ctx, certificate_.cert.get()) != 1 ||
       SSL_CTX_use_PrivateKey(&ctx, certificate_.key.get()) != 1 ||
       SSL_CTX_set_min_proto_version(&ctx, options_.min_tls_version) != 1 ||
@@ -163,7 +245,7 @@ std::vector<std::string> LoopbackHttpsServer::request_targets() const {
   return targets;
 }
 
-std::size_t LoopbackHttpsServer::connection_count() const { return connections_->load(); }
+std::size_t LoopbackHttpsServer::connection_count() const { return accepted_connections_->load(); }
 
 void LoopbackHttpsServer::clear_requests() {
   std::lock_guard lock(mutex_);

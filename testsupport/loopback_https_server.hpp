@@ -101,6 +101,10 @@ struct LoopbackHttpsOptions {
   std::string signature_schemes;   // the server's own list ("" = OpenSSL's defaults)
   bool session_resumption = true;  // offer session tickets / a session cache
   bool keep_alive = true;          // false: "Connection: close" after every answer
+  // How long a kept-alive connection may stay idle before the server closes it. Far longer than
+  // any test, so whether a client reuses its connection never depends on the machine's speed;
+  // stop() closes the open connections at once.
+  std::chrono::seconds idle_timeout{3600};
   // Non-empty: RecordedRequest::authorized tells whether a request carried exactly one
   // Authorization header with exactly this value.
   std::string expected_authorization;
@@ -142,11 +146,22 @@ class LoopbackHttpsServer {
   // Waits up to `delay`; false when the server is stopping (a fake's slow answer uses it).
   bool pause(std::chrono::milliseconds delay);
 
+  // TLS connections open right now (answering or idle).
+  std::size_t open_connections() const;
+
   // Stops serving and wakes every slow or trickling answer. Idempotent.
   void stop();
 
  private:
-  bool configure_tls(SSL_CTX& ctx) const;
+  bool configure_tls(SSL_CTX& ctx);
+  // The connection tracking behind stop(): a TLS connection is known from the start of its
+  // handshake until its SSL object is freed, which happens before its socket is closed.
+  static void on_tls_info(const SSL* ssl, int where, int value);
+  static void on_ssl_free(void* parent, void* data, CRYPTO_EX_DATA* ex_data, int index, long argl,
+                          void* argp);
+  static int connection_index();
+  void track(SSL* ssl);
+  void forget(SSL* ssl);
   void handle(const httplib::Request& request, httplib::Response& response);
   void answer(const Reply& reply, const httplib::Request& request, httplib::Response& response);
 
@@ -157,13 +172,15 @@ class LoopbackHttpsServer {
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   std::uint16_t port_ = 0;
-  std::shared_ptr<std::atomic<std::size_t>> connections_ = std::make_shared<std::atomic<std::size_t>>(0);
+  std::shared_ptr<std::atomic<std::size_t>> accepted_connections_ =
+      std::make_shared<std::atomic<std::size_t>>(0);
 
   mutable std::mutex mutex_;
   std::condition_variable stopping_cv_;
   bool stopping_ = false;
   std::map<std::string, Reply> replies_;
   std::vector<RecordedRequest> requests_;
+  std::map<SSL*, int> connections_;  // the open connections and their sockets
 };
 
 }  // namespace testsupport

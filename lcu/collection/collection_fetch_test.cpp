@@ -14,7 +14,6 @@
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/connection/client.hpp"
 #include "testsupport/fake_league_client.hpp"
-#include "testsupport/test_pki.hpp"
 
 namespace lcu::collection {
 namespace {
@@ -32,18 +31,6 @@ testsupport::FakeLeagueClientOptions typical_account() {
   testsupport::FakeLeagueClientOptions o;
   o.fixtures = kTypical;
   return o;
-}
-
-LcuClient client_for(const FakeLeagueClient& server, std::chrono::milliseconds total_timeout = 15s) {
-  LcuCredentials credentials;
-  credentials.port = server.port();
-  credentials.password = server.password();
-  LcuClientOptions options;
-  options.root_pem = testsupport::TestPki::shared().root.cert_pem();
-  options.total_timeout = total_timeout;
-  auto client = build_lcu_client(credentials, options);
-  if (!client) throw std::runtime_error(fmt_lcu_error(client.error()));
-  return std::move(*client);
 }
 
 std::vector<std::string> v2_targets() {
@@ -75,7 +62,7 @@ std::string to_json(const Collection& c) {
 class CollectionFetch : public ::testing::Test {
  protected:
   FakeLeagueClient server{typical_account()};
-  LcuClient client = client_for(server);
+  LcuClient client = testsupport::client_for_fake(server);
 
   Collection fetch_ok() {
     server.clear_requests();
@@ -299,25 +286,31 @@ TEST_F(CollectionFetch, EachFailingRequestOnlyEmptiesItsPart) {
   }
 }
 
+// A request whose answer never comes fails once the client's total time-out has passed, and the
+// fetch goes on without that part. Every other answer of the account takes a small fraction of
+// that time even under the sanitizers on a loaded machine.
 TEST(CollectionFetchTimeout, ATimedOutRequestOnlyEmptiesItsPart) {
   FakeLeagueClient server{typical_account()};
-  const LcuClient client = client_for(server, 3000ms);
-  auto baseline = fetch_collection(client);
+  auto baseline = fetch_collection(testsupport::client_for_fake(server));
   ASSERT_TRUE(baseline);
+  LcuClientOptions options = testsupport::test_client_options();
+  options.total_timeout = 5s;
+  const LcuClient client = testsupport::client_for_fake(server, options);
+  const reply::Slow never{1h, 200, "[]"};  // held until the fake stops
   const auto all = part_cases();
   for (const std::string& target : std::vector<std::string>{kAssets + "skins.json", "/lol-catalog/v1/items/EMOTE"}) {
     SCOPED_TRACE(target);
     const auto p = std::find_if(all.begin(), all.end(), [&](const PartCase& x) { return x.target == target; });
     ASSERT_NE(p, all.end());
     server.clear_replies();
-    server.set_reply(target, reply::Slow{8000ms, 200, "[]"});
+    server.set_reply(target, never);
     auto c = fetch_collection(client);
     ASSERT_TRUE(c);
     expect_only_part_emptied(*baseline, *c, *p);
   }
   // A timed-out bulk inventory falls back to the per-type requests.
   server.clear_replies();
-  server.set_reply(inventory_bulk_path(), reply::Slow{8000ms, 200, "[]"});
+  server.set_reply(inventory_bulk_path(), never);
   auto c = fetch_collection(client);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->items, baseline->items);

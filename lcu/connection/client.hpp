@@ -117,6 +117,10 @@ class LcuClient {
 
   // GET base_url + path. A status outside 2xx is not an error here. Fails with InvalidPath
   // (no request made) or Http (connect, TLS, send, receive, timeout, body too large).
+  // A kept-alive connection the server closed just as the request went out on it loses the
+  // request before any byte of an answer arrives; libcurl then sends it once more on a fresh
+  // connection, and the client keeps that (a GET changes nothing). Nothing else is ever sent
+  // twice: not a request on a fresh connection, not one whose answer had begun.
   Result<RawResponse, LcuError> get(std::string_view path) const;
 
   // GET that requires 2xx and decodes the whole body as one JSON document of type T: a record

@@ -46,11 +46,7 @@ lcu::LcuCredentials credentials_for(std::uint16_t port, std::string password) {
                              4242};
 }
 
-LcuClientOptions test_options() {
-  LcuClientOptions options;
-  options.root_pem = TestPki::shared().root.cert_pem();
-  return options;
-}
+LcuClientOptions test_options() { return testsupport::test_client_options(); }
 
 LcuClient client_for(const FakeLeagueClient& fake, LcuClientOptions options = test_options()) {
   auto client = lcu::build_lcu_client(credentials_for(fake.port(), fake.password()), options);
@@ -436,11 +432,13 @@ TEST(LcuClientTransport, NoServerFailsWithHttpWithoutCredentialsInTheText) {
 
 TEST(LcuClientTransport, TheTotalTimeoutCoversTheWholeBodyEvenWhileBytesArrive) {
   FakeLeagueClient fake;
-  fake.set_reply("/trickle", reply::Trickle{std::string(40, 'x'), 1, 50ms});
-  fake.set_reply("/slow", reply::Slow{3000ms, 200, "{}"});
+  // Neither answer can be complete in time, however fast the machine: a byte every 50 ms of a
+  // body that takes ten minutes, and an answer held until the fake stops.
+  fake.set_reply("/trickle", reply::Trickle{std::string(12000, 'x'), 1, 50ms});
+  fake.set_reply("/slow", reply::Slow{1h, 200, "{}"});
   fake.set_reply("/fast", reply::Answer{200, "{}"});
   LcuClientOptions options = test_options();
-  options.total_timeout = 500ms;
+  options.total_timeout = 2s;  // a fresh connection's "/fast" needs a small fraction of it
   const LcuClient client = client_for(fake, options);
   for (const char* path : {"/trickle", "/slow"}) {
     SCOPED_TRACE(path);
@@ -464,9 +462,8 @@ TEST(LcuClientTransport, TheConnectTimeoutCoversAStalledTlsHandshake) {
   socklen_t len = sizeof addr;
   ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
 
-  LcuClientOptions options = test_options();
+  LcuClientOptions options = test_options();  // its total time-out is minutes
   options.connect_timeout = 300ms;
-  options.total_timeout = 20s;
   auto client = lcu::build_lcu_client(credentials_for(ntohs(addr.sin_port), "pw"), options);
   ASSERT_TRUE(client);
   const auto started = std::chrono::steady_clock::now();
@@ -774,6 +771,64 @@ TEST(LcuClientTls, ConsecutiveRequestsReuseOneConnection) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[1].remote_port, requests[0].remote_port);
   EXPECT_EQ(requests[2].remote_port, requests[0].remote_port);
+}
+
+// A kept-alive connection can die just as a request goes out on it (the server closed it while
+// idle). A GET that lost its connection that way, before any byte of an answer arrived, goes out
+// once more on a fresh connection; this is libcurl's handling of reused connections and the client
+// keeps it, as GET changes nothing. A request on a fresh connection, or one whose answer had
+// begun, is never sent again, and no failure is ever tried a third time.
+TEST(LcuClientTransport, AGetLostWithAKeptAliveConnectionIsSentOnceMoreOnAFreshOne) {
+  struct Case {
+    const char* what;
+    bool reused;  // an earlier request left the connection open
+    testsupport::Reply reply;
+    std::size_t sent;
+  };
+  const Case cases[] = {
+      {"dropped on a reused connection", true, reply::Close{}, 2},
+      {"dropped on a fresh connection", false, reply::Close{}, 1},
+      {"answer cut short on a reused connection", true, reply::Truncated{"{\"a\":", 100}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeLeagueClient fake;
+    fake.set_reply("/lost", c.reply);
+    const LcuClient client = client_for(fake);
+    int earlier_port = 0;
+    if (c.reused) {
+      ASSERT_TRUE(client.get(kSummonerPath));
+      earlier_port = fake.requests().at(0).remote_port;
+      fake.clear_requests();
+    }
+    const auto response = client.get("/lost");
+    ASSERT_FALSE(response);
+    EXPECT_TRUE(response.error().is<LcuError::Http>()) << lcu::fmt_lcu_error(response.error());
+    const auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), c.sent);
+    if (c.reused) {
+      EXPECT_EQ(requests[0].remote_port, earlier_port);
+    }
+    if (c.sent == 2) {
+      EXPECT_NE(requests[1].remote_port, requests[0].remote_port);
+    }
+  }
+}
+
+// The server closes an idle kept-alive connection: the next request finds it closed, goes out on
+// a new connection, and reaches the server once.
+TEST(LcuClientTransport, AConnectionTheServerClosedWhileIdleIsReplaced) {
+  FakeLeagueClientOptions options;
+  options.idle_timeout = 1s;
+  FakeLeagueClient fake(options);
+  const LcuClient client = client_for(fake);
+  ASSERT_TRUE(client.get(kSummonerPath));
+  for (int i = 0; i < 6000 && fake.open_connections() != 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(fake.open_connections(), 0u) << "the fake never closed the idle connection";
+  ASSERT_TRUE(client.get(kSummonerPath));
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].remote_port, requests[0].remote_port);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include "lcu/connection/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
-#include "testsupport/test_pki.hpp"
 
 namespace lcu {
 namespace {
@@ -184,11 +183,9 @@ TEST(ReadPlayerIdentity, AgainstTheFakeClient) {
        region_ok, "Riot ID from the client is missing or has an unexpected format", true},
   };
   testsupport::FakeLeagueClient fake;
-  LcuClientOptions options;
-  options.root_pem = testsupport::TestPki::shared().root.cert_pem();
   auto client = build_lcu_client(
       LcuCredentials{fake.port(), fake.password(), {CredentialSource::ProcessCommandLine{}}, 1},
-      options);
+      testsupport::test_client_options());
   ASSERT_TRUE(client) << fmt_lcu_error(client.error());
   ScopedUiLanguage english(1);
   for (const Row& row : rows) {
@@ -214,11 +211,9 @@ TEST(ReadPlayerIdentity, ChecksFailInTheLanguageOfTheMomentAndTheSummonerErrorIs
   testsupport::FakeLeagueClient fake;
   fake.set_reply("/lol-summoner/v1/current-summoner",
                  testsupport::reply::Answer{200, R"({"puuid":"short"})"});
-  LcuClientOptions options;
-  options.root_pem = testsupport::TestPki::shared().root.cert_pem();
   auto client = build_lcu_client(
       LcuCredentials{fake.port(), fake.password(), {CredentialSource::ProcessCommandLine{}}, 1},
-      options);
+      testsupport::test_client_options());
   ASSERT_TRUE(client);
   {
     ScopedUiLanguage german(0);

@@ -141,11 +141,7 @@ class RecordingSink : public EventSink {
 class WatcherLoopback : public ::testing::Test {
  protected:
   void SetUp() override {
-    LcuClientOptions options;
-    options.root_pem = TestPki::shared().root.cert_pem();
-    options.connect_timeout = 2000ms;
-    options.total_timeout = 5000ms;
-    WatcherEnv env = system_watcher_env(processes_, options);
+    WatcherEnv env = system_watcher_env(processes_, testsupport::test_client_options());
     env.sleep = [this](std::chrono::milliseconds wait, std::stop_token stop) {
       return gate_.sleep(wait, std::move(stop));
     };

@@ -19,6 +19,7 @@
 #include "lcu/connection/command_line.hpp"
 #include "lcu/connection/lockfile.hpp"
 #include "platform/system_process_table.hpp"
+#include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "testsupport/test_pki.hpp"
 
@@ -97,7 +98,7 @@ std::uint16_t free_port() {
 
 lcu::LcuClient client_with_root(std::uint16_t port, const std::string& password,
                                 const std::string& root_pem) {
-  lcu::LcuClientOptions options;
+  lcu::LcuClientOptions options = testsupport::test_client_options();
   options.root_pem = root_pem;
   auto client = lcu::build_lcu_client(
       lcu::LcuCredentials{port, password,
