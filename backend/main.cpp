@@ -8,6 +8,7 @@
 //   LT_TEST_MIRROR_ORIGIN     the community mirror's origin (a loopback fake)
 //   LT_TEST_WEB_ROOT_PEM      PEM file of the root trusted by the website and mirror clients
 //   LT_TEST_WATCHER_DELAY_MS  how long the watcher waits before its first cycle
+//   LT_TEST_WATCHER_GATE      a file: the watcher's first cycle waits until it exists
 //   LT_TEST_UPDATE_ENDPOINT   the updater's endpoint (a loopback update server), with the
 //                             {{target}}, {{arch}} and {{current_version}} placeholders
 //   LT_TEST_UPDATE_PUBKEY     the update-signing public key (a test key), in the configured form
@@ -22,12 +23,18 @@
 
 #ifdef LT_TESTBUILD_PROGRAM
 #include <charconv>
+#include <chrono>
 #include <optional>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stop_token>
 #include <string>
+
+#include "backend/setup.hpp"
+#include "lcu/connection/watcher.hpp"
 
 namespace {
 
@@ -60,6 +67,14 @@ lt::backend::SetupOptions test_build_options() {
     if (ec != std::errc() || end != delay->data() + delay->size() || ms < 0)
       lcu::fatal("LT_TEST_WATCHER_DELAY_MS: not a number of milliseconds: " + *delay);
     options.first_cycle_delay = std::chrono::milliseconds(ms);
+  }
+  if (auto gate = env("LT_TEST_WATCHER_GATE")) {
+    options.first_cycle_gate = [path = std::filesystem::path(*gate)](std::stop_token stop) {
+      while (!std::filesystem::exists(path)) {
+        if (!lcu::sleep_unless_stopped(std::chrono::milliseconds(50), stop)) return false;
+      }
+      return true;
+    };
   }
   if (auto endpoint = env("LT_TEST_UPDATE_ENDPOINT")) options.updater.endpoint = *endpoint;
   if (auto key = env("LT_TEST_UPDATE_PUBKEY")) options.updater.pubkey = *key;

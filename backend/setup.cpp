@@ -79,8 +79,10 @@ BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events,
     env = lcu::system_watcher_env(*processes, options.lcu_client);
   }
   tasks.watcher = start_task("Verbindungsüberwachung", [watcher, processes, env = std::move(env),
-                                                        delay = options.first_cycle_delay](std::stop_token stop) {
+                                                        delay = options.first_cycle_delay,
+                                                        gate = options.first_cycle_gate](std::stop_token stop) {
     if (delay.count() > 0 && !lcu::sleep_unless_stopped(delay, stop)) return;
+    if (gate && !gate(stop)) return;
     lcu::run_watcher(*watcher, env, std::move(stop));
   });
 

@@ -30,6 +30,8 @@ struct SetupOptions {
   lcu::LcuClientOptions lcu_client;
   // The watcher's first cycle waits this long (the first cycle otherwise starts at once).
   std::chrono::milliseconds first_cycle_delay{0};
+  // Then, when set, until this returns (false: the watcher stops before its first cycle).
+  std::function<bool(std::stop_token)> first_cycle_gate;
   // Null: the system's credential store.
   std::shared_ptr<platform::CredentialStore> credential_store;
   // Null: discovery over the system's process table, the real client build and probe.

@@ -10,7 +10,7 @@ import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, freePort, openSession, pathArg, removeTree, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { checks, freePort, openSession, PATIENCE_MS, pathArg, removeTree, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
 const program = pathArg('--program');
 const shipped = pathArg('--shipped');
@@ -22,6 +22,7 @@ const home = mkdtempSync(join(tmpdir(), 'lt-app-e2e-'));
 for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
 const caFile = join(home, 'league-root.pem');
 const exitFile = join(home, 'exit-code');
+const watcherGate = join(home, 'watcher-may-start');
 // WebKitWebDriver starts the program itself; this wrapper keeps its exit code for the test.
 const wrapper = join(home, 'run-program.sh');
 const stderrFile = join(home, 'stderr.txt');
@@ -46,8 +47,8 @@ const env = {
   LT_TEST_LCU_ROOT_PEM: caFile,
   LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${deadPort}`,
   LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${silent.address().port}`,
-  // Long enough for the page to show the status before the first cycle.
-  LT_TEST_WATCHER_DELAY_MS: '6000',
+  // The watcher's first cycle waits until the page has shown the status before it.
+  LT_TEST_WATCHER_GATE: watcherGate,
   LT_E2E_EXIT_FILE: exitFile,
   LT_E2E_PROGRAM: program,
   LT_E2E_STDERR: stderrFile,
@@ -60,7 +61,7 @@ async function startFake(account = fixtures) {
     '--remoting-auth-token=e2e-token', '--no-lockfile'], { stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
-  await waitFor(async () => out.includes('\n'), 15000, 'the fake League client');
+  await waitFor(async () => out.includes('\n'), PATIENCE_MS, 'the fake League client');
   assert.equal(out.trim(), String(port));
   return child;
 }
@@ -100,7 +101,7 @@ try {
       window.__seen = [];
       const handler = T.transformCallback((e) => window.__seen.push(e.payload));
       await T.invoke('plugin:event|listen', { event: 'status-changed', target: { kind: 'Any' }, handler });`);
-    await waitFor(() => text(page, '.state-text'), 10000, 'the status line');
+    await waitFor(() => text(page, '.state-text'), PATIENCE_MS, 'the status line');
     assert.deepEqual(await page.run(settle('get_status')), { ok: true, value: { state: 'starting' } });
     // The page picks its language itself (stored choice, else the browser's).
     const searching = await text(page, '.state-text');
@@ -108,7 +109,8 @@ try {
     const english = searching.startsWith('Looking');
     assert.equal(await text(page, '.who'), null);
 
-    await waitFor(async () => (await text(page, '.who'))?.includes('Trovador'), 20000, 'the summoner on the page');
+    writeFileSync(watcherGate, '');
+    await waitFor(async () => (await text(page, '.who'))?.includes('Trovador'), PATIENCE_MS, 'the summoner on the page');
     assert.equal(await text(page, '.state-text'), english ? 'Client connected' : 'Client verbunden');
     assert.equal((await text(page, '.who')).replace(/\s+/g, ' ').trim(), '· Trovador#BR1');
     const seen = await page.exec('return window.__seen');
@@ -192,7 +194,7 @@ try {
     assert.deepEqual(await page.run(settle('set_language', { lang: 'en' })), { ok: true, value: null });
     await stopFake(fake);
     fake = undefined;
-    await waitFor(async () => (await page.run(settle('get_status'))).value?.state === 'notRunning', 20000,
+    await waitFor(async () => (await page.run(settle('get_status'))).value?.state === 'notRunning', PATIENCE_MS,
       'the watcher to notice');
     assert.deepEqual(await page.run(settle('get_collection')), { ok: false, error: 'Not connected to the League client' });
   });
@@ -201,12 +203,13 @@ try {
     // This call waits on the silent mirror (its time-out is a minute): it must not hold the
     // program up, and its answer is never delivered.
     await page.exec(`window.__TROVANTA__.invoke('localized_names', { lang: 'de' }); return null`);
-    await waitFor(async () => held.length > 0, 10000, 'the names request to reach the mirror');
+    await waitFor(async () => held.length > 0, PATIENCE_MS, 'the names request to reach the mirror');
     const closed = Date.now();
     await wd('DELETE', `/session/${page.sid}/window`).catch(() => {});
-    await waitFor(async () => existsSync(exitFile) && readFileSync(exitFile, 'utf8').trim() !== '', 20000, 'the exit');
+    await waitFor(async () => existsSync(exitFile) && readFileSync(exitFile, 'utf8').trim() !== '', PATIENCE_MS, 'the exit');
     assert.equal(readFileSync(exitFile, 'utf8').trim(), '0');
-    assert.ok(Date.now() - closed < 20000);
+    // Well before the names request's one-minute time-out could have ended it.
+    assert.ok(Date.now() - closed < 40000);
     // The test build says what it is, first thing.
     assert.match(readFileSync(stderrFile, 'utf8'), /^lol-trovanta-testbuild: TEST BUILD/);
   });
@@ -219,7 +222,7 @@ try {
       const status = await waitFor(async () => {
         const r = await other.run(settle('get_status'));
         return ['starting', 'notRunning'].includes(r.value?.state) ? undefined : r.value;
-      }, 20000, 'a status from the fake client');
+      }, PATIENCE_MS, 'a status from the fake client');
       assert.equal(status.state, 'error', JSON.stringify(status));
       assert.match(status.message, /TLS: Zertifikat '.*' abgelehnt/);
     } finally {

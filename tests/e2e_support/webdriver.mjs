@@ -17,6 +17,11 @@ export function skipWithoutDisplay() {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// How long to wait for anything that takes a second or two on a quiet machine: starting a
+// program in its window, a page, a command. Only a broken program waits this long; a slow,
+// busy or small machine never does.
+export const PATIENCE_MS = 120000;
+
 // The absolute path given after `name` on the command line; missing, it throws.
 export function pathArg(name) {
   const i = process.argv.indexOf(name);
@@ -49,7 +54,7 @@ export async function removeTree(dir) {
 }
 
 // Polls `fn` until it returns something truthy (a throw counts as not yet) and returns that.
-export async function waitFor(fn, ms = 10000, what = 'condition') {
+export async function waitFor(fn, ms = PATIENCE_MS, what = 'condition') {
   const end = Date.now() + ms;
   let last;
   for (;;) {
@@ -81,7 +86,7 @@ export async function startDriver(env) {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(60000),
+      signal: AbortSignal.timeout(PATIENCE_MS),
     });
     const j = await r.json();
     if (j.value && j.value.error) throw new Error(`${method} ${path}: ${j.value.error} ${j.value.message}`);
@@ -90,7 +95,7 @@ export async function startDriver(env) {
 
   const stop = () => driver.kill();
   try {
-    await waitFor(() => wd('GET', '/status').then((s) => s.ready), 15000, 'WebKitWebDriver');
+    await waitFor(() => wd('GET', '/status').then((s) => s.ready), PATIENCE_MS, 'WebKitWebDriver');
   } catch (e) {
     stop();
     e.message += `\n${driverLog.slice(-4000)}`;
@@ -106,7 +111,12 @@ export async function startDriver(env) {
 // whose text is exactly `label` once there is one, waiting up to `ms`; `close()` ends the session.
 export async function openSession(wd, binary) {
   const s = await wd('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    capabilities: {
+      alwaysMatch: {
+        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+        timeouts: { script: PATIENCE_MS, pageLoad: PATIENCE_MS },
+      },
+    },
   });
   const sid = s.sessionId;
   const exec = (script, ...args) => wd('POST', `/session/${sid}/execute/sync`, { script, args });

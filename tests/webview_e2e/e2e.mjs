@@ -8,7 +8,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, openSession as startSession, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { checks, openSession as startSession, PATIENCE_MS, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
 const binary = process.argv[2];
 skipWithoutDisplay();
@@ -160,7 +160,7 @@ try {
   const runAlone = (extraEnv) =>
     new Promise((resolve) => {
       const child = spawn(binary, [], { env: { ...env, ...extraEnv }, stdio: 'ignore' });
-      const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
+      const timer = setTimeout(() => child.kill('SIGKILL'), PATIENCE_MS);
       child.on('exit', (code, signal) => {
         clearTimeout(timer);
         resolve({ code, signal });
@@ -168,12 +168,12 @@ try {
     });
 
   await check('closing the window ends the program with exit code 0 while a task runs', async () => {
-    assert.deepEqual(await runAlone({ LT_E2E_CLOSE_AFTER_MS: '2500' }), { code: 0, signal: null });
+    assert.deepEqual(await runAlone({ LT_E2E_CLOSE_AFTER_MS: '500' }), { code: 0, signal: null });
   });
 
   await check('the process plugin restarts the program', async () => {
     const marker = join(home, 'starts.txt');
-    const exit = await runAlone({ LT_E2E_RESTART: '1', LT_E2E_CLOSE_AFTER_MS: '4000', LT_E2E_MARKER: marker });
+    const exit = await runAlone({ LT_E2E_RESTART: '1', LT_E2E_CLOSE_AFTER_MS: '500', LT_E2E_MARKER: marker });
     assert.deepEqual(exit, { code: 0, signal: null });
     assert.equal(readFileSync(marker, 'utf8'), 'started\nstarted\n');
   });

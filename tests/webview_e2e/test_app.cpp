@@ -4,8 +4,9 @@
 // WebDriver the harness steers it by environment:
 //   LT_E2E_MARKER=FILE        each start appends "started" to FILE
 //   LT_E2E_RESTART=1          the page asks the process plugin for a restart (once)
-//   LT_E2E_CLOSE_AFTER_MS=N   the window is closed as by the user N ms after start, while a
-//                             command task is still running
+//   LT_E2E_CLOSE_AFTER_MS=N   the window is closed as by the user N ms after the page's long
+//                             command has started, so while its task still runs; a start that
+//                             is to restart itself is not closed
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
 
   auto commands = std::make_shared<CommandSet>();
   auto handle_slot = std::make_shared<std::optional<AppHandle>>();
+  const bool restarts = std::getenv("LT_E2E_RESTART") && !std::getenv("LT_E2E_RESTARTED");
+  const char* close_after_ms = restarts ? nullptr : std::getenv("LT_E2E_CLOSE_AFTER_MS");
   commands->sync("add", {"a", "b"}, [](int64_t a, int64_t b) { return nlohmann::json(a + b); });
   commands->async("greet", {"lang"}, [](Lang lang) -> lcu::Result<nlohmann::json, std::string> {
     return nlohmann::json(lang == Lang::De ? "Hallo" : "Hello");
@@ -70,7 +73,15 @@ int main(int argc, char** argv) {
     return nlohmann::json({{"restart", restart}});
   });
   // Never answers in time: the window closes while it runs.
-  commands->async("sleep_long", [] {
+  commands->async("sleep_long", [close_after_ms] {
+    if (close_after_ms) {
+      g_timeout_add(static_cast<guint>(std::atoi(close_after_ms)), [](gpointer) -> gboolean {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
+        g_list_free(windows);
+        return G_SOURCE_REMOVE;
+      }, nullptr);
+    }
     sleep(3600);
     return nullptr;
   });
@@ -83,14 +94,6 @@ int main(int argc, char** argv) {
       .setup([handle_slot](const AppHandle& app) {
         *handle_slot = app;
         if (const char* marker = std::getenv("LT_E2E_MARKER")) std::ofstream(marker, std::ios::app) << "started\n";
-        if (const char* ms = std::getenv("LT_E2E_CLOSE_AFTER_MS")) {
-          g_timeout_add(static_cast<guint>(std::atoi(ms)), [](gpointer) -> gboolean {
-            GList* windows = gtk_window_list_toplevels();
-            for (GList* w = windows; w; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
-            g_list_free(windows);
-            return G_SOURCE_REMOVE;
-          }, nullptr);
-        }
       });
   App app = builder.build(std::move(context));
   app.run(argc, argv);
