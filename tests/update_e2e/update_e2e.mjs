@@ -11,7 +11,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSy
 import { arch, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, freePort, openSession, pathArg, removeTree, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { checks, freePort, openSession, PATIENCE_MS, pathArg, removeTree, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
 const program = pathArg('--program');
 const shipped = pathArg('--shipped');
@@ -49,7 +49,7 @@ async function startUpdateServer(name, extra) {
   });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
-  await waitFor(() => out.split('\n').length > 3, 15000, 'the update server');
+  await waitFor(() => out.split('\n').length > 3, PATIENCE_MS, 'the update server');
   const [port, endpoint, pubkey] = out.split('\n');
   assert.match(port, /^\d+$/);
   return {
@@ -124,9 +124,9 @@ try {
     const server = await startUpdateServer('tampered', ['--tamper']);
     const { driver, page, exited } = await startProgram('tampered', server);
     try {
-      await waitFor(() => bannerText(page), 60000, 'the update banner');
+      await waitFor(() => bannerText(page), PATIENCE_MS, 'the update banner');
       await click(page, '.langs button', 'EN');
-      await bannerReads(page, 'Version 0.6.0 is available. You have 0.5.2.', 10000, 'the English offer');
+      await bannerReads(page, 'Version 0.6.0 is available. You have 0.5.2.', PATIENCE_MS, 'the English offer');
       assert.deepEqual(await bannerButtons(page), ['Update now', 'Later']);
       assert.deepEqual(server.requests().slice(0, 1), [`GET /api/v1/updates/linux/${buildArch}/0.5.2`]);
 
@@ -134,17 +134,17 @@ try {
       const failed = await waitFor(async () => {
         const t = await bannerText(page);
         return t?.includes('Update failed:') ? t : null;
-      }, 60000, 'the failure');
+      }, PATIENCE_MS, 'the failure');
       assert.match(failed, /^Version 0\.6\.0 is available\. Update failed: .*does not match its signature/);
       await screenshot(driver, page, 'update-failed-en');
       assert.equal(sha256(copy), builtHash, 'the running copy was changed');
       assert.ok(server.requests().includes('GET /download/app'), server.requests().join('\n'));
 
       await click(page, '[role="status"] button', 'Later');
-      await bannerReads(page, null, 10000, 'the banner to go');
+      await bannerReads(page, null, PATIENCE_MS, 'the banner to go');
     } finally {
       await driver.wd('DELETE', `/session/${page.sid}`).catch(() => {});
-      await waitFor(() => exited(), 30000, 'the program to end').catch(() => {});
+      await waitFor(() => exited(), PATIENCE_MS, 'the program to end').catch(() => {});
       log += driver.log();
       driver.stop();
       server.stop();
@@ -157,27 +157,27 @@ try {
     const server = await startUpdateServer('signed', ['--hold-at', String(half)]);
     const { driver, page, exited } = await startProgram('signed', server);
     try {
-      await waitFor(() => bannerText(page), 60000, 'the update banner');
+      await waitFor(() => bannerText(page), PATIENCE_MS, 'the update banner');
       await click(page, '.langs button', 'DE');
-      await bannerReads(page, 'Version 0.6.0 ist da. Du hast 0.5.2.', 10000, 'the German offer');
+      await bannerReads(page, 'Version 0.6.0 ist da. Du hast 0.5.2.', PATIENCE_MS, 'the German offer');
       assert.deepEqual(await bannerButtons(page), ['Jetzt aktualisieren', 'Später']);
 
       await click(page, '[role="status"] button', 'Jetzt aktualisieren');
       // The server holds the download at half its length.
-      await bannerReads(page, 'Version 0.6.0 ist da. Lade herunter… 50 %', 60000, 'the download at 50 %');
+      await bannerReads(page, 'Version 0.6.0 ist da. Lade herunter… 50 %', PATIENCE_MS, 'the download at 50 %');
       assert.deepEqual(await bannerButtons(page), []);
       await screenshot(driver, page, 'update-downloading-de');
       assert.equal(sha256(copy), builtHash, 'installed before the download ended');
       assert.ok(!existsSync(restarted));
 
       server.release();
-      await waitFor(() => existsSync(restarted) && readFileSync(restarted, 'utf8').includes('\n'), 60000, 'the restart');
+      await waitFor(() => existsSync(restarted) && readFileSync(restarted, 'utf8').includes('\n'), PATIENCE_MS, 'the restart');
       const [path, ...args] = readFileSync(restarted, 'utf8').trim().split('\n');
       assert.equal(path, copy, 'the restart ran another file');
       assert.ok(args.includes('--automation'), `the restart lost the arguments: ${args}`);
       assert.equal(readFileSync(copy, 'utf8'), readFileSync(payload, 'utf8'), 'the copy is not the new version');
       assert.equal(sha256(program), builtHash, "the build's own binary changed");
-      await waitFor(() => exited(), 30000, 'the new version to end');
+      await waitFor(() => exited(), PATIENCE_MS, 'the new version to end');
       assert.equal(exited(), '0');
       assert.deepEqual(server.requests(), [`GET /api/v1/updates/linux/${buildArch}/0.5.2`, 'GET /download/app']);
     } finally {
