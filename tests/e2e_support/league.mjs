@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { sleep, waitFor } from './webdriver.mjs';
+import { PATIENCE_MS, sleep, waitFor } from './webdriver.mjs';
 
 export const freePort = () =>
   new Promise((resolve) => {
@@ -30,7 +30,7 @@ export function fakeLeagueClient({ binary, dir, fixtures, caFile }) {
       '--remoting-auth-token=e2e-token', '--no-lockfile'], { stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
     child.stdout.on('data', (d) => (out += d));
-    await waitFor(async () => out.includes('\n'), 30000, 'the fake League client');
+    await waitFor(async () => out.includes('\n'), PATIENCE_MS, 'the fake League client');
     assert.equal(out.trim(), String(port));
     return child;
   };
