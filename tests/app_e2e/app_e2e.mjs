@@ -183,7 +183,7 @@ try {
     assert.equal(manifest.entries.length, 65);
     assert.ok(!readFileSync(join(d.dir, 'account.current-summoner.json'), 'utf8').includes(readJson('current-summoner.json').puuid));
     // One event per result, in order (all were sent before the answer).
-    await waitFor(async () => (await page.exec('return window.__progress.length')) >= 65, 10000, 'the progress events');
+    await waitFor(async () => (await page.exec('return window.__progress.length')) >= 65, PATIENCE_MS, 'the progress events');
     const progress = await page.exec('return window.__progress');
     assert.deepEqual(progress, Array.from({ length: 65 }, (_, i) => ({ done: i + 1, total: 65 })));
     const sum = d.entries.reduce((s, e) => s + e.elapsedMs, 0);
