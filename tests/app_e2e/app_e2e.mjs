@@ -246,14 +246,17 @@ try {
 
     if (fake) await stopFake(fake);
     fake = await startFake(oddAccount);
+    // The new program's watcher waits for the gate, so the listener is in place before it connects.
+    rmSync(watcherGate, { force: true });
     const other = await openSession(wd, wrapper);
     try {
       await other.run(`
         window.__events = [];
         const handler = T.transformCallback((e) => window.__events.push(e.payload));
         await T.invoke('plugin:event|listen', { event: 'status-changed', target: { kind: 'Any' }, handler });`);
+      writeFileSync(watcherGate, '');
       const connected = await waitFor(async () =>
-        (await other.exec('return window.__events')).find((e) => e.state === 'connected'), 30000, 'the connected event');
+        (await other.exec('return window.__events')).find((e) => e.state === 'connected'), PATIENCE_MS, 'the connected event');
       assert.equal(connected.summoner.gameName, odd);
       const r = await other.run(`const c = await T.invoke('get_collection');
         return c.skins.filter((s) => s.skinId === ${skinId}).map((s) => s.name);`);
