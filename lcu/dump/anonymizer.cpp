@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "lcu/dump/object_keys.hpp"
 #include "lcu/util/fatal.hpp"
 
 namespace lcu::dump {
@@ -29,20 +30,10 @@ void append_session_identifier(std::vector<std::string>& out, const nlohmann::js
 // Replaces the object's keys that are exactly a collected identifier.
 void pseudonymize_keys(Anonymizer& anonymizer, nlohmann::json& object) {
   const auto& ids = anonymizer.identifiers;
-  auto is_identifier = [&ids](const std::string& key) { return std::find(ids.begin(), ids.end(), key) != ids.end(); };
-  bool any = false;
-  for (const auto& item : object.items()) {
-    if (is_identifier(item.key())) {
-      any = true;
-      break;
-    }
-  }
-  if (!any) return;
-  nlohmann::json renamed = nlohmann::json::object();
-  for (auto& [key, member] : object.items()) {
-    renamed[is_identifier(key) ? pseudonymize_string(anonymizer, key) : key] = std::move(member);
-  }
-  object = std::move(renamed);
+  rename_object_keys(object, [&anonymizer, &ids](const std::string& key) -> std::optional<std::string> {
+    if (std::find(ids.begin(), ids.end(), key) == ids.end()) return std::nullopt;
+    return pseudonymize_string(anonymizer, key);
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "lcu/dump/object_keys.hpp"
 #include "lcu/util/json_reader.hpp"
 
 namespace lcu::dump {
@@ -52,19 +53,14 @@ std::optional<JwtFinding> inspect_token(std::string_view token, std::string_view
                     signature ? signature->size() : 0};
 }
 
-// Replaces the object's keys that hold a token; members keep their values.
+// Replaces the tokens in the object's keys; members keep their values.
 void redact_object_keys(nlohmann::json& object) {
-  bool any = false;
-  for (const auto& item : object.items()) {
-    if (may_hold_token(item.key())) {
-      any = true;
-      break;
-    }
-  }
-  if (!any) return;
-  nlohmann::json renamed = nlohmann::json::object();
-  for (auto& [key, value] : object.items()) renamed[redact_jwt_text(key)] = std::move(value);
-  object = std::move(renamed);
+  rename_object_keys(object, [](const std::string& key) -> std::optional<std::string> {
+    if (!may_hold_token(key)) return std::nullopt;
+    std::string redacted = redact_jwt_text(key);
+    if (redacted == key) return std::nullopt;
+    return redacted;
+  });
 }
 
 class Walk {
