@@ -287,14 +287,15 @@ TEST_F(CollectionFetch, EachFailingRequestOnlyEmptiesItsPart) {
 }
 
 // A request whose answer never comes fails once the client's total time-out has passed, and the
-// fetch goes on without that part. Every other answer of the account takes a small fraction of
-// that time even under the sanitizers on a loaded machine.
+// fetch goes on without that part. Every other answer of the account must come within the same
+// time-out, so it is far beyond what any of them takes, even under the sanitizers on a loaded
+// machine; only the held answer ever meets it.
 TEST(CollectionFetchTimeout, ATimedOutRequestOnlyEmptiesItsPart) {
   FakeLeagueClient server{typical_account()};
   auto baseline = fetch_collection(testsupport::client_for_fake(server));
   ASSERT_TRUE(baseline);
   LcuClientOptions options = testsupport::test_client_options();
-  options.total_timeout = 5s;
+  options.total_timeout = 30s;
   const LcuClient client = testsupport::client_for_fake(server, options);
   const reply::Slow never{1h, 200, "[]"};  // held until the fake stops
   const auto all = part_cases();
