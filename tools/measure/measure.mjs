@@ -17,6 +17,8 @@
 //                never answers
 //   fetch-load   peak resident memory of the program (and of all its processes, sampled each
 //                second) while 50 get_collection calls for the maxed account run at once
+//   long-name    peak resident memory of the program and the length of the answer when the page
+//                calls a command whose name is 50 MB long
 //
 // The program is the test build (it trusts the fake League client's test root); --program
 // names another build of it, e.g. an older one to compare. The fake League client
@@ -44,7 +46,7 @@ const fakeBinary = resolve(option('--fake', join(build, 'tools/fake_league_clien
 const fixtures = resolve(option('--fixtures', join(build, 'fixtures/maxed')));
 const firstFrame = resolve(option('--first-frame', join(build, 'tools/measure/first_frame')));
 const runs = Number(option('--runs', '5'));
-const all = ['firstframe', 'roundtrip', 'idle', 'memory', 'names-load', 'fetch-load'];
+const all = ['firstframe', 'roundtrip', 'idle', 'memory', 'names-load', 'fetch-load', 'long-name'];
 const wanted = argv.length ? argv : all;
 if (!process.env.DISPLAY) {
   console.error('measure.mjs needs an X display (run it under xvfb-run)');
@@ -284,9 +286,10 @@ const measurements = {
         await sleep(250);
         most = Math.max(most, statusValue(pid, 'Threads'));
       }
-      return { before, most, after: statusValue(pid, 'Threads') };
+      return { before, most, after: statusValue(pid, 'Threads'), peak: statusValue(pid, 'VmHWM') / 1024 };
     });
     report('threads, 1,000 names calls on a silent mirror', `${r.before} before, at most ${r.most}, ${r.after} after 10 s`);
+    report('peak memory, 1,000 names calls', `program ${r.peak.toFixed(0)} MiB (VmHWM)`);
   },
 
   async 'fetch-load'() {
@@ -320,6 +323,20 @@ const measurements = {
     report('peak memory, 50 get_collection at once (maxed)',
       `program ${r.program.toFixed(0)} MiB (VmHWM), all processes ${r.all.toFixed(0)} MiB (sum of RSS, sampled); ` +
         (r.ended ? `the program ended after ${r.s.toFixed(0)} s` : `${r.done} answered, ${r.failed} failed, in ${(r.ms / 1000).toFixed(1)} s`));
+  },
+
+  async 'long-name'() {
+    const r = await withSession(async ({ page, pid }) => {
+      await sleep(3000);
+      const before = statusValue(pid, 'VmHWM') / 1024;
+      const answer = await page.run(`const name = 'x'.repeat(50 * 1024 * 1024);
+        try { await T.invoke(name); return { ok: true }; }
+        catch (e) { return { ok: false, length: String(e).length, head: String(e).slice(0, 40) }; }`);
+      await sleep(2000);
+      return { before, after: statusValue(pid, 'VmHWM') / 1024, answer };
+    });
+    report('a 50 MB command name', `program peak ${r.before.toFixed(0)} MiB before, ${r.after.toFixed(0)} MiB after (VmHWM); ` +
+      `answer ${r.answer.ok ? 'resolved' : `rejected, ${r.answer.length} characters: ${r.answer.head}…`}`);
   },
 };
 
