@@ -296,10 +296,12 @@ const measurements = {
     const r = await withSession(async ({ page, pid }) => {
       await connectedWithCollection(page);
       // Started and then polled: the answers may take minutes to arrive, or never.
-      await page.exec(`const f = (window.__fetchLoad = { done: 0, failed: 0, t0: performance.now(), ms: 0 });
+      await page.exec(`const f = (window.__fetchLoad = { done: 0, failed: 0, t0: performance.now(), ms: 0, errors: [] });
         for (let i = 0; i < 50; i++)
-          window.__TROVANTA__.invoke('get_collection').then(() => f.done++, () => f.failed++)
-            .finally(() => { f.ms = performance.now() - f.t0; });
+          window.__TROVANTA__.invoke('get_collection').then(() => f.done++, (e) => {
+            f.failed++;
+            f.errors.push(\`call \${i} after \${((performance.now() - f.t0) / 1000).toFixed(1)} s: \${String(e).slice(0, 300)}\`);
+          }).finally(() => { f.ms = performance.now() - f.t0; });
         return null`);
       const peak = { program: 0, all: 0 };
       const t0 = Date.now();
@@ -323,6 +325,7 @@ const measurements = {
     report('peak memory, 50 get_collection at once (maxed)',
       `program ${r.program.toFixed(0)} MiB (VmHWM), all processes ${r.all.toFixed(0)} MiB (sum of RSS, sampled); ` +
         (r.ended ? `the program ended after ${r.s.toFixed(0)} s` : `${r.done} answered, ${r.failed} failed, in ${(r.ms / 1000).toFixed(1)} s`));
+    for (const e of r.errors ?? []) report('', `rejected: ${e}`);
   },
 
   async 'long-name'() {
