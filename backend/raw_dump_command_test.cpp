@@ -112,7 +112,7 @@ TEST_F(RunRawDump, AQuickDumpUnderTheDataFolderWithItsProgressAndSummary) {
   EXPECT_FALSE(result->anonymized);
   EXPECT_EQ(result->total, 61u);
   EXPECT_EQ(result->ok_count, 60u);  // the fixture's 404
-  EXPECT_EQ(result->game_version, "13.24.550.1817");
+  EXPECT_EQ(result->game_version, "13.24.550");
   EXPECT_TRUE(result->tls_subject.has_value());
   EXPECT_EQ(result->jwt_found, 6u);
   EXPECT_FALSE(result->inventory.empty());

@@ -168,7 +168,7 @@ TEST_F(RawDumpTypical, FullDumpFilesManifestAndProgress) {
   // The bytes of a few files.
   const auto files = files_of(dump);
   EXPECT_EQ(files.size(), 67u);
-  EXPECT_EQ(files.at("meta.game-version.json"), "\"13.24.550.1817\"");
+  EXPECT_EQ(files.at("meta.game-version.json"), "\"13.24.550\"");
   EXPECT_EQ(files.at("meta.region-locale.json"), json::parse(fixture("/riotclient/region-locale")).dump(2));
   EXPECT_EQ(files.at("account.current-summoner.json"),
             json::parse(fixture("/lol-summoner/v1/current-summoner")).dump(2));
@@ -205,7 +205,7 @@ TEST_F(RawDumpTypical, FullDumpFilesManifestAndProgress) {
   const std::string manifest_text = files.at("manifest.json");
   const json manifest = json::parse(manifest_text);
   EXPECT_EQ(manifest_text, manifest.dump(2));
-  EXPECT_EQ(manifest.at("gameVersion"), "13.24.550.1817");
+  EXPECT_EQ(manifest.at("gameVersion"), "13.24.550");
   EXPECT_EQ(manifest.at("region"), json::parse(fixture("/riotclient/region-locale")));
   EXPECT_EQ(manifest.at("credentialSource"), (json{{"kind", "processCommandLine"}}));
   EXPECT_EQ(manifest.at("entries").size(), 65u);

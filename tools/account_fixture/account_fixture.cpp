@@ -558,6 +558,13 @@ std::string make_jwt(const json& claims, Rng& rng) {
   return base64url(header.dump()) + "." + base64url(claims.dump()) + "." + base64url(signature);
 }
 
+// The client's own signed copy of the inventory, a token naming the account and how many items
+// it signs: the upload's evidence.
+std::string evidence_token(const std::string& puuid, std::size_t items) {
+  Rng rng{0x7369676eull + items};
+  return make_jwt({{"sub", puuid}, {"iat", 1733011200}, {"items", items}}, rng);
+}
+
 // The player's session, chat presence, ranks, loot and the other answers of the dump's table that
 // the collection does not read. They carry the player's identifiers where the client puts them
 // (values, texts, object keys) and tokens where the client has them, plus the odd answers a dump
@@ -767,7 +774,10 @@ void write_account(const GameData& g, const fs::path& game_dir, const fs::path& 
   if (!maxed) write_dump_answers(g, summoner, put_answer);
   put("/lol-champions/v1/inventories/" + std::to_string(kSummonerId) + "/champions", "champions.json",
       build_champion_inventory(b).dump());
-  put("/lol-patch/v1/game-version", "game-version.json", json("13.24.550.1817").dump());
+  // Three parts: the website takes two or three.
+  put("/lol-patch/v1/game-version", "game-version.json", json("13.24.550").dump());
+  put("/lol-inventory/v1/signedInventory/simple", "signed-inventory-evidence.json",
+      json(evidence_token(summoner.at("puuid"), b.owned.size())).dump());
   put("/riotclient/region-locale", "region-locale.json",
       json({{"locale", "pt_BR"}, {"region", "BR"}, {"webLanguage", "pt"}, {"webRegion", "br"}}).dump());
 
