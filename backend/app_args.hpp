@@ -29,13 +29,24 @@ struct ArgDecoder<lt::backend::ExportFormat> {
   }
 };
 
+// The target as its string, or as an object whose single member is named after it and holds
+// null ({"login": null}); a member holding anything else, or an object with no or several
+// members, is refused.
 template <>
 struct ArgDecoder<lt::backend::WebTarget> {
   static Decoded<lt::backend::WebTarget> decode(const nlohmann::json& v) {
     using lt::backend::WebTarget;
-    return decode_string_enum(v, std::array{std::pair{std::string_view("home"), WebTarget::Home},
-                                            std::pair{std::string_view("profile"), WebTarget::Profile},
-                                            std::pair{std::string_view("login"), WebTarget::Login}});
+    constexpr std::array variants{std::pair{std::string_view("home"), WebTarget::Home},
+                                  std::pair{std::string_view("profile"), WebTarget::Profile},
+                                  std::pair{std::string_view("login"), WebTarget::Login}};
+    if (v.is_object()) {
+      if (v.size() != 1) return lcu::fail(invalid_value_reason(v, "map with a single key"));
+      auto target = decode_string_enum(nlohmann::json(v.begin().key()), variants);
+      if (target && !v.begin().value().is_null()) return lcu::fail(invalid_type_reason(v.begin().value(), "unit"));
+      return target;
+    }
+    if (!v.is_string()) return lcu::fail(invalid_type_reason(v, "string or map"));
+    return decode_string_enum(v, variants);
   }
 };
 

@@ -219,7 +219,22 @@ TEST(AppArgs, DecodesTheWireFormsAndRejectsWithTheReadersReason) {
        "invalid args `target` for command `open_website`: unknown variant `Home`, expected one of "
        "`home`, `profile`, `login`"},
       {target, R"({"target":null})",
-       "invalid args `target` for command `open_website`: invalid type: null, expected a string"},
+       "invalid args `target` for command `open_website`: invalid type: null, expected string or map"},
+      {target, R"({"target":3})",
+       "invalid args `target` for command `open_website`: invalid type: integer `3`, expected string or map"},
+      {target, R"({"target":{"login":null}})", "login"},
+      {target, R"({"target":{"home":null}})", "home"},
+      {target, R"({"target":{"login":1}})",
+       "invalid args `target` for command `open_website`: invalid type: integer `1`, expected unit"},
+      {target, R"({"target":{"login":null,"home":null}})",
+       "invalid args `target` for command `open_website`: invalid value: map, expected map with a single key"},
+      {target, R"({"target":{}})",
+       "invalid args `target` for command `open_website`: invalid value: map, expected map with a single key"},
+      {target, R"({"target":{"Login":null}})",
+       "invalid args `target` for command `open_website`: unknown variant `Login`, expected one of "
+       "`home`, `profile`, `login`"},
+      {target, R"({"target":["login"]})",
+       "invalid args `target` for command `open_website`: invalid type: sequence, expected string or map"},
   };
   for (const auto& c : cases) {
     auto r = c.decode(json::parse(c.args));

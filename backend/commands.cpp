@@ -12,6 +12,10 @@
 #include "backend/get_collection.hpp"
 #include "backend/names.hpp"
 #include "backend/raw_dump_command.hpp"
+#include "backend/website/account_link.hpp"
+#include "backend/website/account_status.hpp"
+#include "backend/website/open_website.hpp"
+#include "backend/website/snapshot_upload.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/connection/ui_language.hpp"
@@ -25,6 +29,7 @@ using webview::JsonText;
 using webview::State;
 using webview::Task;
 using Answer = lcu::Result<JsonText, std::string>;
+using NullAnswer = lcu::Result<std::nullptr_t, std::string>;
 
 }  // namespace
 
@@ -98,6 +103,47 @@ webview::CommandSet make_command_set(const webview::AppHandle& app) {
     lcu::set_lockfile_path(*state->lcu, std::move(path));
     return nullptr;
   });
+
+  // ---- the website: each takes the token lock (if at all) inside its body, holding no worker
+  // while it waits
+
+  // Never fails for a website reason.
+  set.async("account_status", {"online"}, [](State<AppState> state, bool online) -> Task<Answer> {
+    co_return JsonText{to_json(co_await read_account_link(*state->website, online))};
+  });
+
+  set.async("link_start", [](State<AppState> state) -> Answer {
+    auto challenge = link_start(*state->website, lcu::current_client(*state->lcu));
+    if (!challenge) return lcu::fail(std::move(challenge.error()));
+    return JsonText{to_json(*challenge)};
+  });
+
+  set.async("link_verify", [](State<AppState> state) -> Task<Answer> {
+    auto check = co_await link_verify(*state->website);
+    if (!check) co_return lcu::fail(std::move(check.error()));
+    co_return JsonText{to_json(*check)};
+  });
+
+  set.async("unlink_account", [](State<AppState> state) -> Task<NullAnswer> {
+    auto removed = co_await unlink_account(*state->website);
+    if (!removed) co_return lcu::fail(std::move(removed.error()));
+    co_return nullptr;
+  });
+
+  set.async("upload_snapshot", [](State<AppState> state) -> Task<Answer> {
+    auto result = co_await upload_snapshot(*state->website, lcu::current_client(*state->lcu));
+    if (!result) co_return lcu::fail(std::move(result.error()));
+    co_return JsonText{to_json(*result)};
+  });
+
+  // The address goes to the system's default browser through the window's opener.
+  set.async("open_website", {"target"},
+            [](webview::AppHandle app, State<AppState> state, WebTarget target) -> Task<NullAnswer> {
+              auto opened = co_await open_website(*state->website, target,
+                                                  [app](const std::string& url) { return app.open_url(url); });
+              if (!opened) co_return lcu::fail(std::move(opened.error()));
+              co_return nullptr;
+            });
 
   return set;
 }

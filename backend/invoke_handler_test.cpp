@@ -10,7 +10,6 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
-#include <set>
 #include <thread>
 
 #include "backend/app_state.hpp"
@@ -245,19 +244,12 @@ TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn)
 }
 
 TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
-  // Commands whose work this program does not contain yet: the page is told they do not exist.
-  const std::set<std::string_view> not_built = {"account_status", "link_start",
-                                                "link_verify", "unlink_account", "upload_snapshot", "open_website"};
   const auto main = std::this_thread::get_id();
   for (const CommandSpec& spec : command_table()) {
     const std::string name(spec.name);
     // No arguments: a command with a required one is rejected by its argument decoding, which
     // shows the call reached it without running its body.
     Reply r = call(name);
-    if (not_built.count(spec.name)) {
-      EXPECT_EQ(r.answer.text, not_found(name));
-      continue;
-    }
     EXPECT_NE(r.answer.text, not_found(name));
     if (spec.async)
       EXPECT_NE(r.thread, main) << name << " must run in a task of its own";

@@ -51,6 +51,14 @@ std::optional<bool> beyond_the_clock(std::string_view instant) {
 
 }  // namespace
 
+lcu::Result<void, WebsiteError> remove_stored_credentials(const WebsiteClient& client) {
+  if (!client.entry) return {};
+  auto deleted = client.entry->delete_password();
+  if (deleted || deleted.error().kind == platform::CredentialError::Kind::NoEntry) return {};
+  drop_keyring_error(std::move(deleted.error()));
+  return lcu::fail(new_website_error(kKeyringCode));
+}
+
 bool expires_within(std::string_view instant, std::int64_t seconds, lcu::SysTime now) {
   const auto at = lcu::parse_rfc3339(instant);
   if (!at) {

@@ -33,6 +33,10 @@ lcu::Result<void, WebsiteError> save_stored_credentials(const WebsiteClient& cli
 // Deletes the stored record; every failure (nothing stored included) is ignored.
 void delete_stored_credentials(const WebsiteClient& client);
 
+// Deletes the stored record for the unlink: a record that is not there (or no entry at all)
+// counts as removed; any other failure of the store is "keyring".
+lcu::Result<void, WebsiteError> remove_stored_credentials(const WebsiteClient& client);
+
 // True when `instant` (RFC 3339 with offset) is less than `seconds` after `now`, to the
 // nanosecond, or does not parse. An instant exactly `seconds` ahead is not within.
 bool expires_within(std::string_view instant, std::int64_t seconds, lcu::SysTime now);

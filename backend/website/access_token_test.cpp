@@ -21,9 +21,7 @@ using nlohmann::json;
 using testing::WebsiteEnv;
 using testsupport::WebsiteReply;
 
-std::string in_seconds(std::int64_t seconds) {
-  return lcu::format_rfc3339_utc(std::chrono::system_clock::now() + std::chrono::seconds(seconds));
-}
+using testing::in_seconds;
 
 TEST(ExpiresWithin, IsStrictlyLessThanTheSecondsLeft) {
   const lcu::SysTime now = *lcu::parse_rfc3339("2025-03-01T18:00:00Z");

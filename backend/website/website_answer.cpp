@@ -4,12 +4,14 @@
 
 namespace lt::backend {
 
-std::optional<std::string> finding_rule(const nlohmann::json& element) {
-  if (!element.is_object()) return std::nullopt;
-  const auto rule = element.find("rule");
-  if (rule == element.end() || !rule->is_string()) return std::nullopt;
-  return rule->get<std::string>();
+std::optional<std::string> string_member(const nlohmann::json& value, std::string_view name) {
+  if (!value.is_object()) return std::nullopt;
+  const auto it = value.find(name);
+  if (it == value.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
 }
+
+std::optional<std::string> finding_rule(const nlohmann::json& element) { return string_member(element, "rule"); }
 
 std::vector<std::string> finding_rules(const nlohmann::json& body) {
   std::vector<std::string> rules;

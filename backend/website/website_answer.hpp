@@ -15,6 +15,9 @@
 
 namespace lt::backend {
 
+// The member `name` of `value` when `value` is an object and that member is a string.
+std::optional<std::string> string_member(const nlohmann::json& value, std::string_view name);
+
 // The member "rule" of a finding when the finding is an object and "rule" is a string.
 std::optional<std::string> finding_rule(const nlohmann::json& element);
 

@@ -3,13 +3,18 @@
 // credential record kept in memory (its store's failure switch at hand).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "backend/website/stored_credentials.hpp"
 #include "backend/website/website_client.hpp"
+#include "lcu/util/time_text.hpp"
 #include "platform/credential_store.hpp"
+#include "platform/webview/task.hpp"
+#include "testsupport/fake_league_client.hpp"
 #include "testsupport/fake_website.hpp"
 
 namespace lt::backend {
@@ -50,6 +55,12 @@ struct WebsiteEnv {
   void store_record(const Stored& record) const {
     ASSERT_TRUE(store->set(kTestIdentifier, kCredentialUser, write_stored(record)));
   }
+  // Puts a pending link in place, as link_start leaves it.
+  void pend(const std::string& expires_at, const std::string& secret = "s3cret-1") const {
+    std::lock_guard lock(client->pending_mutex);
+    client->pending = PendingLink{"ch-1", secret, LinkChallenge{4021, {"Poro", "Poro"}, expires_at, "Trovador#BR1"},
+                                  lasting_record().puuid};
+  }
   // The stored text, or nothing.
   std::optional<std::string> stored_text() const {
     auto text = store->get(kTestIdentifier, kCredentialUser);
@@ -57,5 +68,27 @@ struct WebsiteEnv {
     return *text;
   }
 };
+
+#ifdef LT_BINARY_DIR
+// One of the generated accounts (build/fixtures/NAME) for the fake League client.
+inline testsupport::FakeLeagueClientOptions account(const std::string& name) {
+  testsupport::FakeLeagueClientOptions o;
+  o.fixtures = std::filesystem::path(LT_BINARY_DIR) / "fixtures" / name;
+  return o;
+}
+#endif
+
+// Options for a client of the fake League client: a generous time-out, so a busy machine cannot
+// cut a realistic account's answers.
+inline lcu::LcuClientOptions long_timeout() {
+  lcu::LcuClientOptions o;
+  o.total_timeout = std::chrono::minutes(2);
+  return o;
+}
+
+// The RFC 3339 text of now plus `seconds`.
+inline std::string in_seconds(std::int64_t seconds) {
+  return lcu::format_rfc3339_utc(std::chrono::system_clock::now() + std::chrono::seconds(seconds));
+}
 
 }  // namespace lt::backend::testing

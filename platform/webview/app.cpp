@@ -355,7 +355,8 @@ void AppHandle::run_callback(uint64_t callback_id, std::string value_json) const
 }
 
 lcu::Result<void, std::string> AppHandle::open_url(const std::string& url) const {
-  if (!is_external_link(url)) return lcu::fail("only http, https, mailto and tel addresses can be opened: " + url);
+  // The texts never name the address: it may be a one-time sign-in link.
+  if (!is_external_link(url)) return lcu::fail(std::string("only http, https, mailto and tel addresses can be opened"));
   if (core_->engine().on_main_thread()) return core_->engine().open_external(url);
   auto done = std::make_shared<std::promise<lcu::Result<void, std::string>>>();
   auto result = done->get_future();

@@ -105,7 +105,7 @@ class AppHandle {
   void run_callback(uint64_t callback_id, std::string value_json) const;
 
   // Opens an http(s), mailto or tel address with the system's default handler. Blocks until
-  // the main thread has tried.
+  // the main thread has tried. A failure's text never names the address.
   lcu::Result<void, std::string> open_url(const std::string& url) const;
 
   // Re-executes the program with its original arguments. Returns only on failure.

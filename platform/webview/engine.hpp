@@ -63,6 +63,7 @@ class Engine {
   virtual bool on_main_thread() const = 0;
   // Main thread only.
   virtual void eval(const std::string& script) = 0;
+  // The system's default handler for `uri`; a failure's text does not name the address.
   virtual lcu::Result<void, std::string> open_external(const std::string& uri) = 0;
 };
 
