@@ -109,7 +109,10 @@ webview::CommandSet make_command_set(const webview::AppHandle& app) {
 
   // Never fails for a website reason.
   set.async("account_status", {"online"}, [](State<AppState> state, bool online) -> Task<Answer> {
-    co_return JsonText{to_json(co_await read_account_link(*state->website, online))};
+    // The awaited value is named before use: this compiler destroys a temporary that a
+    // co_await yields inside a larger expression twice.
+    const AccountLink link = co_await read_account_link(*state->website, online);
+    co_return JsonText{to_json(link)};
   });
 
   set.async("link_start", [](State<AppState> state) -> Answer {

@@ -420,5 +420,12 @@ TEST_F(AppCoreSilentMirror, AThousandWaitingNamesCallsHoldNoThreadAndEachAnswers
   EXPECT_LE(process_threads(), threads_before + limit);
 }
 
+TEST_F(AppCore, AccountStatusAnswersThroughTheCommandPath) {
+  for (bool online : {false, true}) {
+    Reply r = call("account_status", {{"online", online}});
+    EXPECT_NE(r.answer.text.find("\"linked\":false"), std::string::npos) << r.answer.text;
+  }
+}
+
 }  // namespace
 }  // namespace lt::backend

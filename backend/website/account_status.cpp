@@ -43,7 +43,8 @@ webview::Task<AccountLink> read_account_link(WebsiteClient& client, bool online)
     link.visibility = string_member(*me, "visibility");
   } else if (me.error().code == kRelinkCode) {
     // The record has just been deleted: answer as the device now stands.
-    co_return co_await read_account_link(client, false);
+    AccountLink offline = co_await read_account_link(client, false);
+    co_return offline;
   }
   co_return link;
 }
