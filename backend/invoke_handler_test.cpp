@@ -406,7 +406,10 @@ TEST_F(AppCoreSilentMirror, AThousandWaitingNamesCallsHoldNoThreadAndEachAnswers
       [&] { return mirror.request_paths().size() == 1 && state()->names->calls_waiting() == kCalls - 1; }));
   const size_t limit = webview::TaskPoolLimits{}.workers;
   EXPECT_LE(webview::TaskPool::shared().threads(), limit);
-  EXPECT_LE(process_threads(), threads_before + limit);
+  // Besides the pool, the fake mirror serves each connection on a thread of its own and libcurl
+  // may resolve on one: a few threads, where a thread per waiting call would be a thousand.
+  constexpr size_t kTestThreads = 8;
+  EXPECT_LE(process_threads(), threads_before + limit + kTestThreads);
   // Other commands are not held up by them.
   EXPECT_EQ(call("get_collection").answer.text, "Nicht mit dem League Client verbunden");
 
@@ -417,7 +420,7 @@ TEST_F(AppCoreSilentMirror, AThousandWaitingNamesCallsHoldNoThreadAndEachAnswers
   }));
   std::lock_guard lock(mutex);
   for (const Answer& a : answers) EXPECT_FALSE(a.ok) << a.text;
-  EXPECT_LE(process_threads(), threads_before + limit);
+  EXPECT_LE(process_threads(), threads_before + limit + kTestThreads);
 }
 
 TEST_F(AppCore, AccountStatusAnswersThroughTheCommandPath) {
