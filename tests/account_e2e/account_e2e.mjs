@@ -1,15 +1,19 @@
 // The account view end to end (Node 20, no packages):
-//   node account_e2e.mjs --program TESTBUILD --fake FAKE_CLIENT --fixtures ACCOUNT_DIR
+//   node account_e2e.mjs --program TESTBUILD --fake FAKE_CLIENT --website FAKE_WEBSITE --fixtures ACCOUNT_DIR
 // The test build runs in its real window under WebKitWebDriver with its own HOME (holding a
-// Downloads folder) against the fake League client. The test opens the account view through the
-// masthead and exports the collection with its buttons, as CSV and as JSON, in German and in
-// English: the saved line names the file, and the file's bytes are read back and compared across
-// the two formats. Every wait is for a condition, with limits far above what a slow machine needs.
+// Downloads folder) against the fake League client and the fake website. The test opens the
+// account view through the masthead and exports the collection with its buttons, as CSV and as
+// JSON, in German and in English: the saved line names the file, and the file's bytes are read
+// back and compared across the two formats. Then it links the account (the icon challenge, a
+// check before and after the icon is set), uploads the collection and unlinks, each through the
+// view's buttons, and compares what the view shows with what the website was sent. Every wait is
+// for a condition, with limits far above what a slow machine needs.
 import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import assert from 'node:assert/strict';
 import { checks, openSession, pathArg, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 import { fakeLeagueClient, programHome, stopFake } from '../e2e_support/league.mjs';
+import { startFakeWebsite } from '../e2e_support/website.mjs';
 
 const program = pathArg('--program');
 const fixtures = pathArg('--fixtures');
@@ -21,6 +25,9 @@ const downloads = join(home, 'Downloads');
 mkdirSync(downloads);
 env.XDG_DOWNLOAD_DIR = downloads;
 const startFake = fakeLeagueClient({ binary: pathArg('--fake'), dir: leagueDir, fixtures, caFile });
+const webCaFile = join(home, 'website-root.pem');
+env.LT_TEST_WEB_ROOT_PEM = webCaFile;
+const summoner = JSON.parse(readFileSync(join(fixtures, 'current-summoner.json'), 'utf8'));
 
 const PATIENCE = 180000; // anything the program does after a click, on the busiest machine
 
@@ -63,9 +70,12 @@ const guarded = (text) => (/^[=+\-@\t\r]/.test(text) ? `'${text}` : text);
 
 const { check, fail, finish } = checks();
 let fake;
+let website;
 let driver;
 try {
   fake = await startFake();
+  website = await startFakeWebsite(pathArg('--website'), webCaFile);
+  env.LT_TEST_WEBSITE_BASE_URL = website.baseUrl;
   driver = await startDriver(env);
   const { wd } = driver;
   const page = await openSession(wd, program);
@@ -148,11 +158,95 @@ try {
     assert.deepEqual(rows.map((r) => r[5]), json.map((item) => (item.legacy ? 'yes' : '')));
   });
 
+  const { sent } = website;
+  const bearer = `Bearer ${website.accessToken}`;
+  const infoLine = () => text('.share .website .info');
+  const facts = () =>
+    page.exec(`return [...document.querySelectorAll('.share .website dt')]
+      .map((dt) => [dt.textContent.trim(), dt.nextElementSibling.textContent.trim()])`);
+
+  let riotId;
+  await check('"Account verknüpfen" shows the icon to set; "Prüfen" before it is set says so', async () => {
+    await click('.langs', 'DE');
+    const site = website.baseUrl.slice('https://'.length);
+    await waitFor(async () => (await text('.share .website p')) ===
+      `Verknüpfe deinen Account, um deine Sammlung auf ${site} zu zeigen und mit anderen zu vergleichen.`, PATIENCE, 'not linked');
+    await click('.share .website', 'Account verknüpfen');
+    await waitFor(() => page.exec(`return !!document.querySelector('.share .website figure')`), PATIENCE, 'the challenge');
+    const [start] = sent('/api/v1/link/start');
+    assert.deepEqual(Object.keys(start.body), ['deviceName', 'gameName', 'puuid', 'region', 'tagLine']);
+    assert.deepEqual([start.body.deviceName, start.body.gameName, start.body.puuid, start.authorization],
+      ['LoL Trovanta Desktop', summoner.gameName, summoner.puuid, null]);
+    riotId = `${start.body.gameName}#${start.body.tagLine}`;
+    assert.equal(await text('.share .website p'),
+      `Setze im League Client dieses Profil-Icon, damit die Website sieht, dass dir ${riotId} gehört:`);
+    assert.equal(await page.exec(`return document.querySelector('.share .website figure img').alt`), 'Blauer Pinguin');
+    assert.equal(await text('.share .website figcaption'), 'Icon-Name: Blauer Pinguin');
+    // The challenge runs for ten minutes from its start.
+    assert.match(await text('.share .website p.hint'), /^Noch etwa (9|10) Minuten gültig\. Die App ändert dein Icon nie selbst\.$/);
+    await click('.share .website', 'Prüfen');
+    await waitFor(async () => (await infoLine()) ===
+      'Das Icon ist noch nicht gesetzt. Änderungen brauchen bei Riot manchmal ein bis zwei Minuten.', PATIENCE, 'not yet');
+    assert.ok(await page.exec(`return !!document.querySelector('.share .website figure')`), 'the challenge stays');
+  });
+
+  await check('once the icon is set, a check links the account and the facts show', async () => {
+    website.setIcon();
+    // The view checks on its own every 30 seconds as well; whichever check comes first links.
+    await waitFor(async () => {
+      if ((await facts()).length > 0) return true;
+      await page.exec(`[...document.querySelectorAll('.share .website button')]
+        .find((b) => b.textContent.trim() === 'Prüfen' && !b.disabled)?.click()`);
+      return false;
+    }, PATIENCE, 'linked');
+    await waitFor(async () => (await infoLine()) === 'Verknüpft. Du kannst dein Profil-Icon jetzt wieder zurückstellen.', PATIENCE, 'the linked line');
+    await waitFor(async () => (await facts()).length === 3, PATIENCE, 'the website facts');
+    assert.deepEqual(await facts(), [['Account', riotId], ['Letzter Upload', 'noch nie'], ['Sichtbarkeit', 'öffentlich']]);
+    assert.equal(await text('.share .website .error'), null);
+    assert.ok(sent('/api/v1/me').every((r) => r.authorization === bearer));
+  });
+
+  await check('"Sammlung hochladen" sends the collection and shows what the website made of it', async () => {
+    await click('.share .website', 'Sammlung hochladen');
+    await waitFor(() => text('.share .website .uploaded'), PATIENCE, 'the upload line');
+    const [upload] = sent('/api/v1/snapshots');
+    assert.equal(upload.authorization, bearer);
+    const { schemaVersion, nonce, account, items } = upload.body;
+    assert.deepEqual([schemaVersion, nonce, account.puuid, account.gameName], [1, 'nonce-1', summoner.puuid, summoner.gameName]);
+    assert.ok(items.length > 100, `${items.length} items`);
+    assert.ok(items.every((i) => i.game === 'LOL' && i.category !== 'CHAMPION_SKIN_CHROMA'), 'League items only, no chromas');
+    assert.ok(upload.body.evidence?.riotSignedInventory, 'the signed inventory goes along');
+    assert.equal(await text('.share .website .uploaded'), `${items.length} Items hochgeladen (plausibel geprüft).`);
+    assert.equal(await text('.share .website .uploaded + .hint'), 'Hinweise vom Server: evidence_unchecked');
+    // The refresh after the upload brings its time.
+    await waitFor(async () => (await facts())[1]?.[1] !== 'noch nie', PATIENCE, 'the last upload');
+    assert.match((await facts())[1][1], /^\d{2}\.\d{2}\.\d{4}, \d{2}:\d{2}$/);
+  });
+
+  await check('in English, the linked account and the upload line', async () => {
+    await click('.langs', 'EN');
+    await waitFor(async () => (await facts())[0]?.[0] === 'Account' && (await facts())[2]?.[1] === 'public', PATIENCE, 'English');
+    assert.deepEqual((await facts()).map(([label]) => label), ['Account', 'Last upload', 'Visibility']);
+    const items = sent('/api/v1/snapshots')[0].body.items.length;
+    assert.equal(await text('.share .website .uploaded'), `${items} items uploaded (checked as plausible).`);
+    assert.equal(await text('.share .website .uploaded + .hint'), 'Notes from the server: evidence_unchecked');
+  });
+
+  await check('"Remove the link on this device" unlinks and clears the upload line', async () => {
+    await click('.share .website', 'Remove the link on this device');
+    const site = website.baseUrl.slice('https://'.length);
+    await waitFor(async () => (await text('.share .website p')) ===
+      `Link your account to show your collection on ${site} and compare it with others.`, PATIENCE, 'not linked');
+    assert.equal(await text('.share .website .uploaded'), null);
+    assert.deepEqual(await facts(), []);
+  });
+
   await wd('DELETE', `/session/${page.sid}`).catch(() => {});
 } catch (e) {
   fail('session', e);
 } finally {
   if (fake) await stopFake(fake).catch(() => {});
+  await website?.stop();
   driver?.stop();
   await remove();
 }
