@@ -78,7 +78,9 @@ std::optional<std::string> WebsiteRequest::header(std::string_view name) const {
 }
 
 nlohmann::ordered_json WebsiteRequest::json() const {
-  return nlohmann::ordered_json::parse(body, nullptr, false);
+  auto value = nlohmann::ordered_json::parse(body, nullptr, false);
+  // A discarded value would compare unequal to everything and print as "<discarded>".
+  return value.is_discarded() ? nlohmann::ordered_json() : value;
 }
 
 std::optional<std::string> gunzip(std::string_view data) {

@@ -55,7 +55,11 @@ try {
   fake = await startFake();
   driver = await startDriver(env);
   session = await openSession(driver.wd, program);
-  const invoke = (name, args) => session.run(`return await T.invoke(${JSON.stringify(name)}, ${JSON.stringify(args ?? {})});`);
+  // The answer travels as JSON text: WebDriver's own transfer of an object does not keep the
+  // order of its members.
+  const invoke = (name, args) =>
+    session.run(`return JSON.stringify(await T.invoke(${JSON.stringify(name)}, ${JSON.stringify(args ?? {})}));`)
+      .then((text) => (text == null ? null : JSON.parse(text)));
   const failure = (name, args) =>
     invoke(name, args).then((v) => { throw new Error(`${name} answered ${JSON.stringify(v)}`); }, (e) => e.message);
 
