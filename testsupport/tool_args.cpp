@@ -1,6 +1,8 @@
 #include "testsupport/tool_args.hpp"
 
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 
 namespace testsupport {
 
@@ -44,6 +46,23 @@ std::uint64_t ToolArgs::number(std::string_view text, std::uint64_t max, std::st
   }
   if (value > max) fail(problem);
   return value;
+}
+
+void exit_with_usage(std::string_view tool, std::string_view synopsis, const std::string& problem) {
+  std::cerr << tool << ": " << problem << "\nusage: " << synopsis << "\n";
+  std::exit(2);
+}
+
+bool write_root_pem(const std::string& path, std::string_view pem) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << pem;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+void StdoutLines::say(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  std::cout << line << std::endl;
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 // argument; a problem ends the program through the tool's usage function.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,22 @@ class ToolArgs {
   std::string_view arg_;
   std::string_view name_;
   std::optional<std::string> inline_value_;
+};
+
+// Prints "TOOL: PROBLEM" and "usage: SYNOPSIS" on stderr and ends the program with status 2.
+[[noreturn]] void exit_with_usage(std::string_view tool, std::string_view synopsis, const std::string& problem);
+
+// Writes a test root's PEM text to `path`, replacing the file; false when it cannot.
+bool write_root_pem(const std::string& path, std::string_view pem);
+
+// Lines on stdout, each written whole and flushed at once, from any thread: how the loopback
+// servers tell the test their port and the requests they answer.
+class StdoutLines {
+ public:
+  void say(const std::string& line);
+
+ private:
+  std::mutex mutex_;
 };
 
 }  // namespace testsupport

@@ -10,13 +10,10 @@
 // download after N bytes until the line "release" arrives on stdin. The server ends when stdin
 // ends. Flags take their value as "--flag=value" or as the next argument.
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -35,9 +32,9 @@ struct Arguments {
 };
 
 [[noreturn]] void usage(const std::string& problem) {
-  std::cerr << "fake-update-server: " << problem << "\n"
-            << "usage: fake-update-server --program FILE --version V [--write-ca FILE] [--tamper] [--hold-at N]\n";
-  std::exit(2);
+  testsupport::exit_with_usage(
+      "fake-update-server", "fake-update-server --program FILE --version V [--write-ca FILE] [--tamper] [--hold-at N]",
+      problem);
 }
 
 Arguments parse_arguments(int argc, char** argv) {
@@ -75,33 +72,21 @@ int main(int argc, char** argv) {
   const Arguments args = parse_arguments(argc, argv);
   const std::string program = read_file(args.program);
 
-  std::mutex out;
-  auto say = [&out](const std::string& line) {
-    std::lock_guard lock(out);
-    std::cout << line << std::endl;
-  };
+  testsupport::StdoutLines out;
 
   try {
     testsupport::MinisignSigner key;
     testsupport::FakeUpdateServer server(
-        [&say](const testsupport::RecordedRequest& r) { say(r.method + " " + r.target); });
+        [&out](const testsupport::RecordedRequest& r) { out.say(r.method + " " + r.target); });
     std::string signed_bytes = program;
     if (args.tamper) signed_bytes += "\n";
     server.offer(args.version, program, key.sign(signed_bytes, false));
     server.hold_download_after(args.hold_at);
-    if (!args.write_ca.empty()) {
-      std::ofstream ca(args.write_ca, std::ios::binary | std::ios::trunc);
-      ca << server.root_pem();
-      ca.close();
-      if (!ca) usage("cannot write " + args.write_ca);
+    if (!args.write_ca.empty() && !testsupport::write_root_pem(args.write_ca, server.root_pem())) {
+      usage("cannot write " + args.write_ca);
     }
-
-    {
-      std::lock_guard lock(out);
-      std::cout << server.port() << "\n"
-                << server.base() << "/api/v1/updates/{{target}}/{{arch}}/{{current_version}}\n"
-                << key.public_key_config() << std::endl;
-    }
+    out.say(std::to_string(server.port()) + "\n" + server.base() +
+            "/api/v1/updates/{{target}}/{{arch}}/{{current_version}}\n" + key.public_key_config());
     for (std::string line; std::getline(std::cin, line);) {
       if (line == "release") server.release_download();
     }

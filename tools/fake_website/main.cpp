@@ -16,8 +16,6 @@
 // when stdin ends. Flags take their value as "--flag=value" or as the next argument.
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -46,9 +44,8 @@ struct Arguments {
 };
 
 [[noreturn]] void usage(const std::string& problem) {
-  std::cerr << "fake-website: " << problem << "\n"
-            << "usage: fake-website --write-ca FILE --secret S --access-token A --refresh-token R\n";
-  std::exit(2);
+  testsupport::exit_with_usage("fake-website", "fake-website --write-ca FILE --secret S --access-token A --refresh-token R",
+                               problem);
 }
 
 Arguments parse_arguments(int argc, char** argv) {
@@ -180,21 +177,17 @@ class Website {
 int main(int argc, char** argv) {
   const Arguments args = parse_arguments(argc, argv);
 
-  std::mutex out;
-  auto say = [&out](const std::string& line) {
-    std::lock_guard lock(out);
-    std::cout << line << std::endl;
-  };
+  testsupport::StdoutLines out;
 
   try {
     Website website(args);
     testsupport::FakeWebsite server;
     // Every request is told on stdout with the status of its answer.
-    auto route = [&server, &say](std::string_view method, std::string_view path, auto answer) {
-      server.answer_with(method, path, [&say, answer](const WebsiteRequest& request) {
+    auto route = [&server, &out](std::string_view method, std::string_view path, auto answer) {
+      server.answer_with(method, path, [&out, answer](const WebsiteRequest& request) {
         WebsiteReply reply = answer(request);
         const auto bearer = request.header("authorization");
-        say(nlohmann::ordered_json{{"method", request.method},
+        out.say(nlohmann::ordered_json{{"method", request.method},
                                    {"path", request.path},
                                    {"status", reply.status},
                                    {"authorization", bearer ? nlohmann::ordered_json(*bearer) : nlohmann::ordered_json()},
@@ -209,12 +202,10 @@ int main(int argc, char** argv) {
     route("POST", "/api/v1/upload/challenge", [&website](const WebsiteRequest& r) { return website.upload_challenge(r); });
     route("POST", "/api/v1/snapshots", [&website](const WebsiteRequest& r) { return website.snapshot(r); });
 
-    std::ofstream ca(args.write_ca, std::ios::binary | std::ios::trunc);
-    ca << testsupport::FakeWebsite::root_pem();
-    ca.close();
-    if (!ca) usage("cannot write " + args.write_ca);
-
-    say(std::to_string(server.port()));
+    if (!testsupport::write_root_pem(args.write_ca, testsupport::FakeWebsite::root_pem())) {
+      usage("cannot write " + args.write_ca);
+    }
+    out.say(std::to_string(server.port()));
     for (std::string line; std::getline(std::cin, line);) {
       if (line == "icon-set") website.set_icon();
     }
