@@ -21,8 +21,10 @@ export async function startFakeWebsite(binary, caFile) {
     if (port === undefined) port = Number(line);
     else requests.push(JSON.parse(line));
   });
-  const gone = new Promise((r) => child.on('exit', r));
-  await waitFor(async () => port !== undefined, PATIENCE_MS, 'the fake website');
+  let exitCode;
+  const gone = new Promise((r) => child.on('exit', (code) => r((exitCode = code))));
+  await waitFor(async () => port !== undefined || exitCode !== undefined, PATIENCE_MS, 'the fake website');
+  if (port === undefined) throw new Error(`the fake website ended before it listened (exit code ${exitCode})`);
   return {
     baseUrl: `https://127.0.0.1:${port}`,
     ...secrets,
