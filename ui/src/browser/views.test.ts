@@ -276,6 +276,42 @@ describe('theme', () => {
     await page.context().close();
   }, 120_000);
 
+  // Without a GPU every frame of an animation is painted in software: an endless one must not
+  // ask for sixty frames a second while nothing else changes, yet keep its cycle and range.
+  test.each([
+    ['searching', { status: { state: 'starting' } }, [['fade', 1600, 0.3, 1], ['pulse', 2000, 0, 1]]],
+    ['connected', { status: CONNECTED, collection: COLLECTION }, [['breathe', 2600, 0, 1]]],
+  ] as const)('the endless animations at rest, %s, change a few times a second', async (_, scenario, expected) => {
+    const { page } = await openPage(harness(), scenario, 'de-DE', { mirror });
+    await expect.poll(() => page.locator('.status .dot').count()).toBe(1);
+    await expect.poll(() => page.evaluate(() => !document.querySelector('.btn.sync.spinning'))).toBe(true);
+    const seen = await page.evaluate(() =>
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getTiming().iterations === Infinity)
+        .map((a) => {
+          const effect = a.effect as KeyframeEffect;
+          const duration = Number(effect.getTiming().duration);
+          a.pause();
+          const values = new Set<number>();
+          for (let t = 0; t < duration; t += 5) {
+            a.currentTime = t;
+            values.add(Number(getComputedStyle(effect.target!, effect.pseudoElement).opacity));
+          }
+          // Svelte scopes a component's keyframes: svelte-HASH-NAME.
+          return { name: (a as CSSAnimation).animationName.replace(/^svelte-[a-z0-9]+-/, ''), duration, values: [...values] };
+        })
+        .sort((x, y) => x.name.localeCompare(y.name)),
+    );
+    expect(seen.map((a) => [a.name, a.duration, Math.min(...a.values), Math.max(...a.values)])).toEqual(expected);
+    for (const a of seen) {
+      const perSecond = a.values.length / (a.duration / 1000);
+      expect(perSecond, a.name).toBeGreaterThanOrEqual(4);
+      expect(perSecond, a.name).toBeLessThanOrEqual(10);
+    }
+    await page.context().close();
+  }, 120_000);
+
   test('with reduced motion nothing moves', async () => {
     const { page } = await openPage(harness(), { status: { state: 'starting' } }, 'de-DE', { reducedMotion: 'reduce' });
     await expect.poll(() => page.locator('.offline h2').count()).toBe(1);
