@@ -39,8 +39,12 @@ void free_dispatched(gpointer data) { delete static_cast<std::function<void()>*>
 
 class GtkEngine final : public Engine {
  public:
-  GtkEngine(const Context& context, EngineHost& host, EngineOptions options)
-      : context_(context), host_(host), options_(std::move(options)), main_thread_(std::this_thread::get_id()) {}
+  GtkEngine(const Context& context, EngineHost& host, EngineOptions options, bool software_only)
+      : context_(context),
+        host_(host),
+        options_(std::move(options)),
+        software_only_(software_only),
+        main_thread_(std::this_thread::get_id()) {}
 
   void create_window() override {
     const WindowConfig& config = context_.config.windows.front();
@@ -80,7 +84,7 @@ class GtkEngine final : public Engine {
     auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
-    if (software_rendering_only("/dev/dri", [](const char* name) { return std::getenv(name); })) {
+    if (software_only_) {
       webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
 
@@ -268,6 +272,7 @@ class GtkEngine final : public Engine {
   const Context& context_;
   EngineHost& host_;
   EngineOptions options_;
+  bool software_only_;  // no GPU to render with: no compositing either
   std::thread::id main_thread_;
   std::string label_;
   GRef<WebKitWebContext> web_context_;
@@ -279,8 +284,17 @@ class GtkEngine final : public Engine {
 
 std::unique_ptr<Engine> make_gtk_engine(const Context& context, EngineHost& host, EngineOptions options, int* argc,
                                         char*** argv) {
+  const bool software_only = software_rendering_only("/dev/dri", [](const char* name) { return std::getenv(name); });
+  if (software_only) {
+    // Compositing is off then, yet GTK's GL probe and WebKit's GL-based renderer would still
+    // load and start a software GL driver in this process that nothing uses: the window shows
+    // about half a second sooner without them. What the user set in the environment stands.
+    // Set before GTK starts, while no other thread of the program runs yet.
+    ::setenv("GDK_GL", "disable", 0);
+    ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  }
   gtk_init(argc, argv);
-  return std::make_unique<GtkEngine>(context, host, std::move(options));
+  return std::make_unique<GtkEngine>(context, host, std::move(options), software_only);
 }
 
 }  // namespace lt::webview
