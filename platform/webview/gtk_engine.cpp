@@ -8,6 +8,7 @@
 
 #include "lcu/util/fatal.hpp"
 #include "platform/webview/app.hpp"
+#include "platform/webview/ascii_json.hpp"
 #include "platform/webview/compositing.hpp"
 #include "platform/webview/context.hpp"
 #include "platform/webview/engine.hpp"
@@ -189,10 +190,12 @@ class GtkEngine final : public Engine {
             self->dispatch([held_reply, context, answer = std::move(answer)] {
               std::string envelope;
               if (answer.ok) {
-                envelope = "{\"ok\":true,\"value\":" + answer.text + "}";
+                envelope = "{\"ok\":true,\"value\":";
+                append_ascii_json(envelope, answer.text);
+                envelope += "}";
               } else {
                 envelope = "{\"ok\":false,\"error\":" +
-                           nlohmann::json(answer.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                           nlohmann::json(answer.text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
                            "}";
               }
               // One string, which the page's bridge script parses: building the value here would

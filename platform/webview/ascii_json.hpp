@@ -1,0 +1,16 @@
+#pragma once
+// JSON text in ASCII alone. Answers reach the page as one JavaScript string: WebKit keeps a
+// string with any character beyond ASCII in two bytes a character, on both sides of the
+// bridge, and transcodes it on the way; an ASCII string stays one byte a character. A
+// collection's answer (megabytes, with accented names) so takes half the memory and less time.
+#include <string>
+#include <string_view>
+
+namespace lt::webview {
+
+// Appends `json` (JSON text in UTF-8) to `out` with every character beyond ASCII written as a
+// \uXXXX escape (a surrogate pair beyond U+FFFF). Valid JSON holds such characters only inside
+// strings, so the text parses to the same value. An ill-formed byte sequence becomes U+FFFD.
+void append_ascii_json(std::string& out, std::string_view json);
+
+}  // namespace lt::webview
