@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include <bit>
+
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -124,7 +126,17 @@ bool record_next(Frame& f, Slot& slot, Engine&) {
   slot = Slot{field.consume, field.address(f.dst)};
   return true;
 }
-constexpr FrameOps kRecordObjectOps{&record_key, &record_next, nullptr};
+// Fails on the first required member not among `seen` (bit i: member i was read).
+bool check_required(const RecordInfo& info, std::uint64_t seen, Engine& engine) {
+  const std::uint64_t missing = info.required & ~seen;
+  if (missing == 0) return true;
+  return engine.fail("missing field `" + std::string(info.fields[std::countr_zero(missing)].key) + "`");
+}
+
+bool record_object_end(Frame& f, Engine& engine) {
+  return check_required(*static_cast<const RecordInfo*>(f.info), f.state, engine);
+}
+constexpr FrameOps kRecordObjectOps{&record_key, &record_next, nullptr, &record_object_end};
 
 bool positional_next(Frame& f, Slot& slot, Engine& engine) {
   const auto& info = *static_cast<const RecordInfo*>(f.info);
@@ -136,7 +148,11 @@ bool positional_next(Frame& f, Slot& slot, Engine& engine) {
   slot = Slot{field.consume, field.address(f.dst)};
   return true;
 }
-constexpr FrameOps kRecordArrayOps{&no_key, &positional_next, nullptr};
+bool record_array_end(Frame& f, Engine& engine) {
+  const std::uint64_t seen = f.state >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << f.state) - 1;
+  return check_required(*static_cast<const RecordInfo*>(f.info), seen, engine);
+}
+constexpr FrameOps kRecordArrayOps{&no_key, &positional_next, nullptr, &record_array_end};
 
 bool sequence_next(Frame& f, Slot& slot, Engine&) {
   const auto& info = *static_cast<const SequenceInfo*>(f.info);
@@ -269,6 +285,10 @@ bool Engine::key(const Key& key) {
 }
 
 bool Engine::end_container() {
+  Frame& closing = stack_.back();
+  // A record that misses a required member fails here; inside a tolerant list's element only
+  // that element fails (recover turns every container still open in it into a skipping frame).
+  if (closing.ops->end != nullptr && !closing.ops->end(closing, *this) && !recover(false)) return false;
   --depth_;
   if (!tolerant_.empty() && stack_.size() - 1 == tolerant_.back().frame) tolerant_.pop_back();
   stack_.pop_back();

@@ -22,6 +22,8 @@
 // - a member of the wrong kind, null where the member is not std::optional, a fraction or an
 //   exponent for an integer, or an integer out of the member's range fails the whole read;
 // - a member repeated inside one object fails ("duplicate field `id`");
+// - a member marked `.required()` that is missing fails ("missing field `id`"), in an object
+//   and in a positional array that ends before it;
 // - a record declared `.positional()` may come as a JSON array: its values in member order; a
 //   shorter array leaves the rest at their defaults, a longer one fails. Any other record must
 //   be a JSON object;
@@ -161,6 +163,7 @@ struct FrameOps {
   bool (*key)(Frame& frame, const Key& key, Engine& engine);     // objects only
   bool (*next)(Frame& frame, Slot& slot, Engine& engine);        // before each value
   void (*child_done)(Frame& frame, Engine& engine);              // after each value; may be null
+  bool (*end)(Frame& frame, Engine& engine) = nullptr;           // at the closing bracket; may be null
 };
 
 struct Frame {
@@ -183,7 +186,8 @@ struct RecordInfo {
   std::string_view name;
   const FieldInfo* fields;
   std::size_t count;
-  bool positional;  // a JSON array in place of the object gives the members in order
+  bool positional;         // a JSON array in place of the object gives the members in order
+  std::uint64_t required;  // bit i: member i must be present
 };
 
 struct SequenceInfo {
@@ -393,9 +397,15 @@ constexpr auto make_field_infos(std::index_sequence<I...>) {
 template <class T>
 inline constexpr auto kFieldInfos = make_field_infos<T>(std::make_index_sequence<kFieldCount<T>>{});
 
+template <class T, std::size_t... I>
+constexpr std::uint64_t required_mask(std::index_sequence<I...>) {
+  return ((std::get<I>(kRecordDesc<T>.fields).required_mark ? std::uint64_t{1} << I : 0) | ... | 0);
+}
+
 template <class T>
 inline constexpr RecordInfo kRecordInfo{kReaderName<T>.view(), kFieldInfos<T>.data(), kFieldInfos<T>.size(),
-                                        kRecordDesc<T>.positional_array};
+                                        kRecordDesc<T>.positional_array,
+                                        required_mask<T>(std::make_index_sequence<kFieldCount<T>>{})};
 
 template <class T>
   requires Record<T>

@@ -69,6 +69,19 @@ constexpr auto json_record(For<ObjectOnlyChampion>) {
                                     field("name", &ObjectOnlyChampion::name));
 }
 
+// Every member required; may come positionally.
+struct Token {
+  std::string access;
+  std::string refresh;
+  std::optional<std::string> note;  // optional, and not required
+  friend bool operator==(const Token&, const Token&) = default;
+};
+constexpr auto json_record(For<Token>) {
+  return record<Token>("Token", field("access", &Token::access).required(),
+                       field("refresh", &Token::refresh).required(), field("note", &Token::note))
+      .positional();
+}
+
 struct Kinds {
   std::int64_t i64 = -1;
   std::uint64_t u64 = 1;
@@ -270,6 +283,43 @@ TEST(JsonReader, PositionalArraysFollowMemberOrder) {
   const auto list = read_list<Champion>(R"([{"id": 1, "alias": "X"}, [2, "Two"], []])");
   ASSERT_TRUE(list);
   EXPECT_EQ(*list, (std::vector<Champion>{{1, "", "X"}, {2, "Two", ""}, {}}));
+}
+
+TEST(JsonReader, RequiredMembersMustBePresent) {
+  struct Case {
+    std::string text;
+    std::optional<Token> expected;  // nothing: fails
+  };
+  const std::vector<Case> cases = {
+      {R"({"access": "a", "refresh": "r"})", Token{"a", "r", std::nullopt}},
+      {R"({"refresh": "r", "x": 1, "access": ""})", Token{"", "r", std::nullopt}},
+      {R"(["a", "r"])", Token{"a", "r", std::nullopt}},
+      {R"(["a", "r", null])", Token{"a", "r", std::nullopt}},
+      {R"({"access": "a"})", std::nullopt},
+      {R"({"access": "a", "refresh": null})", std::nullopt},
+      {R"({})", std::nullopt},
+      {R"(["a"])", std::nullopt},
+      {R"([])", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto result = read_both<Token>(c.text);
+    ASSERT_EQ(result.has_value(), c.expected.has_value()) << c.text;
+    if (c.expected) {
+      EXPECT_EQ(*result, *c.expected) << c.text;
+    }
+  }
+  EXPECT_EQ(read<Token>(R"({"access": "a"})").error().message, "missing field `refresh` at line 1 column 15");
+  EXPECT_EQ(read<Token>(R"(["a"])").error().message, "missing field `refresh` at line 1 column 5");
+
+  // In a tolerant list the element alone is left out, nested or not.
+  const auto list = read<TolerantList<Token>>(R"([{"access": "a"}, ["b", "c"], [[1]], {"access": "d", "refresh": "e"}])");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->items, (std::vector<Token>{{"b", "c", std::nullopt}, {"d", "e", std::nullopt}}));
+  EXPECT_EQ(read_value<TolerantList<Token>>(nlohmann::json::parse(R"([{"access": "a"}, ["b", "c"]])"))->items,
+            (std::vector<Token>{{"b", "c", std::nullopt}}));
+  const auto nested = read<TolerantList<std::vector<Token>>>(R"([[["x", "y"], {"access": "a"}, ["z"]], [["b", "c"]]])");
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(nested->items, (std::vector<std::vector<Token>>{{{"b", "c", std::nullopt}}}));
 }
 
 TEST(JsonReader, RecordsNotDeclaredPositionalRefuseArrays) {

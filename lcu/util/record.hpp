@@ -30,6 +30,8 @@
 //   std::map<std::string, X>, and other declared records, enumerations and unions.
 // - `.positional()`: the record may also come as a JSON array of its values in member order
 //   (only where the peer's format says so; otherwise an array fails the read).
+// - `field(...).required()`: reading fails when the member is missing (also when a positional
+//   array ends before it) instead of keeping the default.
 // - `.described(module, place)` and `.doc(text)` give the binding description its module path,
 //   declaration place (the line that opens the struct) and doc text; `field(...).doc(text)` a
 //   member's doc, `field(...).plain_number()` a signed 64-bit member the page sees as a number.
@@ -117,6 +119,7 @@ struct Field {
   M T::*member;
   std::optional<std::string_view> doc_text;
   bool plain_number_mark = false;
+  bool required_mark = false;
 
   constexpr Field doc(std::string_view text) const {
     Field f = *this;
@@ -128,11 +131,17 @@ struct Field {
     f.plain_number_mark = true;
     return f;
   }
+  // The reader fails when the member is missing, instead of keeping the default.
+  constexpr Field required() const {
+    Field f = *this;
+    f.required_mark = true;
+    return f;
+  }
 };
 
 template <class T, class M>
 constexpr Field<T, M> field(std::string_view name, M T::*member) {
-  return {detail::checked_name(name), member, std::nullopt, false};
+  return {detail::checked_name(name), member, std::nullopt, false, false};
 }
 
 template <class T, class... M>
@@ -163,7 +172,7 @@ template <class T, class M>
 constexpr RecordDesc<T, M> transparent(std::string_view name, M T::*member) {
   RecordDesc<T, M> desc{};
   desc.name = detail::checked_name(name);
-  desc.fields = std::tuple<Field<T, M>>(Field<T, M>{"", member, std::nullopt, false});
+  desc.fields = std::tuple<Field<T, M>>(Field<T, M>{"", member, std::nullopt, false, false});
   desc.transparent = true;
   return desc;
 }
