@@ -1,31 +1,21 @@
 #pragma once
 // How the commands' enumeration arguments are read from the page's argument object: the exact
-// lowercase wire form, anything else rejected with the JSON reader's reason, e.g.
+// wire form from the enumeration's table (lcu/util/record.hpp), anything else rejected with the
+// JSON reader's reason, e.g.
 //   unknown variant `fr`, expected `de` or `en`
-#include <array>
-#include <string_view>
-#include <utility>
+#include <type_traits>
 
 #include "backend/app_types.hpp"
+#include "lcu/util/record.hpp"
 #include "platform/webview/args.hpp"
 
 namespace lt::webview {
 
-template <>
-struct ArgDecoder<lt::backend::Language> {
-  static Decoded<lt::backend::Language> decode(const nlohmann::json& v) {
-    using lt::backend::Language;
-    return decode_string_enum(v, std::array{std::pair{std::string_view("de"), Language::De},
-                                            std::pair{std::string_view("en"), Language::En}});
-  }
-};
-
-template <>
-struct ArgDecoder<lt::backend::ExportFormat> {
-  static Decoded<lt::backend::ExportFormat> decode(const nlohmann::json& v) {
-    using lt::backend::ExportFormat;
-    return decode_string_enum(v, std::array{std::pair{std::string_view("json"), ExportFormat::Json},
-                                            std::pair{std::string_view("csv"), ExportFormat::Csv}});
+template <typename E>
+struct ArgDecoder<E, std::enable_if_t<lcu::json::Enumeration<E>>> {
+  static Decoded<E> decode(const nlohmann::json& v) {
+    static constexpr auto kCodes = lcu::json::wire_code_table<E>();
+    return decode_string_enum(v, kCodes);
   }
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // The application's own values that cross the bridge to the page: the answer of `app_info`,
 // the UI language, the export format, the website target, the localized names, the raw dump's
-// result and progress, and the status event's payload. Plain values with their compact JSON
-// writers (members in declared order, null for an absent optional) and their descriptions for
-// the typed-binding registry.
+// result and progress, and the status event's payload. Plain values; their tables at the end give
+// their compact JSON forms (members in declared order, null for an absent optional) and their
+// descriptions for the typed-binding registry.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,11 +13,8 @@
 
 #include "lcu/collection/model.hpp"
 #include "lcu/connection/connection_status.hpp"
-#include "lcu/util/type_meta.hpp"
-
-namespace lcu::json {
-class JsonWriter;
-}
+#include "lcu/util/record.hpp"
+#include "lcu/util/record_writer.hpp"
 
 namespace lt::backend {
 
@@ -33,16 +30,6 @@ enum class ExportFormat : std::uint8_t { Json, Csv };
 // Which page of the website `open_website` opens.
 inline constexpr lcu::meta::DeclPlace kWebTargetPlace{"backend/app_types.hpp", __LINE__ + 1};
 enum class WebTarget : std::uint8_t { Home, Profile, Login };
-
-// Wire forms: "de"/"en", "json"/"csv", "home"/"profile"/"login".
-std::string_view language_code(Language lang);
-std::string_view export_format_code(ExportFormat format);
-std::string_view web_target_code(WebTarget target);
-
-// The value of an exact wire form (byte for byte, so "DE" is not German); none otherwise.
-std::optional<Language> parse_language(std::string_view code);
-std::optional<ExportFormat> parse_export_format(std::string_view code);
-std::optional<WebTarget> parse_web_target(std::string_view code);
 
 // ---- records ------------------------------------------------------------------------------
 
@@ -125,44 +112,115 @@ struct StatusChanged {
   friend bool operator==(const StatusChanged&, const StatusChanged&) = default;
 };
 
-// ---- JSON (compact) -------------------------------------------------------------------------
+// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) ----------------
 
-// Each writes one value at the writer's current position.
-void write_json(lcu::json::JsonWriter& out, Language lang);
-void write_json(lcu::json::JsonWriter& out, ExportFormat format);
-void write_json(lcu::json::JsonWriter& out, WebTarget target);
-void write_json(lcu::json::JsonWriter& out, const AppInfo& info);
-void write_json(lcu::json::JsonWriter& out, const LocalizedNames& names);
-void write_json(lcu::json::JsonWriter& out, const DumpProgress& progress);
-void write_json(lcu::json::JsonWriter& out, const DumpEntryView& entry);
-void write_json(lcu::json::JsonWriter& out, const DumpResult& result);
-void write_json(lcu::json::JsonWriter& out, const StatusChanged& event);
+inline constexpr std::string_view kLibModule = "lol_trovanta_lib";
+inline constexpr std::string_view kNamesModule = "lol_trovanta_lib::names";
 
-// The whole JSON text of one value.
-std::string to_json(Language lang);
-std::string to_json(ExportFormat format);
-std::string to_json(WebTarget target);
-std::string to_json(const AppInfo& info);
-std::string to_json(const LocalizedNames& names);
-std::string to_json(const DumpProgress& progress);
-std::string to_json(const DumpEntryView& entry);
-std::string to_json(const DumpResult& result);
-std::string to_json(const StatusChanged& event);
+constexpr auto json_enum(lcu::json::For<Language>) {
+  using lcu::json::variant;
+  return lcu::json::enumeration<Language>("Language", variant(Language::De, "De"), variant(Language::En, "En"))
+      .lowercase()
+      .described(kNamesModule, kLanguagePlace);
+}
+
+constexpr auto json_enum(lcu::json::For<ExportFormat>) {
+  using lcu::json::variant;
+  return lcu::json::enumeration<ExportFormat>("ExportFormat", variant(ExportFormat::Json, "Json"),
+                                              variant(ExportFormat::Csv, "Csv"))
+      .lowercase()
+      .described(kLibModule, kExportFormatPlace);
+}
+
+constexpr auto json_enum(lcu::json::For<WebTarget>) {
+  using lcu::json::variant;
+  return lcu::json::enumeration<WebTarget>("WebTarget", variant(WebTarget::Home, "Home"),
+                                           variant(WebTarget::Profile, "Profile"), variant(WebTarget::Login, "Login"))
+      .lowercase()
+      .described(kLibModule, kWebTargetPlace);
+}
+
+constexpr auto json_record(lcu::json::For<AppInfo>) {
+  using lcu::json::field;
+  return lcu::json::record<AppInfo>("AppInfo", field("version", &AppInfo::version),
+                                    field("disclaimer", &AppInfo::disclaimer))
+      .camel_case()
+      .described(kLibModule, kAppInfoPlace);
+}
+
+constexpr auto json_record(lcu::json::For<LocalizedNames>) {
+  using lcu::json::field;
+  using N = LocalizedNames;
+  return lcu::json::record<LocalizedNames>("LocalizedNames", field("locale", &N::locale),
+                                           field("skins", &N::skins).doc("Skins, Stufen-Skins und Chromas"),
+                                           field("icons", &N::icons), field("champions", &N::champions),
+                                           field("cosmetics", &N::cosmetics)
+                                               .doc("Schlüssel `KATEGORIE:ID`, z. B. `EMOTE:1501`"))
+      .camel_case()
+      .described(kNamesModule, kLocalizedNamesPlace)
+      .doc("Namen je ID; Schlüssel als String, weil JSON-Objekte nur String-Schlüssel kennen.");
+}
+
+constexpr auto json_record(lcu::json::For<DumpProgress>) {
+  using lcu::json::field;
+  return lcu::json::record<DumpProgress>("DumpProgress", field("done", &DumpProgress::done),
+                                         field("total", &DumpProgress::total))
+      .camel_case()
+      .described(kLibModule, kDumpProgressPlace)
+      .doc("Fortschritt des Raw-Dumps.");
+}
+
+constexpr auto json_record(lcu::json::For<DumpEntryView>) {
+  using lcu::json::field;
+  using E = DumpEntryView;
+  return lcu::json::record<DumpEntryView>("DumpEntryView", field("id", &E::id), field("path", &E::path),
+                                          field("status", &E::status), field("ok", &E::ok),
+                                          field("elapsed_ms", &E::elapsed_ms), field("bytes", &E::bytes),
+                                          field("shape", &E::shape), field("error", &E::error))
+      .camel_case()
+      .described(kLibModule, kDumpEntryViewPlace);
+}
+
+constexpr auto json_record(lcu::json::For<DumpResult>) {
+  using lcu::json::field;
+  using R = DumpResult;
+  return lcu::json::record<DumpResult>("DumpResult", field("dir", &R::dir), field("anonymized", &R::anonymized),
+                                       field("ok_count", &R::ok_count), field("total", &R::total),
+                                       field("game_version", &R::game_version), field("tls_subject", &R::tls_subject),
+                                       field("jwt_found", &R::jwt_found), field("inventory", &R::inventory),
+                                       field("entries", &R::entries))
+      .camel_case()
+      .described(kLibModule, kDumpResultPlace);
+}
+
+// Written as the status itself; its declared name has no naming rule of its own.
+constexpr auto json_record(lcu::json::For<StatusChanged>) {
+  return lcu::json::transparent<StatusChanged>("StatusChanged", &StatusChanged::status)
+      .described(kLibModule, kStatusChangedPlace)
+      .doc("Verbindungsstatus hat sich geändert.");
+}
+
+// Wire forms: "de"/"en", "json"/"csv", "home"/"profile"/"login".
+constexpr std::string_view language_code(Language lang) { return lcu::json::wire_code(lang); }
+constexpr std::string_view export_format_code(ExportFormat format) { return lcu::json::wire_code(format); }
+constexpr std::string_view web_target_code(WebTarget target) { return lcu::json::wire_code(target); }
+
+// The value of an exact wire form (byte for byte, so "DE" is not German); none otherwise.
+constexpr std::optional<Language> parse_language(std::string_view code) {
+  return lcu::json::parse_wire_code<Language>(code);
+}
+constexpr std::optional<ExportFormat> parse_export_format(std::string_view code) {
+  return lcu::json::parse_wire_code<ExportFormat>(code);
+}
+constexpr std::optional<WebTarget> parse_web_target(std::string_view code) {
+  return lcu::json::parse_wire_code<WebTarget>(code);
+}
+
+// The whole compact JSON text of any declared value (lcu/util/record_writer.hpp).
+using lcu::json::to_json;
 
 // The desktop shell's hook for typed event payloads (found by argument-dependent lookup).
 inline std::string write_event_json(const StatusChanged& event) { return to_json(event); }
 inline std::string write_event_json(const DumpProgress& progress) { return to_json(progress); }
-
-// ---- typed-binding descriptions -----------------------------------------------------------
-
-const lcu::meta::TypeMeta& language_meta();
-const lcu::meta::TypeMeta& export_format_meta();
-const lcu::meta::TypeMeta& web_target_meta();
-const lcu::meta::TypeMeta& app_info_meta();
-const lcu::meta::TypeMeta& localized_names_meta();
-const lcu::meta::TypeMeta& dump_progress_meta();
-const lcu::meta::TypeMeta& dump_entry_view_meta();
-const lcu::meta::TypeMeta& dump_result_meta();
-const lcu::meta::TypeMeta& status_changed_meta();
 
 }  // namespace lt::backend

@@ -9,6 +9,7 @@
 #include "backend/app_args.hpp"
 #include "backend/website/website_types.hpp"
 #include "lcu/util/json_reader.hpp"
+#include "lcu/util/record_meta.hpp"
 
 namespace lt::backend {
 namespace {
@@ -119,11 +120,11 @@ TEST(AppTypesJson, MembersFollowTheTypeDescriptions) {
     std::string json;
   };
   const Case cases[] = {
-      {app_info_meta(), to_json(AppInfo{})},
-      {localized_names_meta(), to_json(LocalizedNames{})},
-      {dump_progress_meta(), to_json(DumpProgress{})},
-      {dump_entry_view_meta(), to_json(DumpEntryView{})},
-      {dump_result_meta(), to_json(DumpResult{})},
+      {lcu::meta::describe<AppInfo>(), to_json(AppInfo{})},
+      {lcu::meta::describe<LocalizedNames>(), to_json(LocalizedNames{})},
+      {lcu::meta::describe<DumpProgress>(), to_json(DumpProgress{})},
+      {lcu::meta::describe<DumpEntryView>(), to_json(DumpEntryView{})},
+      {lcu::meta::describe<DumpResult>(), to_json(DumpResult{})},
       {icon_name_meta(), to_json(IconName{})},
       {link_challenge_meta(), to_json(LinkChallenge{})},
       {account_link_meta(), to_json(AccountLink{})},
@@ -164,9 +165,9 @@ TEST(AppEnums, WireFormsRoundTripAndNothingElseParses) {
     for (const auto& v : m.variants) out.push_back(lcu::meta::wire_name(m.naming, v.name));
     return out;
   };
-  EXPECT_EQ(described(language_meta()), (std::vector<std::string>{"de", "en"}));
-  EXPECT_EQ(described(export_format_meta()), (std::vector<std::string>{"json", "csv"}));
-  EXPECT_EQ(described(web_target_meta()), (std::vector<std::string>{"home", "profile", "login"}));
+  EXPECT_EQ(described(lcu::meta::describe<Language>()), (std::vector<std::string>{"de", "en"}));
+  EXPECT_EQ(described(lcu::meta::describe<ExportFormat>()), (std::vector<std::string>{"json", "csv"}));
+  EXPECT_EQ(described(lcu::meta::describe<WebTarget>()), (std::vector<std::string>{"home", "profile", "login"}));
   EXPECT_EQ(language_code(Language::De), "de");
   EXPECT_EQ(export_format_code(ExportFormat::Json), "json");
   EXPECT_EQ(web_target_code(WebTarget::Login), "login");

@@ -6,8 +6,9 @@
 #include "backend/app_types.hpp"
 #include "backend/website/website_types.hpp"
 #include "lcu/collection/collection.hpp"
-#include "lcu/connection/connection_status_meta.hpp"
+#include "lcu/connection/connection_status.hpp"
 #include "lcu/util/fatal.hpp"
+#include "lcu/util/record_meta.hpp"
 
 namespace lt::backend {
 namespace {
@@ -33,20 +34,20 @@ constexpr bool kAsync = true;
 
 const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = [] {
-    const auto lang = FieldType::of(&language_meta);
+    const auto lang = lcu::meta::type_of<Language>();
     std::vector<CommandSpec> t;
-    t.push_back(command("app_info", {}, FieldType::of(&app_info_meta), kSync));
+    t.push_back(command("app_info", {}, lcu::meta::type_of<AppInfo>(), kSync));
     t.push_back(command(
         "set_language", {json("lang", lang)}, std::nullopt, kSync,
         "Setzt die Sprache der Meldungen des Backends (Fehlertexte, Kopfzeile der CSV-Datei)."));
     t.push_back(command(
-        "localized_names", {state(), json("lang", lang)}, FieldType::of(&localized_names_meta),
+        "localized_names", {state(), json("lang", lang)}, lcu::meta::type_of<LocalizedNames>(),
         kAsync,
         "Namen aus den Spieldaten in der gewünschten Sprache (CommunityDragon), wenn sie von der\n"
         "Client-Sprache abweicht."));
-    t.push_back(command("get_status", {state()}, FieldType::of(&lcu::connection_status_meta), kSync));
+    t.push_back(command("get_status", {state()}, lcu::meta::type_of<lcu::ConnectionStatus>(), kSync));
     t.push_back(command(
-        "get_collection", {state()}, FieldType::of(&lcu::collection::collection_meta), kAsync,
+        "get_collection", {state()}, lcu::meta::type_of<lcu::collection::Collection>(), kAsync,
         "Besessene Skins mit Namen, Rarity, Chromas und Bild-URLs, plus Zählung pro Kategorie."));
     t.push_back(command("set_lockfile_path",
                         {state(), json("path", FieldType::nullable(FieldType::text()))},
@@ -54,10 +55,10 @@ const std::vector<CommandSpec>& command_table() {
     t.push_back(command("run_raw_dump",
                         {app(), state(), json("anonymize", FieldType::boolean()),
                          json("quick", FieldType::boolean())},
-                        FieldType::of(&dump_result_meta), kAsync,
+                        lcu::meta::type_of<DumpResult>(), kAsync,
                         "Raw-Dump aller Endpoints in den App-Datenordner."));
     t.push_back(command(
-        "export_collection", {app(), state(), json("format", FieldType::of(&export_format_meta))},
+        "export_collection", {app(), state(), json("format", lcu::meta::type_of<ExportFormat>())},
         FieldType::text(), kAsync,
         "Exportiert die besessenen LoL-Items in den Downloads-Ordner und liefert den Dateipfad."));
     t.push_back(command("account_status", {state(), json("online", FieldType::boolean())},
@@ -74,7 +75,7 @@ const std::vector<CommandSpec>& command_table() {
     t.push_back(command("upload_snapshot", {state()}, FieldType::of(&upload_result_meta), kAsync,
                         "Lädt einen Snapshot (nur Fakten) auf die Website hoch."));
     t.push_back(command(
-        "open_website", {app(), state(), json("target", FieldType::of(&web_target_meta))},
+        "open_website", {app(), state(), json("target", lcu::meta::type_of<WebTarget>())},
         std::nullopt, kAsync,
         "Öffnet die Website im Standardbrowser. `Login`: per Einmal-Link direkt eingeloggt."));
     return t;
@@ -84,8 +85,8 @@ const std::vector<CommandSpec>& command_table() {
 
 const std::vector<EventSpec>& event_table() {
   static const std::vector<EventSpec> table = {
-      EventSpec{"status-changed", &status_changed_meta, std::type_index(typeid(StatusChanged))},
-      EventSpec{"dump-progress", &dump_progress_meta, std::type_index(typeid(DumpProgress))},
+      EventSpec{"status-changed", &lcu::meta::describe<StatusChanged>, std::type_index(typeid(StatusChanged))},
+      EventSpec{"dump-progress", &lcu::meta::describe<DumpProgress>, std::type_index(typeid(DumpProgress))},
   };
   return table;
 }

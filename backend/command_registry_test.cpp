@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/app_types.hpp"
+#include "lcu/util/record_meta.hpp"
 
 namespace lt::backend {
 namespace {
@@ -122,7 +123,7 @@ TEST(BuildRegistry, NameGivenTwiceStopsStartUp) {
   EXPECT_DEATH(build_registry(commands, event_table()), "command `get_status` is registered twice");
 
   std::vector<EventSpec> events = event_table();
-  events.push_back(EventSpec{"status-changed", &dump_progress_meta, std::type_index(typeid(DumpProgress))});
+  events.push_back(EventSpec{"status-changed", &lcu::meta::describe<DumpProgress>, std::type_index(typeid(DumpProgress))});
   EXPECT_DEATH(build_registry(command_table(), events), "event `status-changed` is registered twice");
 }
 

@@ -207,38 +207,7 @@ std::string render_csv(std::span<const ExportRow> rows) {
 
 std::string render_json(const ExportDocument& document) {
   lcu::json::JsonWriter out(lcu::json::JsonWriter::Layout::Indented);
-  out.begin_object()
-      .member("exportedAt", document.exported_at)
-      .member("appVersion", document.app_version)
-      .member("gameVersion", document.game_version);
-  out.key("value");
-  lcu::json::write_value(out, document.value);
-  out.key("items").begin_array();
-  for (const ExportRow& row : document.items) {
-    out.begin_object()
-        .member("category", lcu::model::item_category_code(row.category))
-        .member("itemId", row.item_id)
-        .member("name", row.name)
-        .member("champion", row.champion)
-        .member("rarity", row.rarity)
-        .member("legacy", row.legacy)
-        .member("purchaseDate", row.purchase_date)
-        .member("price", row.price);
-    out.key("currency");
-    if (row.currency) {
-      out.value(lcu::pricing::currency_code(*row.currency));
-    } else {
-      out.null();
-    }
-    out.key("priceSource");
-    if (row.price_source) {
-      out.value(lcu::pricing::price_source_code(*row.price_source));
-    } else {
-      out.null();
-    }
-    out.end_object();
-  }
-  out.end_array().end_object();
+  lcu::json::write_value(out, document);
   return std::move(out).take();
 }
 

@@ -51,6 +51,28 @@ struct ExportDocument {
   std::vector<ExportRow> items;
 };
 
+// The JSON file's forms: members in declared order, null for an absent value.
+constexpr auto json_record(lcu::json::For<ExportRow>) {
+  using lcu::json::field;
+  using R = ExportRow;
+  return lcu::json::record<ExportRow>("ExportRow", field("category", &R::category), field("item_id", &R::item_id),
+                                      field("name", &R::name), field("champion", &R::champion),
+                                      field("rarity", &R::rarity), field("legacy", &R::legacy),
+                                      field("purchase_date", &R::purchase_date), field("price", &R::price),
+                                      field("currency", &R::currency), field("price_source", &R::price_source))
+      .camel_case();
+}
+
+constexpr auto json_record(lcu::json::For<ExportDocument>) {
+  using lcu::json::field;
+  using D = ExportDocument;
+  return lcu::json::record<ExportDocument>("ExportDocument", field("exported_at", &D::exported_at),
+                                           field("app_version", &D::app_version),
+                                           field("game_version", &D::game_version), field("value", &D::value),
+                                           field("items", &D::items))
+      .camel_case();
+}
+
 // The rows of every owned champion, skin and chroma, summoner icon and other League of Legends
 // cosmetic (TFT items are left out), sorted stably by category order, then name bytes, then id.
 // A champion's purchase date comes from `inventory`, the player's whole normalised inventory:

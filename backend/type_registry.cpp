@@ -15,9 +15,8 @@ using lcu::meta::TypeMeta;
 
 // Types declared without a naming rule: their declared field names are their wire names.
 // (A TypeMeta always carries a rule, so the absence is recorded here, by registered path.)
-constexpr std::array<std::string_view, 2> kWithoutNamingRule = {
+constexpr std::array<std::string_view, 1> kWithoutNamingRule = {
     "lol_trovanta_lib::website::IconName",
-    "lol_trovanta_lib::StatusChanged",
 };
 
 TypeEntry::Kind entry_kind(TypeKind kind) {
@@ -64,7 +63,7 @@ const TypeEntry& TypeRegistry::register_type(const TypeMeta& meta) {
     entry.kind = entry_kind(meta.kind);
     const bool without_rule = std::find(kWithoutNamingRule.begin(), kWithoutNamingRule.end(),
                                         entry.path) != kWithoutNamingRule.end();
-    if (!without_rule) entry.naming = meta.naming;
+    entry.naming = without_rule ? std::nullopt : meta.naming;
     if (meta.kind == TypeKind::TaggedUnion) entry.tag = std::string(meta.tag);
   }
   const std::optional<NamingRule> naming = entries_[at].naming;

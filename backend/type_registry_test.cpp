@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backend/app_types.hpp"
+#include "lcu/util/record_meta.hpp"
 #include "backend/command_registry.hpp"
 #include "backend/website/website_types.hpp"
 
@@ -228,10 +229,10 @@ TEST(TypeRegistry, RegistersDepthFirstAndOnlyOnce) {
       {&account_link_meta,
        {"lol_trovanta_lib::website::AccountLink", "lol_trovanta_lib::website::LinkChallenge",
         "lol_trovanta_lib::website::IconName"}},
-      {&dump_result_meta,
+      {&lcu::meta::describe<DumpResult>,
        {"lol_trovanta_lib::DumpResult", "lcu::model::CategoryCount", "lcu::model::ItemCategory",
         "lcu::model::Game", "lol_trovanta_lib::DumpEntryView"}},
-      {&status_changed_meta,
+      {&lcu::meta::describe<StatusChanged>,
        {"lol_trovanta_lib::StatusChanged", "lcu::watcher::ConnectionStatus",
         "lcu::discovery::CredentialSource", "lcu::watcher::SummonerBrief"}},
   };

@@ -1,5 +1,6 @@
 #pragma once
-// The player's whole collection as the page receives it, and its compact JSON form.
+// The player's whole collection as the page receives it. Its tables at the end give its compact
+// JSON form and binding descriptions (lcu/util/record.hpp).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +9,7 @@
 
 #include "lcu/collection/model.hpp"
 #include "lcu/collection/pricing.hpp"
-#include "lcu/util/type_meta.hpp"
+#include "lcu/util/record.hpp"
 
 namespace lcu::collection {
 
@@ -85,31 +86,90 @@ struct Collection {
   friend bool operator==(const Collection&, const Collection&) = default;
 };
 
+// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) --------------
+
+constexpr auto json_record(json::For<OwnedSkin>) {
+  using json::field;
+  using S = OwnedSkin;
+  return json::record<OwnedSkin>(
+             "OwnedSkin", field("skin_id", &S::skin_id), field("champion_id", &S::champion_id),
+             field("name", &S::name),
+             field("rarity", &S::rarity)
+                 .doc("CDragon-Rarity ohne Präfix: `epic`, `legendary`, `mythic`, `ultimate`, `noRarity`, …"),
+             field("is_legacy", &S::is_legacy), field("is_chroma", &S::is_chroma),
+             field("parent_skin_id", &S::parent_skin_id),
+             field("chroma_colors", &S::chroma_colors).doc("Hex-Farben des Chromas (für die Farbpunkte in der UI)."),
+             field("tile_url", &S::tile_url), field("splash_url", &S::splash_url),
+             field("load_screen_url", &S::load_screen_url), field("purchase_date", &S::purchase_date),
+             field("ownership_type", &S::ownership_type),
+             field("owned", &S::owned).doc("false: steht nur im Katalog, gehört dem Spieler (noch) nicht."),
+             field("price", &S::price).doc("Shop-, Katalog- oder geschätzter Preis, siehe [`lcu::pricing`]."),
+             field("special", &S::special)
+                 .doc("Mythic/Prestige/Exalted: außerhalb des RP-Shops, im Wert separat ausgewiesen."),
+             field("extra", &S::extra)
+                 .doc("Stufe eines Stufen-Skins oder Classic-Variante, die nicht in `skins.json` steht. Wird "
+                      "gezeigt,\nzählt aber wie im Client nicht als eigener Skin."))
+      .camel_case()
+      .described("lcu::collection", kOwnedSkinPlace)
+      .doc("Ein besessener Skin oder Chroma, fertig für die UI.");
+}
+
+constexpr auto json_record(json::For<OwnedIcon>) {
+  using json::field;
+  return json::record<OwnedIcon>("OwnedIcon", field("icon_id", &OwnedIcon::icon_id), field("title", &OwnedIcon::title),
+                                 field("purchase_date", &OwnedIcon::purchase_date), field("owned", &OwnedIcon::owned),
+                                 field("price", &OwnedIcon::price))
+      .camel_case()
+      .described("lcu::collection", kOwnedIconPlace)
+      .doc("Beschwörersymbol mit Namen aus `/lol-game-data/assets/v1/summoner-icons.json`.");
+}
+
+constexpr auto json_record(json::For<Cosmetic>) {
+  using json::field;
+  using C = Cosmetic;
+  return json::record<Cosmetic>(
+             "Cosmetic", field("category", &C::category), field("item_id", &C::item_id).plain_number(),
+             field("name", &C::name), field("image_url", &C::image_url),
+             field("rarity", &C::rarity).doc("CDragon-Rarity ohne Präfix, falls die Stammdaten eine haben."),
+             field("owned", &C::owned), field("purchase_date", &C::purchase_date), field("price", &C::price),
+             field("skin_id", &C::skin_id)
+                 .doc("Skin-Augments: der Skin, zu dem das Augment gehört (Name und Bild kommen von dort)."))
+      .camel_case()
+      .described("lcu::collection", kCosmeticPlace)
+      .doc("Weitere Kosmetik aus den Client-Stammdaten: Emotes, Ward-Skins, Little Legends,\n"
+           "TFT-Finisher und -Arenen. Besitz kommt aus dem Inventory.");
+}
+
+constexpr auto json_record(json::For<Champion>) {
+  using json::field;
+  return json::record<Champion>("Champion", field("champion_id", &Champion::champion_id),
+                                field("name", &Champion::name), field("owned", &Champion::owned))
+      .camel_case()
+      .described("lcu::collection", kChampionPlace);
+}
+
+// The root of the page's model: describing it reaches every type of the model through its fields.
+constexpr auto json_record(json::For<Collection>) {
+  using json::field;
+  using C = Collection;
+  return json::record<Collection>(
+             "Collection",
+             field("icons", &C::icons).doc("Alle Icons aus den Stammdaten, `owned` markiert den Besitz."),
+             field("skins", &C::skins)
+                 .doc("Alle Skins und Chromas aus den Stammdaten (ohne Basis-Skins), `owned` markiert den Besitz."),
+             field("cosmetics", &C::cosmetics),
+             field("items", &C::items)
+                 .doc("Alle übrigen dauerhaft besessenen Items (Icons, Emotes, Ward-Skins, TFT, …), neueste zuerst."),
+             field("summary", &C::summary), field("game_version", &C::game_version),
+             field("client_locale", &C::client_locale)
+                 .doc("Sprache des Clients (`de_DE`, `en_US`, …), in der alle Namen geliefert werden."),
+             field("champions", &C::champions).doc("Alle Champions mit Namen, `owned` aus dem Inventory."),
+             field("value", &C::value))
+      .camel_case()
+      .described("lcu::collection", kCollectionPlace);
+}
+
 // Appends the collection's compact JSON form to `out`.
 void write_collection(const Collection& collection, std::string& out);
-// The same, into a writer at a value position.
-void write_collection(json::JsonWriter& out, const Collection& collection);
-
-// One record as a JSON object, at the writer's current value position.
-void write_owned_icon(json::JsonWriter& out, const OwnedIcon& icon);
-void write_owned_skin(json::JsonWriter& out, const OwnedSkin& skin);
-void write_cosmetic(json::JsonWriter& out, const Cosmetic& cosmetic);
-void write_champion(json::JsonWriter& out, const Champion& champion);
-
-// Member writers shared with the upload and the raw dump.
-void write_bool_field(json::JsonWriter& out, std::string_view key, bool value);
-void write_optional_u32_field(json::JsonWriter& out, std::string_view key,
-                              const std::optional<std::uint32_t>& value);
-void write_string_list_field(json::JsonWriter& out, std::string_view key,
-                             const std::vector<std::string>& values);
-void write_champions(json::JsonWriter& out, const std::vector<Champion>& champions);
-
-// Typed-binding descriptions; `collection_meta` is the root that reaches every type of the
-// model through its fields.
-const meta::TypeMeta& collection_meta();
-const meta::TypeMeta& owned_skin_meta();
-const meta::TypeMeta& owned_icon_meta();
-const meta::TypeMeta& cosmetic_meta();
-const meta::TypeMeta& champion_meta();
 
 }  // namespace lcu::collection

@@ -117,15 +117,20 @@ TEST(SharedMemberWriters, WriteExactMembers) {
     std::function<void(json::JsonWriter&)> write;
     const char* text;
   };
+  // One member `name` with its value in its JSON form.
+  const auto member = [](json::JsonWriter& out, std::string_view name, const auto& value) {
+    out.key(name);
+    json::write_value(out, value);
+  };
   const Case cases[] = {
-      {[](auto& out) { write_bool_field(out, "ok", true); }, R"({"ok":true})"},
-      {[](auto& out) { write_optional_u32_field(out, "n", std::nullopt); }, R"({"n":null})"},
-      {[](auto& out) { write_optional_u32_field(out, "n", UINT32_MAX); }, R"({"n":4294967295})"},
-      {[](auto& out) { write_string_list_field(out, "w", {}); }, R"({"w":[]})"},
-      {[](auto& out) { write_string_list_field(out, "w", {"a\n", "ü/"}); }, R"({"w":["a\n","ü/"]})"},
-      {[](auto& out) {
-         write_bool_field(out, "a", false);
-         write_champions(out, {{1, "Annie", false}});
+      {[&](auto& out) { member(out, "ok", true); }, R"({"ok":true})"},
+      {[&](auto& out) { member(out, "n", std::optional<std::uint32_t>{}); }, R"({"n":null})"},
+      {[&](auto& out) { member(out, "n", std::optional<std::uint32_t>{UINT32_MAX}); }, R"({"n":4294967295})"},
+      {[&](auto& out) { member(out, "w", std::vector<std::string>{}); }, R"({"w":[]})"},
+      {[&](auto& out) { member(out, "w", std::vector<std::string>{"a\n", "ü/"}); }, R"({"w":["a\n","ü/"]})"},
+      {[&](auto& out) {
+         member(out, "a", false);
+         member(out, "champions", std::vector<Champion>{{1, "Annie", false}});
        },
        R"({"a":false,"champions":[{"championId":1,"name":"Annie","owned":false}]})"},
   };
@@ -186,13 +191,6 @@ std::vector<std::pair<std::string, bool>> members_of(const std::string& text) {
   return handler.members;
 }
 
-template <class T>
-std::string written(const T& value, void (*write)(json::JsonWriter&, const T&)) {
-  json::JsonWriter out;
-  write(out, value);
-  return std::move(out).take();
-}
-
 TEST(CollectionMeta, FieldsMatchTheWrittenMembersAndTheirNulls) {
   // Each record written with every optional empty: nullable fields are exactly the null ones.
   const Collection empty;
@@ -213,13 +211,13 @@ TEST(CollectionMeta, FieldsMatchTheWrittenMembersAndTheirNulls) {
     std::string text;
   };
   const Case cases[] = {
-      {collection_meta(), collection},
-      {owned_skin_meta(), written(skin, &write_owned_skin)},
-      {owned_icon_meta(), written(icon, &write_owned_icon)},
-      {cosmetic_meta(), written(cosmetic, &write_cosmetic)},
-      {champion_meta(), written(champion, &write_champion)},
-      {model::inventory_item_meta(), written(item, &model::write_inventory_item)},
-      {model::category_count_meta(), written(count, &model::write_category_count)},
+      {meta::describe<Collection>(), collection},
+      {meta::describe<OwnedSkin>(), json::to_json(skin)},
+      {meta::describe<OwnedIcon>(), json::to_json(icon)},
+      {meta::describe<Cosmetic>(), json::to_json(cosmetic)},
+      {meta::describe<Champion>(), json::to_json(champion)},
+      {meta::describe<model::InventoryItem>(), json::to_json(item)},
+      {meta::describe<model::CategoryCount>(), json::to_json(count)},
       {meta::describe<pricing::Price>(), json::to_json(price)},
       {meta::describe<pricing::SpecialValue>(), json::to_json(special)},
       {meta::describe<pricing::TrovantaValue>(), json::to_json(value)},
@@ -254,7 +252,7 @@ void collect_paths(const meta::TypeMeta& type, std::set<std::string>& seen) {
 
 TEST(CollectionMeta, RegisteringTheCollectionReachesTheWholeModel) {
   std::set<std::string> paths;
-  collect_paths(collection_meta(), paths);
+  collect_paths(meta::describe<Collection>(), paths);
   EXPECT_THAT(paths, UnorderedElementsAreArray({
                          "lcu::collection::Collection", "lcu::collection::OwnedIcon",
                          "lcu::collection::OwnedSkin", "lcu::collection::Cosmetic",
@@ -267,11 +265,11 @@ TEST(CollectionMeta, RegisteringTheCollectionReachesTheWholeModel) {
 
   // Declaration places point at the declaring header.
   for (const meta::TypeMeta* type :
-       {&collection_meta(), &owned_skin_meta(), &owned_icon_meta(), &cosmetic_meta(), &champion_meta()}) {
+       {&meta::describe<Collection>(), &meta::describe<OwnedSkin>(), &meta::describe<OwnedIcon>(), &meta::describe<Cosmetic>(), &meta::describe<Champion>()}) {
     EXPECT_EQ(type->place.file, "lcu/collection/collection.hpp");
     EXPECT_GT(type->place.line, 0u);
   }
-  EXPECT_EQ(owned_skin_meta().fields.back().doc,
+  EXPECT_EQ(meta::describe<OwnedSkin>().fields.back().doc,
             "Stufe eines Stufen-Skins oder Classic-Variante, die nicht in `skins.json` steht. "
             "Wird gezeigt,\nzählt aber wie im Client nicht als eigener Skin.");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The normalised inventory: one entry per owned, rented or free item, with its category,
-// game and ownership, and the per-category counts built from it.
+// game and ownership, and the per-category counts built from it; their tables at the end give
+// their JSON forms and binding descriptions (lcu/util/record.hpp).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,11 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/util/type_meta.hpp"
-
-namespace lcu::json {
-class JsonWriter;
-}
+#include "lcu/util/record.hpp"
 
 namespace lcu::model {
 
@@ -76,38 +73,92 @@ struct CategoryCount {
   friend bool operator==(const CategoryCount&, const CategoryCount&) = default;
 };
 
-// Every category in declared order.
-const std::array<ItemCategory, kItemCategoryCount>& all_item_categories();
+// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) --------------
 
-// "CHAMPION_SKIN_CHROMA", ... (also the website's category codes).
-std::string_view item_category_code(ItemCategory category);
-std::string_view game_code(Game game);                 // "LOL", "TFT"
-std::string_view ownership_code(OwnershipType type);   // "OWNED", "F2P", ...
+constexpr auto json_enum(json::For<ItemCategory>) {
+  using C = ItemCategory;
+  using json::variant;
+  return json::enumeration<ItemCategory>(
+             "ItemCategory", variant(C::Champion, "Champion"),
+             variant(C::ChampionSkin, "ChampionSkin")
+                 .doc("Das LCU-Inventory liefert Chromas ebenfalls als `CHAMPION_SKIN`. Die Unterscheidung\n"
+                      "macht erst die Anreicherung über CommunityDragon (Schritt 3)."),
+             variant(C::ChampionSkinChroma, "ChampionSkinChroma"), variant(C::WardSkin, "WardSkin"),
+             variant(C::SummonerIcon, "SummonerIcon"), variant(C::Emote, "Emote"),
+             variant(C::RegaliaBanner, "RegaliaBanner"), variant(C::RegaliaCrest, "RegaliaCrest"),
+             variant(C::Statstone, "Statstone"), variant(C::SkinAugment, "SkinAugment"),
+             variant(C::NexusFinisher, "NexusFinisher"), variant(C::SkinBorder, "SkinBorder"),
+             variant(C::AchievementTitle, "AchievementTitle"), variant(C::TftCompanion, "TftCompanion"),
+             variant(C::TftMapSkin, "TftMapSkin"), variant(C::TftDamageSkin, "TftDamageSkin"),
+             variant(C::TftZoomSkin, "TftZoomSkin"), variant(C::TftPlaybook, "TftPlaybook"),
+             variant(C::EventPass, "EventPass"), variant(C::Bundle, "Bundle"), variant(C::Other, "Other"))
+      .screaming_snake()
+      .described("lcu::model", kItemCategoryPlace)
+      .doc("Kategorie eines Inventory-Eintrags. Generisch, damit LoL- und TFT-Cosmetics sowie\n"
+           "spätere Kategorien (Account-Wert) im selben Modell landen.\n"
+           "\n"
+           "Serialisierung in SCREAMING_SNAKE_CASE, abgestimmt mit dem Upload-Schema der Website\n"
+           "(`docs/website/upload-schema.v1.json`).");
+}
+
+constexpr auto json_enum(json::For<Game>) {
+  return json::enumeration<Game>("Game", json::variant(Game::Lol, "Lol"), json::variant(Game::Tft, "Tft"))
+      .screaming_snake()
+      .described("lcu::model", kGamePlace);
+}
+
+constexpr auto json_enum(json::For<OwnershipType>) {
+  using O = OwnershipType;
+  using json::variant;
+  return json::enumeration<OwnershipType>("OwnershipType", variant(O::Owned, "Owned"), variant(O::Rented, "Rented"),
+                                          variant(O::F2p, "F2p"), variant(O::Loyalty, "Loyalty"),
+                                          variant(O::Unknown, "Unknown"))
+      .screaming_snake()
+      .described("lcu::model", kOwnershipTypePlace)
+      .doc("Normalisierter Besitzstatus (Upload-Schema: OWNED, RENTED, F2P, LOYALTY, UNKNOWN).");
+}
+
+constexpr auto json_record(json::For<InventoryItem>) {
+  using json::field;
+  return json::record<InventoryItem>(
+             "InventoryItem", field("category", &InventoryItem::category), field("game", &InventoryItem::game),
+             field("inventory_type", &InventoryItem::inventory_type)
+                 .doc("Original-`inventoryType` aus dem LCU (z. B. `COMPANION`)."),
+             field("item_id", &InventoryItem::item_id).doc("Item-IDs passen verlustfrei in ein JS-`number`.").plain_number(),
+             field("ownership_type", &InventoryItem::ownership_type)
+                 .doc("Nur `OWNED` zählt als Besitz; F2P-Rotation, Leihgabe und Loyalty (PC-Café, Prime)\n"
+                      "werden separat geführt."),
+             field("purchase_date", &InventoryItem::purchase_date).doc("RFC 3339, wenn parsebar; sonst Rohwert."))
+      .camel_case()
+      .described("lcu::model", kInventoryItemPlace)
+      .doc("Normalisierter Inventory-Eintrag. Das ist die Basis für Preislogik und Export.");
+}
+
+constexpr auto json_record(json::For<CategoryCount>) {
+  using json::field;
+  return json::record<CategoryCount>("CategoryCount", field("category", &CategoryCount::category),
+                                     field("game", &CategoryCount::game),
+                                     field("owned", &CategoryCount::owned).doc("`OWNED`"),
+                                     field("temporary", &CategoryCount::temporary)
+                                         .doc("alles andere (F2P, RENTED, LOYALTY, UNKNOWN)"))
+      .camel_case()
+      .described("lcu::model", kCategoryCountPlace)
+      .doc("Anzahl Items pro Kategorie (für die Test-Ausgabe in Schritt 2).");
+}
+
+// Every category in declared order.
+inline constexpr std::array<ItemCategory, kItemCategoryCount> kAllItemCategories = json::all_values<ItemCategory>();
+inline const std::array<ItemCategory, kItemCategoryCount>& all_item_categories() { return kAllItemCategories; }
+
+// "CHAMPION_SKIN_CHROMA", ... (also the website's category codes); "LOL", "TFT"; "OWNED", "F2P", ...
+constexpr std::string_view item_category_code(ItemCategory category) { return json::wire_code(category); }
+constexpr std::string_view game_code(Game game) { return json::wire_code(game); }
+constexpr std::string_view ownership_code(OwnershipType type) { return json::wire_code(type); }
 
 // The game whose items a category holds: Tft for the five TFT categories, else Lol.
 Game game_of(ItemCategory category);
 
 // The category's wire code as a JSON string value.
 nlohmann::json encode_item_category(ItemCategory category);
-
-// Member writers for objects written compactly; each writes "," unless it is the first
-// member of its object.
-void write_category_field(json::JsonWriter& out, ItemCategory category);
-void write_game_field(json::JsonWriter& out, Game game);
-void write_item_id_field(json::JsonWriter& out, std::int64_t item_id);
-void write_ownership_field(json::JsonWriter& out, OwnershipType type);
-void write_category_counts(json::JsonWriter& out, std::string_view key,
-                           const std::vector<CategoryCount>& rows);
-// One CategoryCount object (as a value).
-void write_category_count(json::JsonWriter& out, const CategoryCount& row);
-// A whole InventoryItem object (as a value, in the writer's current position).
-void write_inventory_item(json::JsonWriter& out, const InventoryItem& item);
-
-// Typed-binding descriptions.
-const meta::TypeMeta& item_category_meta();
-const meta::TypeMeta& game_meta();
-const meta::TypeMeta& ownership_type_meta();
-const meta::TypeMeta& inventory_item_meta();
-const meta::TypeMeta& category_count_meta();
 
 }  // namespace lcu::model

@@ -6,12 +6,20 @@
 #include <algorithm>
 #include <functional>
 
-#include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_meta.hpp"
+#include "lcu/util/record_writer.hpp"
 
 namespace lcu::model {
 namespace {
 
 using ::testing::ElementsAreArray;
+
+// One member `name` with its value in its JSON form.
+template <class T>
+void member(json::JsonWriter& out, std::string_view name, const T& value) {
+  out.key(name);
+  json::write_value(out, value);
+}
 
 // The members written by `write` into one object of their own.
 std::string object_with(const std::function<void(json::JsonWriter&)>& write) {
@@ -58,7 +66,7 @@ TEST(ItemCategory, CodesGamesAndDeclaredOrder) {
     EXPECT_EQ(item_category_code(c.category), c.code);
     EXPECT_EQ(game_of(c.category), c.game) << c.code;
     EXPECT_EQ(encode_item_category(c.category), nlohmann::json(c.code));
-    EXPECT_EQ(object_with([&](auto& out) { write_category_field(out, c.category); }),
+    EXPECT_EQ(object_with([&](auto& out) { member(out, "category", c.category); }),
               std::string(R"({"category":")") + c.code + "\"}");
   }
 
@@ -78,34 +86,34 @@ TEST(MemberWriters, WriteExactCompactMembers) {
     const char* text;
   };
   const Case cases[] = {
-      {[](auto& out) { write_game_field(out, Game::Lol); }, R"({"game":"LOL"})"},
-      {[](auto& out) { write_game_field(out, Game::Tft); }, R"({"game":"TFT"})"},
-      {[](auto& out) { write_ownership_field(out, OwnershipType::Owned); },
+      {[](auto& out) { member(out, "game", Game::Lol); }, R"({"game":"LOL"})"},
+      {[](auto& out) { member(out, "game", Game::Tft); }, R"({"game":"TFT"})"},
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::Owned); },
        R"({"ownershipType":"OWNED"})"},
-      {[](auto& out) { write_ownership_field(out, OwnershipType::Rented); },
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::Rented); },
        R"({"ownershipType":"RENTED"})"},
-      {[](auto& out) { write_ownership_field(out, OwnershipType::F2p); },
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::F2p); },
        R"({"ownershipType":"F2P"})"},
-      {[](auto& out) { write_ownership_field(out, OwnershipType::Loyalty); },
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::Loyalty); },
        R"({"ownershipType":"LOYALTY"})"},
-      {[](auto& out) { write_ownership_field(out, OwnershipType::Unknown); },
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::Unknown); },
        R"({"ownershipType":"UNKNOWN"})"},
-      {[](auto& out) { write_item_id_field(out, -1); }, R"({"itemId":-1})"},
-      {[](auto& out) { write_item_id_field(out, 0); }, R"({"itemId":0})"},
-      {[](auto& out) { write_item_id_field(out, INT64_MIN); }, R"({"itemId":-9223372036854775808})"},
-      {[](auto& out) { write_item_id_field(out, INT64_MAX); }, R"({"itemId":9223372036854775807})"},
+      {[](auto& out) { member(out, "itemId", std::int64_t{-1}); }, R"({"itemId":-1})"},
+      {[](auto& out) { member(out, "itemId", std::int64_t{0}); }, R"({"itemId":0})"},
+      {[](auto& out) { member(out, "itemId", std::int64_t{INT64_MIN}); }, R"({"itemId":-9223372036854775808})"},
+      {[](auto& out) { member(out, "itemId", std::int64_t{INT64_MAX}); }, R"({"itemId":9223372036854775807})"},
       // Members after the first get their comma, in the order the caller writes them.
       {[](auto& out) {
-         write_item_id_field(out, 7);
-         write_category_field(out, ItemCategory::Emote);
-         write_game_field(out, Game::Lol);
+         member(out, "itemId", std::int64_t{7});
+         member(out, "category", ItemCategory::Emote);
+         member(out, "game", Game::Lol);
        },
        R"({"itemId":7,"category":"EMOTE","game":"LOL"})"},
-      {[](auto& out) { write_category_counts(out, "summary", {}); }, R"({"summary":[]})"},
+      {[](auto& out) { member(out, "summary", std::vector<CategoryCount>{}); }, R"({"summary":[]})"},
       {[](auto& out) {
-         write_category_counts(out, "inventory",
-                               {{ItemCategory::TftCompanion, Game::Tft, 3, 0},
-                                {ItemCategory::Other, Game::Lol, UINT32_MAX, 1}});
+         member(out, "inventory",
+                std::vector<CategoryCount>{{ItemCategory::TftCompanion, Game::Tft, 3, 0},
+                                           {ItemCategory::Other, Game::Lol, UINT32_MAX, 1}});
        },
        R"({"inventory":[{"category":"TFT_COMPANION","game":"TFT","owned":3,"temporary":0},)"
        R"({"category":"OTHER","game":"LOL","owned":4294967295,"temporary":1}]})"},
@@ -129,30 +137,30 @@ TEST(InventoryItemJson, AllMembersInOrderWithNullDate) {
   };
   for (const auto& c : cases) {
     json::JsonWriter out;
-    write_inventory_item(out, c.item);
+    json::write_value(out, c.item);
     EXPECT_EQ(std::move(out).take(), c.text);
   }
 }
 
 TEST(ModelMeta, EnumVariantsNameTheirWireCodes) {
-  const auto& categories = item_category_meta();
+  const auto& categories = meta::describe<ItemCategory>();
   ASSERT_EQ(categories.variants.size(), kItemCategoryCount);
   for (std::size_t i = 0; i < kItemCategoryCount; ++i) {
     EXPECT_EQ(meta::wire_name(categories.naming, categories.variants[i].name),
               item_category_code(static_cast<ItemCategory>(i)));
     EXPECT_EQ(categories.variants[i].doc.has_value(), i == 1) << "only ChampionSkin has a text";
   }
-  const auto& ownership = ownership_type_meta();
+  const auto& ownership = meta::describe<OwnershipType>();
   ASSERT_EQ(ownership.variants.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(meta::wire_name(ownership.naming, ownership.variants[i].name),
               ownership_code(static_cast<OwnershipType>(i)));
   }
-  EXPECT_EQ(meta::wire_name(game_meta().naming, game_meta().variants[1].name), "TFT");
+  EXPECT_EQ(meta::wire_name(meta::describe<Game>().naming, meta::describe<Game>().variants[1].name), "TFT");
 
-  EXPECT_EQ(inventory_item_meta().registered_path(), "lcu::model::InventoryItem");
-  EXPECT_EQ(category_count_meta().registered_path(), "lcu::model::CategoryCount");
-  EXPECT_FALSE(game_meta().doc);
+  EXPECT_EQ(meta::describe<InventoryItem>().registered_path(), "lcu::model::InventoryItem");
+  EXPECT_EQ(meta::describe<CategoryCount>().registered_path(), "lcu::model::CategoryCount");
+  EXPECT_FALSE(meta::describe<Game>().doc);
   EXPECT_EQ(categories.doc->find("\n\n"), categories.doc->find("landen.") + 7)
       << "two paragraphs separated by an empty line";
 }

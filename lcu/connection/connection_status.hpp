@@ -2,17 +2,17 @@
 // The back end's one statement about the League client connection, and the two records that
 // travel inside it. Plain values: each owns its texts, a copy is a deep copy, and equality is
 // field by field (texts byte for byte), which is what decides whether a new status is published.
+// Their tables at the end give their JSON forms and binding descriptions.
 #include <cstdint>
 #include <string>
 #include <variant>
 
+#include "lcu/util/record.hpp"
+
 namespace lcu {
 
-namespace json {
-class JsonWriter;
-}
-
 // Where the client's port and password came from.
+inline constexpr meta::DeclPlace kCredentialSourcePlace{"lcu/connection/connection_status.hpp", __LINE__ + 1};
 struct CredentialSource {
   // From the client process's command line.
   struct ProcessCommandLine {
@@ -30,6 +30,7 @@ struct CredentialSource {
 };
 
 // The logged-in player's short identity for the page.
+inline constexpr meta::DeclPlace kSummonerBriefPlace{"lcu/connection/connection_status.hpp", __LINE__ + 1};
 struct SummonerBrief {
   std::string game_name;
   std::string tag_line;
@@ -39,6 +40,7 @@ struct SummonerBrief {
   friend bool operator==(const SummonerBrief&, const SummonerBrief&) = default;
 };
 
+inline constexpr meta::DeclPlace kConnectionStatusPlace{"lcu/connection/connection_status.hpp", __LINE__ + 1};
 struct ConnectionStatus {
   // No check has run yet.
   struct Starting {
@@ -74,14 +76,76 @@ struct ConnectionStatus {
   friend bool operator==(const ConnectionStatus&, const ConnectionStatus&) = default;
 };
 
+// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) --------------
+// Each union is one object: its tag ("kind", "state") first, then the alternative's members.
+
+constexpr auto json_record(json::For<CredentialSource::ProcessCommandLine>) {
+  return json::record<CredentialSource::ProcessCommandLine>("ProcessCommandLine").camel_case();
+}
+constexpr auto json_record(json::For<CredentialSource::Lockfile>) {
+  return json::record<CredentialSource::Lockfile>("Lockfile", json::field("path", &CredentialSource::Lockfile::path))
+      .camel_case();
+}
+constexpr auto json_union(json::For<CredentialSource>) {
+  return json::tagged_union<CredentialSource>("CredentialSource", "kind", &CredentialSource::value,
+                                              json::alternative<CredentialSource::ProcessCommandLine>("ProcessCommandLine"),
+                                              json::alternative<CredentialSource::Lockfile>("Lockfile"))
+      .camel_case()
+      .described("lcu::discovery", kCredentialSourcePlace)
+      .doc("Woher die Zugangsdaten stammen.");
+}
+
+constexpr auto json_record(json::For<SummonerBrief>) {
+  using json::field;
+  return json::record<SummonerBrief>("SummonerBrief", field("game_name", &SummonerBrief::game_name),
+                                     field("tag_line", &SummonerBrief::tag_line),
+                                     field("summoner_level", &SummonerBrief::summoner_level),
+                                     field("profile_icon_id", &SummonerBrief::profile_icon_id))
+      .camel_case()
+      .described("lcu::watcher", kSummonerBriefPlace)
+      .doc("Kurzinfo zum eingeloggten Account für die UI.");
+}
+
+constexpr auto json_record(json::For<ConnectionStatus::Starting>) {
+  return json::record<ConnectionStatus::Starting>("Starting").camel_case();
+}
+constexpr auto json_record(json::For<ConnectionStatus::NotRunning>) {
+  using S = ConnectionStatus::NotRunning;
+  return json::record<S>("NotRunning", json::field("retry_in_ms", &S::retry_in_ms)).camel_case();
+}
+constexpr auto json_record(json::For<ConnectionStatus::NotLoggedIn>) {
+  using S = ConnectionStatus::NotLoggedIn;
+  return json::record<S>("NotLoggedIn", json::field("port", &S::port), json::field("retry_in_ms", &S::retry_in_ms))
+      .camel_case();
+}
+constexpr auto json_record(json::For<ConnectionStatus::Connected>) {
+  using S = ConnectionStatus::Connected;
+  return json::record<S>("Connected", json::field("port", &S::port), json::field("source", &S::source),
+                         json::field("summoner", &S::summoner))
+      .camel_case();
+}
+constexpr auto json_record(json::For<ConnectionStatus::Error>) {
+  using S = ConnectionStatus::Error;
+  return json::record<S>("Error", json::field("message", &S::message), json::field("retry_in_ms", &S::retry_in_ms))
+      .camel_case();
+}
+constexpr auto json_union(json::For<ConnectionStatus>) {
+  using S = ConnectionStatus;
+  using json::alternative;
+  return json::tagged_union<ConnectionStatus>(
+             "ConnectionStatus", "state", &S::value,
+             alternative<S::Starting>("Starting").doc("Noch keine Prüfung gelaufen."),
+             alternative<S::NotRunning>("NotRunning").doc("Kein Client gefunden."),
+             alternative<S::NotLoggedIn>("NotLoggedIn")
+                 .doc("Client läuft, aber (noch) kein Summoner verfügbar: Login, Startphase."),
+             alternative<S::Connected>("Connected"),
+             alternative<S::Error>("Error").doc("Client gefunden, aber Verbindung/TLS scheitert."))
+      .camel_case()
+      .described("lcu::watcher", kConnectionStatusPlace);
+}
+
 // The compact JSON form the page receives (event payload and `get_status` answer alike):
 // "state" first, then the variant's fields in declared order under camelCase keys.
 std::string serialize_connection_status(const ConnectionStatus& status);
-
-// The same forms as values of a larger document (the raw dump's manifest writes the source):
-// {"kind":"processCommandLine"} or {"kind":"lockfile","path":...}.
-void write_connection_status(json::JsonWriter& out, const ConnectionStatus& status);
-void write_credential_source(json::JsonWriter& out, const CredentialSource& source);
-void write_summoner_brief(json::JsonWriter& out, const SummonerBrief& summoner);
 
 }  // namespace lcu

@@ -7,7 +7,6 @@
 #include <array>
 #include <ctime>
 
-#include "lcu/util/json_writer.hpp"
 
 namespace lcu {
 namespace {
@@ -272,19 +271,6 @@ std::optional<PeerCertInfo> describe_certificate(const X509* cert,
   info.not_after = format_cert_time(*not_after);
   info.sha256_fingerprint = sha256_fingerprint(der);
   return info;
-}
-
-void write_peer_cert_info(json::JsonWriter& out, const PeerCertInfo& info) {
-  out.begin_object()
-      .member("subject", info.subject)
-      .member("issuer", info.issuer)
-      .member("version", info.version)
-      .member("signatureAlgorithm", info.signature_algorithm)
-      .member("notBefore", info.not_before)
-      .member("notAfter", info.not_after)
-      .member("sha256Fingerprint", info.sha256_fingerprint)
-      .member("rejected", info.rejected)
-      .end_object();
 }
 
 }  // namespace lcu

@@ -8,11 +8,9 @@
 #include <span>
 #include <string>
 
-namespace lcu {
+#include "lcu/util/record.hpp"
 
-namespace json {
-class JsonWriter;
-}
+namespace lcu {
 
 struct PeerCertInfo {
   std::string subject;              // one-line name form, see format_x509_name
@@ -49,9 +47,18 @@ std::string sha256_fingerprint(std::span<const std::uint8_t> bytes);
 std::optional<PeerCertInfo> describe_certificate(const X509* cert,
                                                  std::span<const std::uint8_t> der);
 
-// The record as one JSON object (the raw-dump manifest's form): "subject", "issuer", "version",
-// "signatureAlgorithm", "notBefore", "notAfter", "sha256Fingerprint", "rejected" (null when
-// accepted), in that order.
-void write_peer_cert_info(json::JsonWriter& out, const PeerCertInfo& info);
+// The record as one JSON object (the raw-dump manifest's form), members in declared order,
+// "rejected" null when accepted.
+constexpr auto json_record(json::For<PeerCertInfo>) {
+  using json::field;
+  using P = PeerCertInfo;
+  return json::record<PeerCertInfo>("PeerCertInfo", field("subject", &P::subject), field("issuer", &P::issuer),
+                                    field("version", &P::version),
+                                    field("signature_algorithm", &P::signature_algorithm),
+                                    field("not_before", &P::not_before), field("not_after", &P::not_after),
+                                    field("sha256_fingerprint", &P::sha256_fingerprint),
+                                    field("rejected", &P::rejected))
+      .camel_case();
+}
 
 }  // namespace lcu

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "lcu/connection/openssl_handles.hpp"
-#include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_writer.hpp"
 #include "testsupport/test_pki.hpp"
 
 namespace lcu {
@@ -228,9 +228,7 @@ TEST(PeerCertInfoJson, WritesTheMembersInOrderWithNullForAnAcceptedCertificate) 
   };
   for (const Case& c : cases) {
     info.rejected = c.rejected;
-    lcu::json::JsonWriter out;
-    lcu::write_peer_cert_info(out, info);
-    EXPECT_EQ(std::move(out).take(),
+    EXPECT_EQ(lcu::json::to_json(info),
               std::string("{\"subject\":\"CN=a\",\"issuer\":\"CN=b\",\"version\":3,"
                           "\"signatureAlgorithm\":\"1.2.840.113549.1.1.11\","
                           "\"notBefore\":\"Jan  1 00:00:00 2024 +00:00\","

@@ -370,6 +370,16 @@ constexpr std::optional<E> parse_wire_code(std::string_view code) {
   return std::nullopt;
 }
 
+// Each wire code with its enumerator, in declared order.
+template <Enumeration E>
+constexpr auto wire_code_table() {
+  std::array<std::pair<std::string_view, E>, detail::kEnumCodes<E>.size()> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = {detail::kEnumCodes<E>[i].view(), detail::kEnumDesc<E>.variants[i].value};
+  }
+  return out;
+}
+
 // Every enumerator in declared order.
 template <Enumeration E>
 constexpr auto all_values() {

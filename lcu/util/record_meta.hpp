@@ -6,7 +6,7 @@
 // plain-number mark. Built once on first use; safe to call from any thread.
 //
 //   const lcu::meta::TypeMeta& m = lcu::meta::describe<lcu::pricing::Price>();
-//   lcu::meta::FieldType::of(&lcu::meta::describe<lcu::pricing::Price>)  // as a field type
+//   lcu::meta::type_of<lcu::pricing::Price>()   // as a field, argument or result type
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -133,6 +133,12 @@ const TypeMeta& describe() {
   static_assert(detail::kDescribable<T>, "describe<T>() needs a declared record, enumeration or union");
   static const TypeMeta meta = detail::build<T>();
   return meta;
+}
+
+// A field, argument or result type that refers to a declared type.
+template <class T>
+FieldType type_of() {
+  return FieldType::of(&describe<T>);
 }
 
 }  // namespace lcu::meta
