@@ -8,6 +8,7 @@
 #include "lcu/dump/shape_summary.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_writer.hpp"
 #include "lcu/util/time_text.hpp"
 #include "lcu/util/utf8.hpp"
 
@@ -105,11 +106,7 @@ Result<DumpManifest, LcuError> DumpFolderWriter::finish(const LcuClient& client,
   items.reserve(inventory_.size());
   for (auto& [key, item] : inventory_) items.push_back(std::move(item));
   inventory_.clear();
-  auto rows = written_value([&items](json::JsonWriter& out) {
-    out.begin_array();
-    for (const auto& item : items) model::write_inventory_item(out, item);
-    out.end_array();
-  });
+  auto rows = written_value([&items](json::JsonWriter& out) { json::write_value(out, items); });
   if (!rows) return fail(std::move(rows.error()));
   redact_jwt_strings(*rows);
   if (auto written = write_pretty_json(dir_ / kInventoryFile, *rows); !written) return fail(std::move(written.error()));

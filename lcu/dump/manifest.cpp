@@ -10,29 +10,6 @@
 
 namespace lcu::dump {
 
-void write_json(json::JsonWriter& out, const DumpManifest& manifest) {
-  out.begin_object()
-      .member("schema", manifest.schema)
-      .member("createdAt", manifest.created_at)
-      .member("toolVersion", manifest.tool_version)
-      .member("anonymized", manifest.anonymized);
-  out.key("credentialSource");
-  write_credential_source(out, manifest.credential_source);
-  out.key("tlsPeer");
-  if (manifest.tls_peer) {
-    write_peer_cert_info(out, *manifest.tls_peer);
-  } else {
-    out.null();
-  }
-  out.member("gameVersion", manifest.game_version).member("region", manifest.region);
-  model::write_category_counts(out, "inventorySummary", manifest.inventory_summary);
-  out.key("jwt");
-  json::write_value(out, manifest.jwt);
-  out.key("entries");
-  json::write_value(out, manifest.entries);
-  out.end_object();
-}
-
 Result<nlohmann::json, LcuError> written_value(const std::function<void(json::JsonWriter&)>& write) {
   json::JsonWriter out;
   write(out);
@@ -43,7 +20,7 @@ Result<nlohmann::json, LcuError> written_value(const std::function<void(json::Js
 }
 
 Result<nlohmann::json, LcuError> serialize_manifest(const DumpManifest& manifest) {
-  return written_value([&manifest](json::JsonWriter& out) { write_json(out, manifest); });
+  return written_value([&manifest](json::JsonWriter& out) { json::write_value(out, manifest); });
 }
 
 Result<std::string, LcuError> pretty_json_text(const nlohmann::json& value) {

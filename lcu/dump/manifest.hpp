@@ -79,11 +79,20 @@ struct DumpManifest {
   std::vector<DumpEntry> entries;
 };
 
-// Members in declared order: "schema", "createdAt", "toolVersion", "anonymized",
-// "credentialSource", "tlsPeer", "gameVersion", "region", "inventorySummary", "jwt", "entries".
-// Written by hand while the source, the certificate record and the category counts have only
-// their own writers.
-void write_json(json::JsonWriter& out, const DumpManifest& manifest);
+// Written as one object, members in declared order, absent values as null: "schema",
+// "createdAt", "toolVersion", "anonymized", "credentialSource", "tlsPeer", "gameVersion",
+// "region", "inventorySummary", "jwt", "entries".
+constexpr auto json_record(json::For<DumpManifest>) {
+  using json::field;
+  using M = DumpManifest;
+  return json::record<DumpManifest>("DumpManifest", field("schema", &M::schema), field("created_at", &M::created_at),
+                                    field("tool_version", &M::tool_version), field("anonymized", &M::anonymized),
+                                    field("credential_source", &M::credential_source),
+                                    field("tls_peer", &M::tls_peer), field("game_version", &M::game_version),
+                                    field("region", &M::region), field("inventory_summary", &M::inventory_summary),
+                                    field("jwt", &M::jwt), field("entries", &M::entries))
+      .camel_case();
+}
 
 // What `write` writes, as one JSON value (objects sorted by key).
 Result<nlohmann::json, LcuError> written_value(const std::function<void(json::JsonWriter&)>& write);
