@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lcu/util/json_writer.hpp"
+#include "lcu/util/record_writer.hpp"
 
 namespace lt::backend {
 
@@ -108,6 +109,10 @@ std::optional<std::string> snapshot_evidence(std::optional<std::string> signed_i
   return signed_inventory;
 }
 
+// The items come from their table; the rest is written here because its wire form is not
+// "every member in declared order": the client object is fixed text, "summonerLevel",
+// "profileIconId" and "evidence" are left out when absent (a table writes null), and the
+// evidence is wrapped in an object of its own.
 std::string serialize_upload_snapshot(const UploadSnapshot& s) {
   lcu::json::JsonWriter out;
   out.begin_object()
@@ -128,17 +133,8 @@ std::string serialize_upload_snapshot(const UploadSnapshot& s) {
       .member("region", s.account.region);
   if (s.account.summoner_level) out.member("summonerLevel", *s.account.summoner_level);
   if (s.account.profile_icon_id) out.member("profileIconId", *s.account.profile_icon_id);
-  out.end_object().member("gameVersion", s.game_version).key("items").begin_array();
-  for (const SnapshotItem& item : s.items) {
-    out.begin_object();
-    lcu::model::write_game_field(out, item.game);
-    lcu::model::write_category_field(out, item.category);
-    out.member("inventoryType", item.inventory_type);
-    lcu::model::write_item_id_field(out, item.item_id);
-    lcu::model::write_ownership_field(out, item.ownership_type);
-    out.member("purchaseDate", item.purchase_date).end_object();
-  }
-  out.end_array();
+  out.end_object().member("gameVersion", s.game_version).key("items");
+  lcu::json::write_value(out, s.items);
   if (s.evidence) out.key("evidence").begin_object().member("riotSignedInventory", *s.evidence).end_object();
   out.end_object();
   return std::move(out).take();

@@ -10,6 +10,7 @@
 
 #include "lcu/collection/model.hpp"
 #include "lcu/connection/player_identity.hpp"
+#include "lcu/util/record.hpp"
 
 namespace lt::backend {
 
@@ -31,6 +32,18 @@ struct SnapshotItem {
 
   friend bool operator==(const SnapshotItem&, const SnapshotItem&) = default;
 };
+
+// "game", "category", "inventoryType", "itemId", "ownershipType", "purchaseDate" (null when absent).
+constexpr auto json_record(lcu::json::For<SnapshotItem>) {
+  using lcu::json::field;
+  return lcu::json::record<SnapshotItem>("SnapshotItem", field("game", &SnapshotItem::game),
+                                         field("category", &SnapshotItem::category),
+                                         field("inventory_type", &SnapshotItem::inventory_type),
+                                         field("item_id", &SnapshotItem::item_id),
+                                         field("ownership_type", &SnapshotItem::ownership_type),
+                                         field("purchase_date", &SnapshotItem::purchase_date))
+      .camel_case();
+}
 
 struct UploadSnapshot {
   std::uint32_t schema_version = 1;
