@@ -125,11 +125,11 @@ TEST(AppTypesJson, MembersFollowTheTypeDescriptions) {
       {lcu::meta::describe<DumpProgress>(), to_json(DumpProgress{})},
       {lcu::meta::describe<DumpEntryView>(), to_json(DumpEntryView{})},
       {lcu::meta::describe<DumpResult>(), to_json(DumpResult{})},
-      {icon_name_meta(), to_json(IconName{})},
-      {link_challenge_meta(), to_json(LinkChallenge{})},
-      {account_link_meta(), to_json(AccountLink{})},
-      {upload_result_meta(), to_json(UploadResult{})},
-      {link_check_meta(), to_json(LinkCheck{})},
+      {lcu::meta::describe<IconName>(), to_json(IconName{})},
+      {lcu::meta::describe<LinkChallenge>(), to_json(LinkChallenge{})},
+      {lcu::meta::describe<AccountLink>(), to_json(AccountLink{})},
+      {lcu::meta::describe<UploadResult>(), to_json(UploadResult{})},
+      {lcu::meta::describe<LinkCheck>(), to_json(LinkCheck{})},
   };
   for (const auto& c : cases) {
     std::vector<std::string> written;

@@ -62,17 +62,17 @@ const std::vector<CommandSpec>& command_table() {
         FieldType::text(), kAsync,
         "Exportiert die besessenen LoL-Items in den Downloads-Ordner und liefert den Dateipfad."));
     t.push_back(command("account_status", {state(), json("online", FieldType::boolean())},
-                        FieldType::of(&account_link_meta), kAsync,
+                        lcu::meta::type_of<AccountLink>(), kAsync,
                         "Verknüpfungsstatus. `online`: zusätzlich Profil-Infos von der Website "
                         "holen."));
-    t.push_back(command("link_start", {state()}, FieldType::of(&link_challenge_meta), kAsync,
+    t.push_back(command("link_start", {state()}, lcu::meta::type_of<LinkChallenge>(), kAsync,
                         "Startet die Icon-Challenge für den im Client eingeloggten Account."));
-    t.push_back(command("link_verify", {state()}, FieldType::of(&link_check_meta), kAsync));
+    t.push_back(command("link_verify", {state()}, lcu::meta::type_of<LinkCheck>(), kAsync));
     t.push_back(command("link_cancel", {state()}, std::nullopt, kSync));
     t.push_back(command(
         "unlink_account", {state()}, std::nullopt, kAsync,
         "Entfernt die Verknüpfung auf diesem Gerät (Tokens aus dem Schlüsselbund löschen)."));
-    t.push_back(command("upload_snapshot", {state()}, FieldType::of(&upload_result_meta), kAsync,
+    t.push_back(command("upload_snapshot", {state()}, lcu::meta::type_of<UploadResult>(), kAsync,
                         "Lädt einen Snapshot (nur Fakten) auf die Website hoch."));
     t.push_back(command(
         "open_website", {app(), state(), json("target", lcu::meta::type_of<WebTarget>())},

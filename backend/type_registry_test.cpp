@@ -226,7 +226,7 @@ TEST(TypeRegistry, RegistersDepthFirstAndOnlyOnce) {
     std::vector<std::string> order;
   };
   const Case cases[] = {
-      {&account_link_meta,
+      {&lcu::meta::describe<AccountLink>,
        {"lol_trovanta_lib::website::AccountLink", "lol_trovanta_lib::website::LinkChallenge",
         "lol_trovanta_lib::website::IconName"}},
       {&lcu::meta::describe<DumpResult>,
@@ -249,9 +249,9 @@ TEST(TypeRegistry, RegistersDepthFirstAndOnlyOnce) {
   }
 
   TypeRegistry types;
-  const TypeEntry& challenge = types.register_type(link_challenge_meta());
-  types.register_type(account_link_meta());
-  EXPECT_EQ(&types.register_type(link_challenge_meta()), &challenge);
+  const TypeEntry& challenge = types.register_type(lcu::meta::describe<LinkChallenge>());
+  types.register_type(lcu::meta::describe<AccountLink>());
+  EXPECT_EQ(&types.register_type(lcu::meta::describe<LinkChallenge>()), &challenge);
   EXPECT_EQ(types.entries().size(), 3u);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lcu/util/record.hpp"
+#include "lcu/util/record_writer.hpp"
 #include "lcu/util/type_meta.hpp"
 
 namespace lt::backend {
@@ -123,18 +124,8 @@ constexpr auto json_record(lcu::json::For<LinkCheck>) {
       .described(kWebsiteModule, kLinkCheckPlace);
 }
 
-// The whole JSON text of one value.
-std::string to_json(const IconName& name);
-std::string to_json(const LinkChallenge& challenge);
-std::string to_json(const AccountLink& link);
-std::string to_json(const UploadResult& result);
-std::string to_json(const LinkCheck& check);
-
-// Typed-binding descriptions (module `lol_trovanta_lib::website`).
-const lcu::meta::TypeMeta& icon_name_meta();
-const lcu::meta::TypeMeta& link_challenge_meta();
-const lcu::meta::TypeMeta& account_link_meta();
-const lcu::meta::TypeMeta& upload_result_meta();
-const lcu::meta::TypeMeta& link_check_meta();
+// The whole compact JSON text of any declared value (lcu/util/record_writer.hpp); the binding
+// descriptions come from lcu::meta::describe<T>() (lcu/util/record_meta.hpp).
+using lcu::json::to_json;
 
 }  // namespace lt::backend
