@@ -1,8 +1,8 @@
 #pragma once
 // The credential record kept in the system's credential store once an account is linked, and
-// the token answer that refreshes it. Both are all-text records whose every member is
-// required: unlike the project's typed records, a missing member does not take a default, it
-// makes the whole text unreadable (a record missing its PUUID must count as no link at all).
+// the token answer that refreshes it. Both are all-text records whose every member is marked
+// required: a missing member does not take a default, it makes the whole text unreadable (a
+// record missing its PUUID must count as no link at all).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,24 +37,27 @@ struct TokenResponse {
 };
 
 // Wire names by the camelCase rule; both may come as an array of their values in this order.
+// Every member is required: a text missing one (or an array shorter than the record) fails.
 constexpr auto json_record(lcu::json::For<Stored>) {
   using lcu::json::field;
-  return lcu::json::record<Stored>("Stored", field("access_token", &Stored::access_token),
-                                   field("access_expires_at", &Stored::access_expires_at),
-                                   field("refresh_token", &Stored::refresh_token),
-                                   field("refresh_expires_at", &Stored::refresh_expires_at),
-                                   field("profile_path", &Stored::profile_path), field("riot_id", &Stored::riot_id),
-                                   field("puuid", &Stored::puuid))
+  return lcu::json::record<Stored>("Stored", field("access_token", &Stored::access_token).required(),
+                                   field("access_expires_at", &Stored::access_expires_at).required(),
+                                   field("refresh_token", &Stored::refresh_token).required(),
+                                   field("refresh_expires_at", &Stored::refresh_expires_at).required(),
+                                   field("profile_path", &Stored::profile_path).required(),
+                                   field("riot_id", &Stored::riot_id).required(),
+                                   field("puuid", &Stored::puuid).required())
       .camel_case()
       .positional();
 }
 
 constexpr auto json_record(lcu::json::For<TokenResponse>) {
   using lcu::json::field;
-  return lcu::json::record<TokenResponse>("TokenResponse", field("access_token", &TokenResponse::access_token),
-                                          field("access_expires_at", &TokenResponse::access_expires_at),
-                                          field("refresh_token", &TokenResponse::refresh_token),
-                                          field("refresh_expires_at", &TokenResponse::refresh_expires_at))
+  using T = TokenResponse;
+  return lcu::json::record<T>("TokenResponse", field("access_token", &T::access_token).required(),
+                              field("access_expires_at", &T::access_expires_at).required(),
+                              field("refresh_token", &T::refresh_token).required(),
+                              field("refresh_expires_at", &T::refresh_expires_at).required())
       .camel_case()
       .positional();
 }
