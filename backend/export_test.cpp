@@ -26,6 +26,7 @@
 #include "lcu/util/time_text.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"
+#include "testsupport/test_accounts.hpp"
 
 namespace lt::backend {
 namespace {
@@ -431,17 +432,6 @@ TEST(ExportFolder, DownloadsElseExportsUnderAppData) {
 
 // ---- whole exports against the fake League client ------------------------------------------
 
-testsupport::FakeLeagueClientOptions account(const std::string& name) {
-  testsupport::FakeLeagueClientOptions o;
-  o.fixtures = fs::path(LT_BINARY_DIR) / "fixtures" / name;
-  return o;
-}
-
-std::string fixture_text(const fs::path& dir, const std::string& target) {
-  const json index = json::parse(read_bytes(dir / "index.json"));
-  return read_bytes(dir / index.at(target).get<std::string>());
-}
-
 // The export's rows worked out from what the account's documents say: owned things from the
 // collection as the page receives it, champions' purchase dates from the raw inventory.
 ojson expected_rows(const json& collection, const json& inventory) {
@@ -573,10 +563,10 @@ void expect_same_rows(const Rows& actual, const Rows& expected) {
 class ExportAccount : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ExportAccount, FilesMatchTheAccountsDocuments) {
-  const fs::path fixtures = fs::path(LT_BINARY_DIR) / "fixtures" / GetParam();
-  testsupport::FakeLeagueClient server{account(GetParam())};
+  const fs::path fixtures = testsupport::account_folder(GetParam());
+  testsupport::FakeLeagueClient server{testsupport::account_options(GetParam())};
   const std::string bulk = lcu::collection::inventory_bulk_path();
-  json inventory = json::parse(fixture_text(fixtures, bulk));
+  json inventory = json::parse(testsupport::account_document_text(fixtures, bulk));
   const bool owns_ryze = std::any_of(inventory.begin(), inventory.end(), [](const json& item) {
     return item.at("inventoryType") == "CHAMPION" && item.at("itemId") == 13 && item.at("ownershipType") == "OWNED";
   });
@@ -640,7 +630,7 @@ TEST_P(ExportAccount, FilesMatchTheAccountsDocuments) {
 INSTANTIATE_TEST_SUITE_P(Accounts, ExportAccount, ::testing::Values("typical", "maxed"));
 
 TEST(ExportCommand, FallsBackToExportsUnderAppData) {
-  testsupport::FakeLeagueClient server{account("typical")};
+  testsupport::FakeLeagueClient server{testsupport::account_options("typical")};
   lcu::TempDir dir("lt-export");
   auto path = export_collection(testsupport::client_for_fake(server), ExportFormat::Json, env_with(std::nullopt, dir / "data/app"));
   ASSERT_TRUE(path) << path.error();
@@ -661,7 +651,7 @@ TEST(ExportCommand, Failures) {
   EXPECT_EQ(export_collection(std::nullopt, ExportFormat::Csv, env_with(dir / "Downloads", dir / "data")).error(),
             "Not connected to the League client");
 
-  testsupport::FakeLeagueClient server{account("typical")};
+  testsupport::FakeLeagueClient server{testsupport::account_options("typical")};
   const auto client = testsupport::client_for_fake(server);
   EXPECT_EQ(export_collection(client, ExportFormat::Csv, env_with(dir / "Downloads", dir / "data")).error(),
             "Is a directory (os error 21)");

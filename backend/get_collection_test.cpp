@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include "lcu/collection/collection_fetch.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
+#include "testsupport/test_accounts.hpp"
 
 namespace lt::backend {
 namespace {
@@ -23,19 +23,6 @@ namespace {
 using nlohmann::json;
 using ojson = nlohmann::ordered_json;
 namespace fs = std::filesystem;
-
-testsupport::FakeLeagueClientOptions account(const std::string& name) {
-  testsupport::FakeLeagueClientOptions o;
-  o.fixtures = fs::path(LT_BINARY_DIR) / "fixtures" / name;
-  return o;
-}
-
-json read_fixture(const fs::path& dir, const std::string& target) {
-  std::ifstream index_in(dir / "index.json");
-  const json index = json::parse(index_in);
-  std::ifstream in(dir / index.at(target).get<std::string>());
-  return json::parse(in);
-}
 
 TEST(GetCollection, NotConnectedInBothLanguages) {
   {
@@ -47,7 +34,7 @@ TEST(GetCollection, NotConnectedInBothLanguages) {
 }
 
 TEST(GetCollection, UnreadableInventoryIsAnErrorNotAnEmptyCollection) {
-  testsupport::FakeLeagueClient server{account("typical")};
+  testsupport::FakeLeagueClient server{testsupport::account_options("typical")};
   server.set_reply("/lol-inventory/v1/inventory", testsupport::reply::Answer{503, ""});
   for (const auto type : lcu::collection::INVENTORY_TYPES) {
     server.set_reply("/lol-inventory/v2/inventory/" + std::string(type), testsupport::reply::Answer{404, ""});
@@ -96,8 +83,8 @@ bool has_any_price(const json& entry) {
 class RealisticAccount : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
-  const fs::path dir = fs::path(LT_BINARY_DIR) / "fixtures" / GetParam();
-  testsupport::FakeLeagueClient server{account(GetParam())};
+  const fs::path dir = testsupport::account_folder(GetParam());
+  testsupport::FakeLeagueClient server{testsupport::account_options(GetParam())};
   const auto result = get_collection(testsupport::client_for_fake(server));
   ASSERT_TRUE(result.has_value()) << result.error();
   const ojson c = ojson::parse(*result);
@@ -107,15 +94,15 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
   for (const auto& [k, v] : c.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"icons", "skins", "cosmetics", "items", "summary", "gameVersion",
                                             "clientLocale", "champions", "value"}));
-  EXPECT_EQ(c["gameVersion"], read_fixture(dir, "/lol-patch/v1/game-version").get<std::string>());
-  EXPECT_EQ(c["clientLocale"], read_fixture(dir, "/riotclient/region-locale").at("locale").get<std::string>());
+  EXPECT_EQ(c["gameVersion"], testsupport::account_document(dir, "/lol-patch/v1/game-version").get<std::string>());
+  EXPECT_EQ(c["clientLocale"], testsupport::account_document(dir, "/riotclient/region-locale").at("locale").get<std::string>());
 
   // The account's documents.
   Expected x;
-  for (const auto& e : read_fixture(dir, lcu::collection::inventory_bulk_path())) {
+  for (const auto& e : testsupport::account_document(dir, lcu::collection::inventory_bulk_path())) {
     x.items_by_type[e.at("inventoryType").get<std::string>()].push_back(e);
   }
-  const json skins_file = read_fixture(dir, "/lol-game-data/assets/v1/skins.json");
+  const json skins_file = testsupport::account_document(dir, "/lol-game-data/assets/v1/skins.json");
   for (const auto& [key, s] : skins_file.items()) {
     const auto id = s.at("id").get<std::int64_t>();
     if (s.value("isBase", false)) {
@@ -128,7 +115,7 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
     }
   }
   for (const char* type : {"CHAMPION_SKIN", "SUMMONER_ICON", "EMOTE", "WARD_SKIN", "COMPANION", "TFT_MAP_SKIN", "TFT_DAMAGE_SKIN"}) {
-    for (const auto& e : read_fixture(dir, std::string("/lol-catalog/v1/items/") + type)) {
+    for (const auto& e : testsupport::account_document(dir, std::string("/lol-catalog/v1/items/") + type)) {
       x.catalog[type][e.at("itemId").get<std::int64_t>()] = e;
     }
   }
@@ -206,7 +193,7 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
   }
 
   // Icons: owned ones (newest first), then every other icon from the highest id down.
-  const json icon_file = read_fixture(dir, "/lol-game-data/assets/v1/summoner-icons.json");
+  const json icon_file = testsupport::account_document(dir, "/lol-game-data/assets/v1/summoner-icons.json");
   std::size_t other_icons = 0;
   for (const auto& i : icon_file) other_icons += owned_icons.count(i.at("id").get<std::int64_t>()) ? 0 : 1;
   ASSERT_EQ(c["icons"].size(), x.items_by_type["SUMMONER_ICON"].size() + other_icons);
@@ -299,7 +286,7 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
 
   // Champions: the listed ones, by name, owned as the inventory says.
   std::size_t listed = 0;
-  for (const auto& ch : read_fixture(dir, "/lol-game-data/assets/v1/champion-summary.json")) {
+  for (const auto& ch : testsupport::account_document(dir, "/lol-game-data/assets/v1/champion-summary.json")) {
     const auto id = ch.at("id").get<std::int64_t>();
     listed += id >= 1 && id <= 59999 && ch.at("alias").get<std::string>().rfind("Jade_", 0) != 0;
   }

@@ -15,6 +15,7 @@
 #include "lcu/util/time_text.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"
+#include "testsupport/test_accounts.hpp"
 
 namespace lt::backend {
 namespace {
@@ -94,9 +95,7 @@ TEST_F(RunRawDump, RefusalsInTheLanguageOfTheMoment) {
 }
 
 TEST_F(RunRawDump, AQuickDumpUnderTheDataFolderWithItsProgressAndSummary) {
-  testsupport::FakeLeagueClientOptions options;
-  options.fixtures = fs::path(LT_BINARY_DIR) / "fixtures" / "typical";
-  testsupport::FakeLeagueClient server(options);
+  testsupport::FakeLeagueClient server(testsupport::account_options("typical"));
   const auto client = testsupport::client_for_fake(server);
   const auto started = std::chrono::system_clock::now();
   auto result = run_raw_dump(client, RawDumpRequest{false, true}, app_data(), record());

@@ -8,6 +8,7 @@
 #include "backend/website/access_token.hpp"
 #include "backend/website/website_test_env.hpp"
 #include "lcu/connection/ui_language.hpp"
+#include "testsupport/test_accounts.hpp"
 
 namespace lt::backend {
 namespace {
@@ -26,8 +27,8 @@ json start_answer() {
 }
 
 struct LinkEnv : WebsiteEnv {
-  testsupport::FakeLeagueClient league{testing::account("typical")};
-  std::optional<lcu::LcuClient> lcu = testsupport::client_for_fake(league, testing::long_timeout());
+  testsupport::FakeLeagueClient league{testsupport::account_options("typical")};
+  std::optional<lcu::LcuClient> lcu = testsupport::client_for_fake(league);
 };
 
 TEST(LinkStart, SendsTheIdentityAndKeepsTheChallengeWithItsSecret) {

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 
 #include "backend/website/website_test_env.hpp"
 #include "lcu/collection/inventory_fetch.hpp"
 #include "lcu/connection/ui_language.hpp"
+#include "testsupport/test_accounts.hpp"
 
 namespace lt::backend {
 namespace {
@@ -28,8 +28,8 @@ struct UploadEnv : testing::WebsiteEnv {
                    testsupport::json_reply(200, {{"snapshotId", "s-1"}, {"trustLevel", "verified"}, {"items", 512},
                                                  {"findings", json::array({{{"rule", "old_dates"}}, 3})}}));
   }
-  testsupport::FakeLeagueClient league{testing::account("typical")};
-  std::optional<lcu::LcuClient> lcu = testsupport::client_for_fake(league, testing::long_timeout());
+  testsupport::FakeLeagueClient league{testsupport::account_options("typical")};
+  std::optional<lcu::LcuClient> lcu = testsupport::client_for_fake(league);
 
   lcu::Result<UploadResult, std::string> upload() { return webview::run_blocking(upload_snapshot(*client, lcu)); }
   // The League client requests after the first one that is not the identity's.
@@ -40,9 +40,8 @@ struct UploadEnv : testing::WebsiteEnv {
   }
 };
 
-std::string fixture_text(const std::string& file) {
-  std::ifstream in(std::string(LT_BINARY_DIR) + "/fixtures/typical/" + file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+json typical_document(const std::string& target) {
+  return testsupport::account_document(testsupport::account_folder("typical"), target);
 }
 
 TEST(UploadSnapshot, SendsTheGzipSnapshotAndAnswersTheSummary) {
@@ -76,16 +75,16 @@ TEST(UploadSnapshot, SendsTheGzipSnapshotAndAnswersTheSummary) {
   EXPECT_EQ(body["account"].dump(),
             R"({"puuid":"3a9e4c1b-2d7f-4e8a-9b0c-1d2e3f4a5b6c","gameName":"Trovador","tagLine":"BR1","region":"BR",)"
             R"("summonerLevel":187,"profileIconId":23})");
-  EXPECT_EQ(body["gameVersion"].get<std::string>(), json::parse(fixture_text("game-version.json")).get<std::string>());
+  EXPECT_EQ(body["gameVersion"].get<std::string>(), typical_document("/lol-patch/v1/game-version").get<std::string>());
   EXPECT_EQ(body["evidence"].dump(),
-            (json{{"riotSignedInventory", json::parse(fixture_text("signed-inventory-evidence.json"))}}.dump()));
+            (json{{"riotSignedInventory", typical_document("/lol-inventory/v1/signedInventory/simple")}}.dump()));
   const std::string captured = body["capturedAt"];
   EXPECT_TRUE(lcu::parse_rfc3339(captured)) << captured;
 
   // The items: the account's League items as the website takes them, worked out from the
   // fixture's own entries.
   std::set<std::pair<std::string, std::int64_t>> expected;
-  for (const json& e : json::parse(fixture_text("inventory.json"))) {
+  for (const json& e : typical_document(lcu::collection::inventory_bulk_path())) {
     const std::string type = e["inventoryType"];
     const std::string own = e["f2p"] ? "F2P" : e["rental"] ? "RENTED" : e["loyalty"] ? "LOYALTY" : e["ownershipType"];
     const bool tft = type == "COMPANION" || type.starts_with("TFT_");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -68,23 +67,6 @@ struct WebsiteEnv {
     return *text;
   }
 };
-
-#ifdef LT_BINARY_DIR
-// One of the generated accounts (build/fixtures/NAME) for the fake League client.
-inline testsupport::FakeLeagueClientOptions account(const std::string& name) {
-  testsupport::FakeLeagueClientOptions o;
-  o.fixtures = std::filesystem::path(LT_BINARY_DIR) / "fixtures" / name;
-  return o;
-}
-#endif
-
-// Options for a client of the fake League client: a generous time-out, so a busy machine cannot
-// cut a realistic account's answers.
-inline lcu::LcuClientOptions long_timeout() {
-  lcu::LcuClientOptions o;
-  o.total_timeout = std::chrono::minutes(2);
-  return o;
-}
 
 // The RFC 3339 text of now plus `seconds`.
 inline std::string in_seconds(std::int64_t seconds) {

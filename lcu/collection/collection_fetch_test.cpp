@@ -14,6 +14,7 @@
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/connection/client.hpp"
 #include "testsupport/fake_league_client.hpp"
+#include "testsupport/test_accounts.hpp"
 
 namespace lcu::collection {
 namespace {
@@ -23,15 +24,8 @@ using testsupport::FakeLeagueClient;
 using namespace std::chrono_literals;
 namespace reply = testsupport::reply;
 
-const std::string kTypical = std::string(LT_BINARY_DIR) + "/fixtures/typical";
 const std::string kAssets = "/lol-game-data/assets/v1/";
 const std::string kChampionInventory = "/lol-champions/v1/inventories/2847561/champions";
-
-testsupport::FakeLeagueClientOptions typical_account() {
-  testsupport::FakeLeagueClientOptions o;
-  o.fixtures = kTypical;
-  return o;
-}
 
 std::vector<std::string> v2_targets() {
   std::vector<std::string> out;
@@ -61,7 +55,7 @@ std::string to_json(const Collection& c) {
 
 class CollectionFetch : public ::testing::Test {
  protected:
-  FakeLeagueClient server{typical_account()};
+  FakeLeagueClient server{testsupport::account_options("typical")};
   LcuClient client = testsupport::client_for_fake(server);
 
   Collection fetch_ok() {
@@ -291,7 +285,7 @@ TEST_F(CollectionFetch, EachFailingRequestOnlyEmptiesItsPart) {
 // time-out, so it is far beyond what any of them takes, even under the sanitizers on a loaded
 // machine; only the held answer ever meets it.
 TEST(CollectionFetchTimeout, ATimedOutRequestOnlyEmptiesItsPart) {
-  FakeLeagueClient server{typical_account()};
+  FakeLeagueClient server{testsupport::account_options("typical")};
   auto baseline = fetch_collection(testsupport::client_for_fake(server));
   ASSERT_TRUE(baseline);
   LcuClientOptions options = testsupport::test_client_options();

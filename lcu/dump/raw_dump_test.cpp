@@ -26,6 +26,7 @@
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/file_size_limit.hpp"
 #include "testsupport/temp_dir.hpp"
+#include "testsupport/test_accounts.hpp"
 
 namespace lcu::dump {
 namespace {
@@ -36,7 +37,7 @@ using testsupport::FakeLeagueClient;
 namespace reply = testsupport::reply;
 namespace fs = std::filesystem;
 
-const fs::path kTypical = fs::path(LT_BINARY_DIR) / "fixtures" / "typical";
+const fs::path kTypical = testsupport::account_folder("typical");
 const std::string kPuuid = "3a9e4c1b-2d7f-4e8a-9b0c-1d2e3f4a5b6c";
 const std::string kRedacted(kRedactedJwt);
 
@@ -47,11 +48,7 @@ std::string read_bytes(const fs::path& path) {
 }
 
 // The fixture's answer for a target, as served.
-std::string fixture(const std::string& target) {
-  const json index = json::parse(read_bytes(kTypical / "index.json"));
-  const json& entry = index.at(target);
-  return read_bytes(kTypical / (entry.is_string() ? entry : entry.at("file")).get<std::string>());
-}
+std::string fixture(const std::string& target) { return testsupport::account_document_text(kTypical, target); }
 
 // Every token-shaped run of a text (three base64url parts, the first starting "eyJ").
 std::vector<std::string> tokens_in(const std::string& text) {
@@ -73,9 +70,7 @@ std::vector<std::string> table_ids(bool quick) {
 class RawDumpTypical : public ::testing::Test {
  protected:
   RawDumpTypical() {
-    testsupport::FakeLeagueClientOptions options;
-    options.fixtures = kTypical;
-    server.emplace(options);
+    server.emplace(testsupport::account_options("typical"));
     client.emplace(testsupport::client_for_fake(*server));
   }
 
