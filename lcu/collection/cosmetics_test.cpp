@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -47,13 +48,19 @@ std::vector<std::int64_t> ids_of(const std::vector<Cosmetic>& cosmetics) {
 
 std::vector<std::int64_t> ids(ItemCategory category, const std::string& text) { return ids_of(extract(category, text)); }
 
+// A file's text read as a category, and the ids of the cosmetics it must give, in order.
+struct IdsCase {
+  ItemCategory category;
+  const char* file;
+  std::vector<std::int64_t> ids;
+};
+
+void expect_ids(std::initializer_list<IdsCase> cases) {
+  for (const auto& c : cases) EXPECT_EQ(ids(c.category, c.file), c.ids) << c.file;
+}
+
 TEST(ExtractCosmetics, FileShapes) {
-  struct Case {
-    ItemCategory category;
-    const char* file;
-    std::vector<std::int64_t> ids;
-  };
-  const Case cases[] = {
+  expect_ids({
       {ItemCategory::Statstone, R"([{"id":1}])", {}},  // a bare array has no "packData"
       {ItemCategory::Statstone, R"({"packData":[{"id":1},{"itemId":2}],"statstoneData":[{"id":3}]})",
        {1, 2}},
@@ -69,10 +76,7 @@ TEST(ExtractCosmetics, FileShapes) {
        {1, 6}},
       // Other categories do not look at regaliaType.
       {ItemCategory::RegaliaCrest, R"([{"id":1,"regaliaType":"kBanner"},{"id":2}])", {1, 2}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ids(c.category, c.file), c.ids) << c.file;
-  }
+  });
 }
 
 TEST(ExtractCosmetics, FindsTheIdInItemIdThenId) {
@@ -117,12 +121,7 @@ TEST(ExtractCosmetics, FindsTheIdInItemIdThenId) {
 }
 
 TEST(ExtractCosmetics, NonPositiveIdsAndRepeats) {
-  struct Case {
-    ItemCategory category;
-    const char* file;
-    std::vector<std::int64_t> ids;
-  };
-  const Case cases[] = {
+  expect_ids({
       {ItemCategory::WardSkin, R"([{"id":0,"name":"Default"},{"id":-1,"name":"x"},{"id":1}])", {1}},
       {ItemCategory::Emote, R"([{"id":0,"name":"Zero"},{"id":-2,"name":"Minus"}])", {0, -2}},
       // An unnamed emote with a non-positive id is dropped but still claims its id.
@@ -132,10 +131,7 @@ TEST(ExtractCosmetics, NonPositiveIdsAndRepeats) {
       // The first element with an id wins.
       {ItemCategory::TftCompanion, R"([{"itemId":12,"name":"first"},{"id":12,"name":"second"}])",
        {12}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ids(c.category, c.file), c.ids) << c.file;
-  }
+  });
   const auto first = extract_cosmetics(
       ItemCategory::TftCompanion,
       json::parse(R"([{"itemId":12,"name":"first"},{"id":12,"name":"second"}])"));
@@ -242,20 +238,14 @@ TEST(ExtractCosmetics, GenuineFilesPerKind) {
 }
 
 TEST(ReadCosmeticsText, RepeatedMembersAndUnreadableTexts) {
-  struct Case {
-    ItemCategory category;
-    const char* file;
-    std::vector<std::int64_t> ids;
-  };
   // A repeated member keeps its last value, as in the parsed file.
-  const Case cases[] = {
+  expect_ids({
       {ItemCategory::WardSkin, R"([{"id":1,"id":2,"name":"a"},{"itemId":3,"itemId":"x","id":4}])", {2, 4}},
       {ItemCategory::Statstone, R"({"packData":[{"id":1}],"x":[{"id":9}],"packData":[{"id":2}]})", {2}},
       {ItemCategory::Statstone, R"({"packData":[{"id":1}],"packData":5})", {}},
       {ItemCategory::Statstone, R"([{"packData":[{"id":1}]}])", {}},
       {ItemCategory::WardSkin, R"({"a":[{"id":1}]})", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ids(c.category, c.file), c.ids) << c.file;
+  });
   for (const char* broken : {"", "[{\"id\":1},]", "[] []", "{\"packData\":[{\"id\":1}]"}) {
     EXPECT_FALSE(read_cosmetics_text(ItemCategory::Statstone, broken)) << broken;
     EXPECT_FALSE(read_cosmetics_text(ItemCategory::WardSkin, broken)) << broken;
