@@ -8,6 +8,7 @@
 
 #include "lcu/util/record_meta.hpp"
 #include "lcu/util/record_writer.hpp"
+#include "testsupport/written_object.hpp"
 
 namespace lcu::model {
 namespace {
@@ -21,14 +22,7 @@ void member(json::JsonWriter& out, std::string_view name, const T& value) {
   json::write_value(out, value);
 }
 
-// The members written by `write` into one object of their own.
-std::string object_with(const std::function<void(json::JsonWriter&)>& write) {
-  json::JsonWriter out;
-  out.begin_object();
-  write(out);
-  out.end_object();
-  return std::move(out).take();
-}
+using testsupport::object_with;
 
 TEST(ItemCategory, CodesGamesAndDeclaredOrder) {
   struct Case {

@@ -5,17 +5,12 @@
 #include "lcu/collection/pricing.hpp"
 #include "lcu/util/record_meta.hpp"
 #include "lcu/util/record_writer.hpp"
+#include "testsupport/written_object.hpp"
 
 namespace lcu::pricing {
 namespace {
 
-std::string object_with(const std::function<void(json::JsonWriter&)>& write) {
-  json::JsonWriter out;
-  out.begin_object();
-  write(out);
-  out.end_object();
-  return std::move(out).take();
-}
+using testsupport::object_with;
 
 TEST(PriceJson, PricesAndAbsentPrices) {
   struct Case {
