@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <initializer_list>
 #include <map>
-#include <sstream>
 #include <string>
+
+#include "testsupport/game_data_file.hpp"
 
 namespace lcu::collection {
 namespace {
@@ -18,13 +18,7 @@ using ::testing::ElementsAre;
 
 const std::string kMirror(ASSET_MIRROR_PREFIX);
 
-std::string game_data_text(const std::string& name) {
-  std::ifstream in(std::string(LT_TESTDATA_DIR) + "/game-data/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using testsupport::game_data_text;
 
 json read_game_data(const std::string& name) { return json::parse(game_data_text(name)); }
 

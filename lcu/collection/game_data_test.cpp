@@ -3,11 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "lcu/collection/skin_table.hpp"
+#include "testsupport/game_data_file.hpp"
 
 namespace lcu::collection {
 namespace {
@@ -15,13 +14,7 @@ namespace {
 using ::testing::HasSubstr;
 using nlohmann::json;
 
-std::string read_game_data(const std::string& name) {
-  std::ifstream in(std::string(LT_TESTDATA_DIR) + "/game-data/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+std::string read_game_data(const std::string& name) { return testsupport::game_data_text(name); }
 
 GameDataSkin skin(std::int64_t id) {
   GameDataSkin s;

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "testsupport/game_data_file.hpp"
 
 namespace lcu::collection {
 namespace {
@@ -15,13 +15,7 @@ using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 using nlohmann::json;
 
-std::string read_game_data(const std::string& name) {
-  std::ifstream in(std::string(LT_TESTDATA_DIR) + "/game-data/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+std::string read_game_data(const std::string& name) { return testsupport::game_data_text(name); }
 
 std::vector<std::string> keys_of(const SkinTable& table) {
   std::vector<std::string> keys;

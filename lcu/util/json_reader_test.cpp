@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <limits>
+
+#include "testsupport/game_data_file.hpp"
 
 namespace lcu::json {
 namespace {
@@ -444,11 +445,7 @@ TEST(JsonReader, ObjectEntriesArriveInDocumentOrder) {
             "duplicate field `id` at line 1 column 20");
 }
 
-std::string game_data(const char* name) {
-  std::ifstream in(std::string(LT_TESTDATA_DIR) + "/game-data/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string game_data(const char* name) { return testsupport::game_data_text(name); }
 
 TEST(JsonReader, RealGameDataReadsTheSameByBothRoutes) {
   for (const char* file : {"skins.pt_BR.2023.json", "skins.zh_CN.2020-11.json"}) {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <limits>
 
 #include "lcu/util/utf8.hpp"
+#include "testsupport/game_data_file.hpp"
 
 namespace lcu::json {
 namespace {
@@ -79,9 +79,7 @@ TEST(JsonWriter, LayoutsMatchNlohmannDumpOnRealAndTrickyDocuments) {
       nlohmann::json::parse("[[[]]]"),
   };
   for (const char* file : {"champion-summary.json", "summoner-emotes.pt_BR.2023.json"}) {
-    std::ifstream in(std::string(LT_TESTDATA_DIR) + "/game-data/" + file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
-    docs.push_back(nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {})));
+    docs.push_back(nlohmann::json::parse(testsupport::game_data_text(file)));
   }
   for (const auto& doc : docs) {
     JsonWriter compact;
