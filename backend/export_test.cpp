@@ -47,6 +47,18 @@ constexpr std::string_view kHeaderEn =
 
 lcu::SysTime at(std::string_view rfc3339) { return *lcu::parse_rfc3339(rfc3339); }
 
+// An owned cosmetic.
+lcu::collection::Cosmetic cosmetic(ItemCategory category, std::int64_t id, std::string name,
+                                   std::optional<std::string> rarity = std::nullopt) {
+  lcu::collection::Cosmetic c;
+  c.category = category;
+  c.item_id = id;
+  c.name = std::move(name);
+  c.rarity = std::move(rarity);
+  c.owned = true;
+  return c;
+}
+
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
@@ -165,15 +177,6 @@ TEST(BuildExportRows, SourcesFiltersAndFields) {
   collection.skins = {skin, chroma, unowned};
   collection.icons = {{588, "Icon A", "2016-06-06T00:00:00Z", true, Price{250, Currency::BlueEssence, PriceSource::Shop}},
                       {589, "Icon B", std::nullopt, false, std::nullopt}};
-  auto cosmetic = [](ItemCategory category, std::int64_t id, std::string name, std::optional<std::string> rarity) {
-    lcu::collection::Cosmetic c;
-    c.category = category;
-    c.item_id = id;
-    c.name = std::move(name);
-    c.rarity = std::move(rarity);
-    c.owned = true;
-    return c;
-  };
   collection.cosmetics = {cosmetic(ItemCategory::Emote, 1501, "Angry Cat", ""),
                           cosmetic(ItemCategory::WardSkin, 1, "Bat Ward", std::nullopt),
                           cosmetic(ItemCategory::TftCompanion, 2, "Legend", "epic"),
@@ -209,15 +212,6 @@ TEST(BuildExportRows, SourcesFiltersAndFields) {
 
 TEST(BuildExportRows, SortsByCategoryPositionThenNameBytesThenId) {
   lcu::collection::Collection collection;
-  auto cosmetic = [](ItemCategory category, std::int64_t id, std::string name, std::optional<std::string> rarity = {}) {
-    lcu::collection::Cosmetic c;
-    c.category = category;
-    c.item_id = id;
-    c.name = std::move(name);
-    c.rarity = std::move(rarity);
-    c.owned = true;
-    return c;
-  };
   // Wire names would put EMOTE before WARD_SKIN; the category order puts WARD_SKIN first.
   collection.cosmetics = {cosmetic(ItemCategory::Emote, 5, "b"),     cosmetic(ItemCategory::Emote, 4, "B"),
                           cosmetic(ItemCategory::Emote, 0, "Same"),  cosmetic(ItemCategory::Emote, -1, "Same"),
