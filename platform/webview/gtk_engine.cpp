@@ -1,6 +1,7 @@
 // The GTK 3 + WebKitGTK back end: one window with one web view, the app origin served from the
 // asset table, the command bridge over script messages with reply, and the navigation rules.
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,21 @@ class GtkEngine final : public Engine {
     });
   }
 
+  // glibc keeps what threads free in their arenas for reuse: after a large answer (a collection
+  // is megabytes fetched, parsed, built and written on worker threads) that is tens of MiB the
+  // program holds for nothing until the next one. A second later, when the answer and the work
+  // behind it are gone, it goes back to the system.
+  static constexpr std::size_t kLargeAnswer = std::size_t{1} << 20;
+  void trim_heap_soon() {
+    if (trim_pending_) return;
+    trim_pending_ = true;
+    g_timeout_add(1000, [](gpointer data) -> gboolean {
+      static_cast<GtkEngine*>(data)->trim_pending_ = false;
+      malloc_trim(0);
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer data) {
     auto* self = static_cast<GtkEngine*>(data);
@@ -187,7 +203,7 @@ class GtkEngine final : public Engine {
       auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
       Resolver resolver(
           [self, held_reply, context](Answer answer) {
-            self->dispatch([held_reply, context, answer = std::move(answer)] {
+            self->dispatch([self, held_reply, context, answer = std::move(answer)] {
               std::string envelope;
               if (answer.ok) {
                 envelope = "{\"ok\":true,\"value\":";
@@ -205,6 +221,7 @@ class GtkEngine final : public Engine {
               if (v) g_object_unref(v);
               webkit_script_message_reply_unref(held_reply);
               g_object_unref(context);
+              if (answer.text.size() >= kLargeAnswer) self->trim_heap_soon();
             });
           },
           "");
@@ -276,6 +293,7 @@ class GtkEngine final : public Engine {
   EngineHost& host_;
   EngineOptions options_;
   bool software_only_;  // no GPU to render with: no compositing either
+  bool trim_pending_ = false;  // main thread only
   std::thread::id main_thread_;
   std::string label_;
   GRef<WebKitWebContext> web_context_;
