@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -257,28 +258,49 @@ void expect_only_part_emptied(const Collection& baseline, const Collection& c, c
   }
 }
 
-TEST_F(CollectionFetch, EachFailingRequestOnlyEmptiesItsPart) {
+// One case per request of the fetch (a CTest case each, so that no single case runs for minutes
+// under the sanitizers): its failure empties its part and nothing else.
+class FailingRequest : public CollectionFetch, public ::testing::WithParamInterface<std::string> {};
+
+std::vector<std::string> part_targets() {
+  std::vector<std::string> out;
+  for (const auto& p : part_cases()) out.push_back(p.target);
+  return out;
+}
+
+TEST_P(FailingRequest, OnlyEmptiesItsPart) {
+  const auto all = part_cases();
+  const auto p = std::find_if(all.begin(), all.end(), [&](const PartCase& x) { return x.target == GetParam(); });
+  ASSERT_NE(p, all.end());
   const Collection baseline = fetch_ok();
   // A body the reader refuses is tried once per way of reading an answer: text reader, JSON
   // value, typed record, and the readers that run off the requesting thread.
   const std::set<std::string> malformed_too = {kAssets + "skins.json", "/lol-summoner/v1/current-summoner",
                                                "/lol-patch/v1/game-version", kAssets + "summoner-icons.json",
                                                kAssets + "regalia.json", "/lol-catalog/v1/items/EMOTE"};
-  for (const auto& p : part_cases()) {
-    std::vector<std::pair<const char*, testsupport::Reply>> failures = {{"404", reply::Answer{404, "{}"}}};
-    if (malformed_too.count(p.target)) failures.push_back({"malformed body", testsupport::malformed_body()});
-    for (const auto& [kind, r] : failures) {
-      SCOPED_TRACE(p.target + " " + kind);
-      server.clear_replies();
-      server.set_reply(p.target, r);
-      const Collection c = fetch_ok();
-      expect_only_part_emptied(baseline, c, p);
-      // The failed request is not repeated.
-      const auto targets = server.request_targets();
-      EXPECT_EQ(std::count(targets.begin(), targets.end(), p.target), 1);
-    }
+  std::vector<std::pair<const char*, testsupport::Reply>> failures = {{"404", reply::Answer{404, "{}"}}};
+  if (malformed_too.count(p->target)) failures.push_back({"malformed body", testsupport::malformed_body()});
+  for (const auto& [kind, r] : failures) {
+    SCOPED_TRACE(p->target + " " + kind);
+    server.clear_replies();
+    server.set_reply(p->target, r);
+    const Collection c = fetch_ok();
+    expect_only_part_emptied(baseline, c, *p);
+    // The failed request is not repeated.
+    const auto targets = server.request_targets();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), p->target), 1);
   }
 }
+
+// The case's name: the request's path without its first '/', every other character but letters
+// and digits made '_'.
+std::string target_case_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param.substr(1);
+  std::replace_if(name.begin(), name.end(), [](unsigned char ch) { return !std::isalnum(ch); }, '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRequest, FailingRequest, ::testing::ValuesIn(part_targets()), target_case_name);
 
 // A request whose answer never comes fails once the client's total time-out has passed, and the
 // fetch goes on without that part. Every other answer of the account must come within the same
