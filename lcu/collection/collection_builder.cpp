@@ -8,6 +8,7 @@
 #include "lcu/collection/collection_builder.hpp"
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/text_case.hpp"
+#include "lcu/util/indirect_sort.hpp"
 
 namespace lcu::collection {
 
@@ -288,7 +289,7 @@ void CollectionBuilder::build_skins() {
     entry.owned = item.ownership_type == OwnershipType::Owned;
     owned.push_back(std::move(entry));
   }
-  std::stable_sort(owned.begin(), owned.end(), [](const OwnedSkin& a, const OwnedSkin& b) {
+  indirect_stable_sort(owned, [](const OwnedSkin& a, const OwnedSkin& b) {
     const int d = compare_dates_desc(a.purchase_date, b.purchase_date);
     return d != 0 ? d < 0 : a.skin_id < b.skin_id;
   });
@@ -325,7 +326,7 @@ void CollectionBuilder::build_skins() {
       add_catalog_skin(chroma.id, chroma.name.empty() ? skin.name + " (Chroma)" : chroma.name, skin, &chroma);
     }
   }
-  std::stable_sort(catalog.begin(), catalog.end(), [](const OwnedSkin& a, const OwnedSkin& b) { return a.name < b.name; });
+  indirect_stable_sort(catalog, [](const OwnedSkin& a, const OwnedSkin& b) { return a.name < b.name; });
 
   out_.skins = std::move(owned);
   out_.skins.reserve(out_.skins.size() + catalog.size());
@@ -385,7 +386,7 @@ void CollectionBuilder::finish_cosmetics() {
   for (auto& c : cosmetics) {
     if (c.name.empty()) c.name = "#" + format_id(c.item_id);
   }
-  std::stable_sort(cosmetics.begin(), cosmetics.end(), [](const Cosmetic& a, const Cosmetic& b) {
+  indirect_stable_sort(cosmetics, [](const Cosmetic& a, const Cosmetic& b) {
     if (a.category != b.category) return a.category < b.category;
     if (a.owned != b.owned) return a.owned;
     if (const int d = compare_dates_desc(a.purchase_date, b.purchase_date); d != 0) return d < 0;
@@ -470,7 +471,7 @@ void CollectionBuilder::build_items_and_icons() {
   for (const auto& item : items_) {
     if (item.ownership_type == OwnershipType::Owned && item.category >= ItemCategory::ChampionSkinChroma) kept.push_back(item);
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const InventoryItem& a, const InventoryItem& b) {
+  indirect_stable_sort(kept, [](const InventoryItem& a, const InventoryItem& b) {
     const int d = compare_dates_desc(a.purchase_date, b.purchase_date);
     return d != 0 ? d < 0 : a.item_id < b.item_id;
   });
