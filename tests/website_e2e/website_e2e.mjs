@@ -106,8 +106,12 @@ try {
 
   await check('open_website("profile") hands the profile address to the system opener', async () => {
     assert.equal(await invoke('open_website', { target: 'profile' }), null);
-    const lines = await waitFor(() => existsSync(opened) && readFileSync(opened, 'utf8').split('\n').filter(Boolean),
-      PATIENCE, 'the opened address');
+    // The recorder's shell creates the file before it writes the line: wait for a whole line, since
+    // an empty list would already count as found.
+    const lines = await waitFor(() => {
+      const text = existsSync(opened) ? readFileSync(opened, 'utf8') : '';
+      return text.endsWith('\n') && text.split('\n').filter(Boolean);
+    }, PATIENCE, 'the opened address');
     assert.deepEqual(lines, [profileUrl]);
   });
 
