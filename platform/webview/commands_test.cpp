@@ -164,5 +164,35 @@ TEST(CommandSet, ATaskThatCannotStartIsRejectedWithAText) {
   EXPECT_EQ(calls.one(set, "sum", {{"a", 1}, {"b", 1}}).text, "2");
 }
 
+// Text answers are checked before they travel: the page parses exactly what it is sent.
+TEST(Resolver, TextAnswersTravelOnlyWhenTheyAreJson) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"a":[1,-0,2.5e3,{"b":"\u00e9\"\\"}],"c":null})", true},
+      {"  [true,false]\n", true},
+      {"123456789012345678901234567890", true},  // beyond 64 bits, still JSON
+      {"\"caf\xc3\xa9\"", true},
+      {"", false},
+      {"{\"a\":1", false},
+      {"{\"a\":1} {}", false},
+      {"[1,]", false},
+      {"\"\xff\"", false},  // not UTF-8
+      {std::string("[1]\0junk", 9), false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Answer> got;
+    {
+      Resolver resolver([&](Answer a) { got.push_back(std::move(a)); }, "\"cmd\"");
+      resolver.resolve(JsonText{c.text});
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].ok, c.ok) << c.text;
+    EXPECT_EQ(got[0].text, c.ok ? c.text : "Command \"cmd\" answered with text that is not JSON") << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace lt::webview

@@ -216,7 +216,13 @@ class GtkEngine final : public Engine {
               }
               // One string, which the page's bridge script parses: building the value here would
               // make WebKit copy it into the page property by property, seconds for a collection.
-              JSCValue* v = jsc_value_new_string(context, envelope.c_str());
+              // Made from bytes: that way an ASCII text becomes a one-byte string directly, where
+              // jsc_value_new_string widens it to UTF-16 first (megabytes more to write and copy).
+              auto* text = new std::string(std::move(envelope));
+              GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                                         [](gpointer p) { delete static_cast<std::string*>(p); }, text);
+              JSCValue* v = jsc_value_new_string_from_bytes(context, bytes);
+              g_bytes_unref(bytes);
               webkit_script_message_reply_return_value(held_reply, v);
               if (v) g_object_unref(v);
               webkit_script_message_reply_unref(held_reply);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lcu/util/fatal.hpp"
+#include "lcu/util/json_reader.hpp"
 #include "platform/webview/args.hpp"
 #include "platform/webview/task_pool.hpp"
 
@@ -31,7 +32,11 @@ void Resolver::send(Answer answer) {
 }
 
 void Resolver::resolve(JsonText json) {
-  if (!nlohmann::json::accept(json.text)) {
+  // Checked by the simdjson-based reader: answers run to megabytes (a collection), which
+  // nlohmann's lexer takes tens of milliseconds to go through. Padding behind the text lets the
+  // reader work in place.
+  json.text.reserve(json.text.size() + lcu::json::kReadPadding);
+  if (!lcu::json::read<lcu::json::AnyValue>(json.text)) {
     send({false, "Command " + command_ + " answered with text that is not JSON"});
     return;
   }
