@@ -50,11 +50,44 @@ std::optional<std::string> asset(const std::optional<std::string>& path) {
   return path ? rewrite_asset_url(*path) : std::nullopt;
 }
 
-// The three images of a table skin.
-void set_skin_images(OwnedSkin& out, const GameDataSkin& skin) {
-  out.tile_url = asset(skin.tile_path);
-  out.splash_url = asset(skin.uncentered_splash_path ? skin.uncentered_splash_path : skin.splash_path);
-  out.load_screen_url = asset(skin.load_screen_path);
+// The three images of a table skin, as the collection shows them.
+struct SkinImages {
+  std::optional<std::string> tile;
+  std::optional<std::string> splash;
+  std::optional<std::string> load_screen;
+};
+
+SkinImages images_of(const GameDataSkin& skin) {
+  return {asset(skin.tile_path), asset(skin.uncentered_splash_path ? skin.uncentered_splash_path : skin.splash_path),
+          asset(skin.load_screen_path)};
+}
+
+// Each table skin's images, rewritten once however many entries (the skin, its chromas, its
+// Classic look) show them.
+class SkinImageCache {
+ public:
+  explicit SkinImageCache(std::size_t skins) { images_.reserve(skins); }
+  const SkinImages& operator()(const GameDataSkin& skin) {
+    auto [it, inserted] = images_.try_emplace(&skin);
+    if (inserted) it->second = images_of(skin);
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<const GameDataSkin*, SkinImages> images_;
+};
+
+void set_skin_images(OwnedSkin& out, const SkinImages& images) {
+  out.tile_url = images.tile;
+  out.splash_url = images.splash;
+  out.load_screen_url = images.load_screen;
+}
+
+// A chroma's entry shows its parent's images, with its own tile when it has one.
+void set_chroma_images(OwnedSkin& out, const SkinImages& parent, const GameDataChroma& chroma) {
+  out.tile_url = chroma.chroma_path ? rewrite_asset_url(*chroma.chroma_path) : parent.tile;
+  out.splash_url = parent.splash;
+  out.load_screen_url = parent.load_screen;
 }
 
 // A signed 64-bit JSON integer.
@@ -236,8 +269,9 @@ void CollectionBuilder::build_skins() {
     for (const auto& chroma : skin.chromas) chroma_by_id.insert_or_assign(chroma.id, std::make_pair(&chroma, &skin));
   }
 
+  SkinImageCache images(table_.size());
   std::vector<OwnedSkin> owned;
-  for (const auto& item : items_) {
+  for (auto& item : items_) {
     if (item.category != ItemCategory::ChampionSkin) continue;
     const std::int64_t id = item.item_id;
     OwnedSkin entry;
@@ -248,7 +282,7 @@ void CollectionBuilder::build_skins() {
       entry.name = skin.name;
       entry.rarity = normalize_rarity(skin.rarity);
       entry.is_legacy = skin.is_legacy;
-      set_skin_images(entry, skin);
+      set_skin_images(entry, images(skin));
       made = true;
     } else if (const auto c = chroma_by_id.find(id); c != chroma_by_id.end()) {
       const GameDataChroma& chroma = *c->second.first;
@@ -259,8 +293,7 @@ void CollectionBuilder::build_skins() {
       entry.is_chroma = true;
       entry.parent_skin_id = low32(parent.id);
       entry.chroma_colors = chroma.colors;
-      set_skin_images(entry, parent);
-      entry.tile_url = asset(chroma.chroma_path ? chroma.chroma_path : parent.tile_path);
+      set_chroma_images(entry, images(parent), chroma);
       made = true;
     } else if (id >= CLASSIC_SKIN_ID_BASE) {
       const std::int64_t base = id - CLASSIC_SKIN_ID_BASE;
@@ -271,7 +304,7 @@ void CollectionBuilder::build_skins() {
         entry.name = skin.name + " (Classic)";
         entry.rarity = normalize_rarity(skin.rarity);
         entry.is_legacy = skin.is_legacy;
-        set_skin_images(entry, skin);
+        set_skin_images(entry, images(skin));
         made = true;
       }
     }
@@ -284,7 +317,9 @@ void CollectionBuilder::build_skins() {
     entry.skin_id = low32(id);
     entry.champion_id = champion_of_skin(id);
     entry.special = classify_special_skin(entry.rarity, entry.name);
-    entry.purchase_date = item.purchase_date;
+    // Nothing after this step reads the date of a skin item: the kept items and the cosmetics
+    // are of other categories.
+    entry.purchase_date = std::move(item.purchase_date);
     entry.ownership_type = item.ownership_type;
     entry.owned = item.ownership_type == OwnershipType::Owned;
     owned.push_back(std::move(entry));
@@ -309,12 +344,13 @@ void CollectionBuilder::build_skins() {
     e.rarity = normalize_rarity(skin.rarity);
     e.special = classify_special_skin(e.rarity, e.name);
     e.is_legacy = skin.is_legacy;
-    set_skin_images(e, skin);
     if (chroma) {
       e.is_chroma = true;
       e.parent_skin_id = low32(skin.id);
       e.chroma_colors = chroma->colors;
-      if (chroma->chroma_path) e.tile_url = rewrite_asset_url(*chroma->chroma_path);
+      set_chroma_images(e, images(skin), *chroma);
+    } else {
+      set_skin_images(e, images(skin));
     }
     e.ownership_type = OwnershipType::Unknown;
     catalog.push_back(std::move(e));
@@ -467,9 +503,12 @@ void CollectionBuilder::build_summary() {
 }
 
 void CollectionBuilder::build_items_and_icons() {
+  // The kept items leave items_: only champion items are read after this step.
   std::vector<InventoryItem> kept;
-  for (const auto& item : items_) {
-    if (item.ownership_type == OwnershipType::Owned && item.category >= ItemCategory::ChampionSkinChroma) kept.push_back(item);
+  for (auto& item : items_) {
+    if (item.ownership_type == OwnershipType::Owned && item.category >= ItemCategory::ChampionSkinChroma) {
+      kept.push_back(std::move(item));
+    }
   }
   indirect_stable_sort(kept, [](const InventoryItem& a, const InventoryItem& b) {
     const int d = compare_dates_desc(a.purchase_date, b.purchase_date);
@@ -486,11 +525,12 @@ void CollectionBuilder::build_items_and_icons() {
     out_.icons.push_back({low32(item.item_id), title_of(item.item_id), item.purchase_date, true, std::nullopt});
     owned_icon_ids.insert(low32(item.item_id));
   }
+  // Each title is taken once here, and the titles are not read again.
   std::vector<OwnedIcon> others;
   others.reserve(icon_titles_.size());
-  for (const auto& [id, title] : icon_titles_) {
+  for (auto& [id, title] : icon_titles_) {
     if (id < 0 || owned_icon_ids.count(low32(id))) continue;
-    others.push_back({low32(id), title.empty() ? "Icon " + format_id(id) : title, std::nullopt, false, std::nullopt});
+    others.push_back({low32(id), title.empty() ? "Icon " + format_id(id) : std::move(title), std::nullopt, false, std::nullopt});
   }
   std::sort(others.begin(), others.end(), [](const OwnedIcon& a, const OwnedIcon& b) { return a.icon_id > b.icon_id; });
   out_.icons.reserve(out_.icons.size() + others.size());

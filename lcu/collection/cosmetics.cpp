@@ -1,5 +1,6 @@
 #include "lcu/collection/cosmetics.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <unordered_set>
 #include <utility>
@@ -155,8 +156,16 @@ std::optional<std::string> rewrite_asset_url(std::string_view path) {
       path.substr(0, ASSET_PATH_PREFIX.size()) != ASSET_PATH_PREFIX) {
     return std::nullopt;
   }
-  std::string url(ASSET_MIRROR_PREFIX);
-  url += lower_full(path.substr(ASSET_PATH_PREFIX.size()));
+  const std::string_view rest = path.substr(ASSET_PATH_PREFIX.size());
+  const bool ascii = std::all_of(rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return std::string(ASSET_MIRROR_PREFIX) + lower_full(rest);
+  // The common case in one allocation: thousands of these are made per collection.
+  std::string url;
+  url.reserve(ASSET_MIRROR_PREFIX.size() + rest.size());
+  url.append(ASSET_MIRROR_PREFIX).append(rest);
+  for (auto c = url.begin() + static_cast<std::ptrdiff_t>(ASSET_MIRROR_PREFIX.size()); c != url.end(); ++c) {
+    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+  }
   return url;
 }
 

@@ -30,6 +30,23 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+// Whether `text` holds `lower` (lower-case ASCII) with any case of its ASCII letters, without
+// making a lowered copy: every skin's name is asked.
+bool contains_ascii_caseless(std::string_view text, std::string_view lower) {
+  if (lower.size() > text.size()) return false;
+  for (std::size_t at = 0; at + lower.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < lower.size()) {
+      char c = text[at + i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != lower[i]) break;
+      ++i;
+    }
+    if (i == lower.size()) return true;
+  }
+  return false;
+}
+
 // A JSON integer of at least 0 that fits 32 bits. Larger costs are refused: cutting them to
 // their low 32 bits would turn an absurd price into a plausible one.
 std::optional<std::uint32_t> cost_amount(const nlohmann::json& v) {
@@ -202,7 +219,7 @@ std::optional<Price> estimate_skin_price(std::string_view rarity, bool is_chroma
 }
 
 std::optional<SpecialKind> classify_special_skin(std::string_view rarity, std::string_view name) {
-  if (ascii_lower(name).find("prestige") != std::string::npos) return SpecialKind::Prestige;
+  if (contains_ascii_caseless(name, "prestige")) return SpecialKind::Prestige;
   if (rarity == "mythic") return SpecialKind::Mythic;
   if (rarity == "exalted") return SpecialKind::Exalted;
   if (rarity == "transcendent") return SpecialKind::Transcendent;
