@@ -1,5 +1,6 @@
 #include "lcu/collection/collection_fetch.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,7 +58,8 @@ Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) 
   auto items = fetch_inventory(client);
   if (!items) return fail(CollectionError{std::move(items.error())});
 
-  CollectionBuilder builder;
+  auto owned_builder = std::make_unique<CollectionBuilder>();
+  CollectionBuilder& builder = *owned_builder;
   builder.on_inventory(std::move(*items));
   // The skin table decides whether the champion inventory is wanted: read it right away.
   builder.on_skins_json(text_of(get_text(client, std::string(kAssets) + "skins.json")));
@@ -144,7 +146,11 @@ Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) 
         });
   }
   answers.wait();
-  return builder.finish();
+  Collection collection = builder.finish();
+  // What the builder still holds (the skin table, the inventory, the lookup sets) takes
+  // milliseconds to free: a reader thread frees it while the caller goes on.
+  ReaderPool::shared().post(Job([spent = std::move(owned_builder)] {}));
+  return collection;
 }
 
 }  // namespace lcu::collection
