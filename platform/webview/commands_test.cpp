@@ -179,6 +179,7 @@ TEST(Resolver, TextAnswersTravelOnlyWhenTheyAreJson) {
       {"{\"a\":1", false},
       {"{\"a\":1} {}", false},
       {"[1,]", false},
+      {"\"a\tb\"", false},  // a raw control character in a string
       {"\"\xff\"", false},  // not UTF-8
       {std::string("[1]\0junk", 9), false},
   };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <simdjson.h>
+
 #include "lcu/util/fatal.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "platform/webview/args.hpp"
@@ -31,12 +33,24 @@ void Resolver::send(Answer answer) {
   sink(std::move(answer));
 }
 
+namespace {
+
+// Whether a text answer is JSON, checked before it travels (the page could not read it else).
+// Answers run to megabytes (a collection): simdjson goes through them in milliseconds, where
+// nlohmann's lexer takes tens. Its parser here is the call's own, so that its buffers (about
+// ten times the text) go back at once instead of staying in a pool. A text it refuses gets the
+// reader's verdict: numbers beyond 64 bits, for one, are JSON all the same.
+bool is_json(std::string& text) {
+  text.reserve(text.size() + simdjson::SIMDJSON_PADDING);  // read in place
+  simdjson::dom::parser parser;
+  if (parser.parse(text.data(), text.size(), false).error() == simdjson::SUCCESS) return true;
+  return lcu::json::read<lcu::json::AnyValue>(text).has_value();
+}
+
+}  // namespace
+
 void Resolver::resolve(JsonText json) {
-  // Checked by the simdjson-based reader: answers run to megabytes (a collection), which
-  // nlohmann's lexer takes tens of milliseconds to go through. Padding behind the text lets the
-  // reader work in place.
-  json.text.reserve(json.text.size() + lcu::json::kReadPadding);
-  if (!lcu::json::read<lcu::json::AnyValue>(json.text)) {
+  if (!is_json(json.text)) {
     send({false, "Command " + command_ + " answered with text that is not JSON"});
     return;
   }
