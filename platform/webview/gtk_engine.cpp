@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "lcu/util/fatal.hpp"
@@ -203,31 +204,36 @@ class GtkEngine final : public Engine {
       auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
       Resolver resolver(
           [self, held_reply, context](Answer answer) {
-            self->dispatch([self, held_reply, context, answer = std::move(answer)] {
-              std::string envelope;
-              if (answer.ok) {
-                envelope = "{\"ok\":true,\"value\":";
-                append_ascii_json(envelope, answer.text);
-                envelope += "}";
-              } else {
-                envelope = "{\"ok\":false,\"error\":" +
-                           nlohmann::json(answer.text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
-                           "}";
-              }
+            // The reply's text is made where the answer comes from, often a worker thread: the
+            // main thread only hands it to WebKit.
+            auto envelope = std::make_unique<std::string>();
+            if (answer.ok) {
+              *envelope = "{\"ok\":true,\"value\":";
+              append_ascii_json(*envelope, answer.text);
+              *envelope += "}";
+            } else {
+              *envelope = "{\"ok\":false,\"error\":" +
+                          nlohmann::json(answer.text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
+                          "}";
+            }
+            const bool large = answer.text.size() >= kLargeAnswer;
+            answer = Answer{};  // megabytes for a collection: not kept until the main thread runs
+            GBytes* bytes = g_bytes_new_with_free_func(envelope->data(), envelope->size(),
+                                                       [](gpointer p) { delete static_cast<std::string*>(p); },
+                                                       envelope.get());
+            envelope.release();  // the bytes own it now
+            self->dispatch([self, held_reply, context, bytes, large] {
               // One string, which the page's bridge script parses: building the value here would
               // make WebKit copy it into the page property by property, seconds for a collection.
               // Made from bytes: that way an ASCII text becomes a one-byte string directly, where
               // jsc_value_new_string widens it to UTF-16 first (megabytes more to write and copy).
-              auto* text = new std::string(std::move(envelope));
-              GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                                         [](gpointer p) { delete static_cast<std::string*>(p); }, text);
               JSCValue* v = jsc_value_new_string_from_bytes(context, bytes);
               g_bytes_unref(bytes);
               webkit_script_message_reply_return_value(held_reply, v);
               if (v) g_object_unref(v);
               webkit_script_message_reply_unref(held_reply);
               g_object_unref(context);
-              if (answer.text.size() >= kLargeAnswer) self->trim_heap_soon();
+              if (large) self->trim_heap_soon();
             });
           },
           "");
