@@ -1,6 +1,7 @@
 // The build half of the collection fetch: answers in, Collection out, no I/O.
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -30,6 +31,17 @@ int compare_dates_desc(const std::optional<std::string>& a, const std::optional<
   if (a) return -1;
   if (b) return 1;
   return 0;
+}
+
+// The sort key of skins and kept items: newest first, then by id.
+struct DatedKey {
+  const std::optional<std::string>* date;
+  std::int64_t id;
+};
+
+bool newest_then_id(const DatedKey& a, const DatedKey& b) {
+  const int d = compare_dates_desc(*a.date, *b.date);
+  return d != 0 ? d < 0 : a.id < b.id;
 }
 
 bool is_game_data_category(ItemCategory c) {
@@ -119,6 +131,30 @@ constexpr auto json_record(json::For<ChampionInventoryEntry>) {
   return json::record<ChampionInventoryEntry>("ChampionInventoryEntry",
                                               json::field("skins", &ChampionInventoryEntry::skins));
 }
+
+// Table entries by id, found by binary search: a few thousand entries are looked up once or
+// twice each, which a node-based map pays for with an allocation per entry. Entries are added
+// in table order; of an id added more than once the last one counts.
+template <class Value>
+class IdIndex {
+ public:
+  explicit IdIndex(std::size_t expected) { entries_.reserve(expected); }
+  void add(std::int64_t id, Value value) { entries_.emplace_back(id, value); }
+  // After the last add.
+  void seal() {
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+  }
+  const Value* find(std::int64_t id) const {
+    const auto after = std::upper_bound(entries_.begin(), entries_.end(), id,
+                                        [](std::int64_t v, const Entry& e) { return v < e.first; });
+    if (after == entries_.begin() || std::prev(after)->first != id) return nullptr;
+    return &std::prev(after)->second;
+  }
+
+ private:
+  using Entry = std::pair<std::int64_t, Value>;
+  std::vector<Entry> entries_;
+};
 
 struct CosmeticKey {
   ItemCategory category;
@@ -260,33 +296,35 @@ void CollectionBuilder::build_skins() {
   if (skins_built_) return;
   skins_built_ = true;
 
-  std::unordered_map<std::int64_t, const GameDataSkin*> skin_by_id;
-  std::unordered_map<std::int64_t, std::pair<const GameDataChroma*, const GameDataSkin*>> chroma_by_id;
-  skin_by_id.reserve(table_.size());
-  chroma_by_id.reserve(table_.size() * 3);
+  IdIndex<const GameDataSkin*> skin_by_id(table_.size());
+  IdIndex<std::pair<const GameDataChroma*, const GameDataSkin*>> chroma_by_id(table_.size() * 4);
   for (const auto& [key, skin] : table_) {
-    skin_by_id.insert_or_assign(skin.id, &skin);
-    for (const auto& chroma : skin.chromas) chroma_by_id.insert_or_assign(chroma.id, std::make_pair(&chroma, &skin));
+    skin_by_id.add(skin.id, &skin);
+    for (const auto& chroma : skin.chromas) chroma_by_id.add(chroma.id, std::make_pair(&chroma, &skin));
   }
+  skin_by_id.seal();
+  chroma_by_id.seal();
 
   SkinImageCache images(table_.size());
   std::vector<OwnedSkin> owned;
+  owned.reserve(static_cast<std::size_t>(std::count_if(
+      items_.begin(), items_.end(), [](const InventoryItem& item) { return item.category == ItemCategory::ChampionSkin; })));
   for (auto& item : items_) {
     if (item.category != ItemCategory::ChampionSkin) continue;
     const std::int64_t id = item.item_id;
     OwnedSkin entry;
     bool made = false;
-    if (const auto s = skin_by_id.find(id); s != skin_by_id.end()) {
-      const GameDataSkin& skin = *s->second;
+    if (const auto* const s = skin_by_id.find(id)) {
+      const GameDataSkin& skin = **s;
       if (skin.is_base) continue;
       entry.name = skin.name;
       entry.rarity = normalize_rarity(skin.rarity);
       entry.is_legacy = skin.is_legacy;
       set_skin_images(entry, images(skin));
       made = true;
-    } else if (const auto c = chroma_by_id.find(id); c != chroma_by_id.end()) {
-      const GameDataChroma& chroma = *c->second.first;
-      const GameDataSkin& parent = *c->second.second;
+    } else if (const auto* const c = chroma_by_id.find(id)) {
+      const GameDataChroma& chroma = *c->first;
+      const GameDataSkin& parent = *c->second;
       entry.name = chroma.name.empty() ? parent.name + " (Chroma)" : chroma.name;
       entry.rarity = normalize_rarity(parent.rarity);
       entry.is_legacy = parent.is_legacy;
@@ -297,9 +335,9 @@ void CollectionBuilder::build_skins() {
       made = true;
     } else if (id >= CLASSIC_SKIN_ID_BASE) {
       const std::int64_t base = id - CLASSIC_SKIN_ID_BASE;
-      if (chroma_by_id.count(base) && owned_skin_ids_.count(base)) continue;
-      if (const auto s = skin_by_id.find(base); s != skin_by_id.end()) {
-        const GameDataSkin& skin = *s->second;
+      if (chroma_by_id.find(base) && owned_skin_ids_.count(base)) continue;
+      if (const auto* const s = skin_by_id.find(base)) {
+        const GameDataSkin& skin = **s;
         if (owned_skin_ids_.count(skin.id) || skin.is_base) continue;
         entry.name = skin.name + " (Classic)";
         entry.rarity = normalize_rarity(skin.rarity);
@@ -324,19 +362,18 @@ void CollectionBuilder::build_skins() {
     entry.owned = item.ownership_type == OwnershipType::Owned;
     owned.push_back(std::move(entry));
   }
-  indirect_stable_sort(owned, [](const OwnedSkin& a, const OwnedSkin& b) {
-    const int d = compare_dates_desc(a.purchase_date, b.purchase_date);
-    return d != 0 ? d < 0 : a.skin_id < b.skin_id;
-  });
+  indirect_stable_sort_by_key(
+      owned, [](const OwnedSkin& s) { return DatedKey{&s.purchase_date, s.skin_id}; }, newest_then_id);
 
-  std::unordered_set<std::uint32_t> excluded;
+  std::vector<std::uint32_t> excluded;
   excluded.reserve(owned.size());
-  for (const auto& e : owned) excluded.insert(e.skin_id);
+  for (const auto& e : owned) excluded.push_back(e.skin_id);
+  std::sort(excluded.begin(), excluded.end());
 
   std::vector<OwnedSkin> catalog;
   catalog.reserve(table_.size() * 4);
   auto add_catalog_skin = [&](std::int64_t id, std::string name, const GameDataSkin& skin, const GameDataChroma* chroma) {
-    if (excluded.count(low32(id))) return;
+    if (std::binary_search(excluded.begin(), excluded.end(), low32(id))) return;
     OwnedSkin e;
     e.skin_id = low32(id);
     e.champion_id = champion_of_skin(id);
@@ -362,7 +399,8 @@ void CollectionBuilder::build_skins() {
       add_catalog_skin(chroma.id, chroma.name.empty() ? skin.name + " (Chroma)" : chroma.name, skin, &chroma);
     }
   }
-  indirect_stable_sort(catalog, [](const OwnedSkin& a, const OwnedSkin& b) { return a.name < b.name; });
+  indirect_stable_sort_by_key(
+      catalog, [](const OwnedSkin& s) { return &s.name; }, [](const std::string* a, const std::string* b) { return *a < *b; });
 
   out_.skins = std::move(owned);
   out_.skins.reserve(out_.skins.size() + catalog.size());
@@ -422,12 +460,20 @@ void CollectionBuilder::finish_cosmetics() {
   for (auto& c : cosmetics) {
     if (c.name.empty()) c.name = "#" + format_id(c.item_id);
   }
-  indirect_stable_sort(cosmetics, [](const Cosmetic& a, const Cosmetic& b) {
-    if (a.category != b.category) return a.category < b.category;
-    if (a.owned != b.owned) return a.owned;
-    if (const int d = compare_dates_desc(a.purchase_date, b.purchase_date); d != 0) return d < 0;
-    return a.name < b.name;
-  });
+  struct Key {
+    ItemCategory category;
+    bool owned;
+    const std::optional<std::string>* date;
+    const std::string* name;
+  };
+  indirect_stable_sort_by_key(
+      cosmetics, [](const Cosmetic& c) { return Key{c.category, c.owned, &c.purchase_date, &c.name}; },
+      [](const Key& a, const Key& b) {
+        if (a.category != b.category) return a.category < b.category;
+        if (a.owned != b.owned) return a.owned;
+        if (const int d = compare_dates_desc(*a.date, *b.date); d != 0) return d < 0;
+        return *a.name < *b.name;
+      });
 }
 
 void CollectionBuilder::tie_skin_augments() {
@@ -510,10 +556,8 @@ void CollectionBuilder::build_items_and_icons() {
       kept.push_back(std::move(item));
     }
   }
-  indirect_stable_sort(kept, [](const InventoryItem& a, const InventoryItem& b) {
-    const int d = compare_dates_desc(a.purchase_date, b.purchase_date);
-    return d != 0 ? d < 0 : a.item_id < b.item_id;
-  });
+  indirect_stable_sort_by_key(
+      kept, [](const InventoryItem& item) { return DatedKey{&item.purchase_date, item.item_id}; }, newest_then_id);
 
   auto title_of = [&](std::int64_t id) {
     const auto t = icon_titles_.find(id);

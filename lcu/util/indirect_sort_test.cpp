@@ -52,5 +52,26 @@ TEST(IndirectStableSort, GivesExactlyTheOrderOfStdStableSort) {
   }
 }
 
+// The key the keyed sort compares: views into the row, as the collection's sorts make them.
+struct RowKey {
+  const std::optional<std::string>* date;
+  int key;
+};
+
+TEST(IndirectStableSort, ByKeyGivesExactlyTheOrderOfStdStableSort) {
+  const auto key_of = [](const Row& r) { return RowKey{&r.date, r.key}; };
+  const auto newest_key_first = [](const RowKey& a, const RowKey& b) {
+    return newest_first(Row{*a.date, a.key, 0, {}}, Row{*b.date, b.key, 0, {}});
+  };
+  for (const std::size_t n : {0u, 1u, 2u, 7u, 100u, 3000u}) {
+    SCOPED_TRACE(n);
+    std::vector<Row> expected = rows(n, static_cast<unsigned>(n) + 11);
+    std::vector<Row> got = expected;
+    std::stable_sort(expected.begin(), expected.end(), newest_first);
+    indirect_stable_sort_by_key(got, key_of, newest_key_first);
+    EXPECT_EQ(got, expected);
+  }
+}
+
 }  // namespace
 }  // namespace lcu
