@@ -13,7 +13,6 @@ using model::Game;
 using model::InventoryItem;
 using model::ItemCategory;
 using model::OwnershipType;
-using nlohmann::json;
 
 InventoryItem item(ItemCategory c, std::int64_t id, OwnershipType o = OwnershipType::Owned,
                    std::optional<std::string> date = std::nullopt) {
@@ -55,14 +54,14 @@ struct Built {
 };
 
 Built build(std::vector<InventoryItem> items, std::optional<std::string_view> skins = kSkins,
-            std::optional<json> champion_inventory = std::nullopt, bool* asked = nullptr) {
+            std::optional<nlohmann::json> champion_inventory = std::nullopt, bool* asked = nullptr) {
   CollectionBuilder b;
   b.on_inventory(std::move(items));
   b.on_skins_json(skins);
   if (asked) *asked = b.needs_champion_inventory();
   if (b.needs_champion_inventory() && champion_inventory) b.on_champion_inventory(*champion_inventory);
-  b.on_game_version(json("13.24.1"));
-  b.on_region_locale(json{{"locale", "de_DE"}});
+  b.on_game_version(nlohmann::json("13.24.1"));
+  b.on_region_locale(nlohmann::json{{"locale", "de_DE"}});
   b.on_summoner_icons(std::nullopt);
   b.on_champion_summary(std::nullopt);
   b.finish_game_data();
@@ -141,7 +140,7 @@ TEST(CollectionBuilder, OwnedSkinsNewestFirstThenById) {
 }
 
 TEST(CollectionBuilder, ChampionInventoryOnlyForUnexplainedSkins) {
-  const json champions = json::parse(R"([
+  const nlohmann::json champions = nlohmann::json::parse(R"([
     {"id":1,"skins":[
       {"id":1001,"name":"Other name","chromas":[{"id":1002,"name":"dup"},{"id":1009,"name":"New chroma"},{"id":1010,"name":"Unowned chroma"}]},
       {"id":1005,"name":"Newer skin","rarity":"kMythic","questSkinInfo":{"tiers":[{"id":1005},{"id":1006,"name":"Newer tier"}]}},
@@ -207,7 +206,7 @@ TEST(CollectionBuilder, ChampionInventoryReadFromTextMergesAsTheParsedValue) {
     by_value.on_inventory(items);
     by_value.on_skins_json(kSkins);
     ASSERT_TRUE(by_value.needs_champion_inventory());
-    by_value.on_champion_inventory(json::parse(text));
+    by_value.on_champion_inventory(nlohmann::json::parse(text));
 
     CollectionBuilder by_text;
     by_text.on_inventory(items);
@@ -241,14 +240,14 @@ TEST(CollectionBuilder, CosmeticsOwnershipOrderAndSummary) {
                   skin_item(1001), skin_item(1002), skin_item(266005)});
   b.on_skins_json(kSkins);
   b.on_game_version(std::nullopt);
-  b.on_region_locale(json{{"locale", 5}});
+  b.on_region_locale(nlohmann::json{{"locale", 5}});
   b.on_summoner_icons(std::nullopt);
   b.on_champion_summary(R"([{"id":103,"name":"Ahri","alias":"Ahri"},{"id":104,"name":"Graves","alias":"Graves"},
                             {"id":105,"name":"Aatrox","alias":"Aatrox"},{"id":-1,"name":"None","alias":"None"},
                             {"id":106,"name":"Jade","alias":"Jade"},{"id":107,"name":"X","alias":"Jade_X"}])");
-  b.on_game_data_file(ItemCategory::Emote, json::parse(R"([{"id":5,"name":"five"},{"id":6,"name":"six"},{"id":7,"name":"seven"},
+  b.on_game_data_file(ItemCategory::Emote, nlohmann::json::parse(R"([{"id":5,"name":"five"},{"id":6,"name":"six"},{"id":7,"name":"seven"},
                                                         {"id":8,"name":"eight"},{"id":9,"name":"Nine"},{"id":10,"name":"alpha"}])"));
-  b.on_game_data_file(ItemCategory::TftCompanion, json::parse(R"([{"itemId":3,"name":"c"}])"));
+  b.on_game_data_file(ItemCategory::TftCompanion, nlohmann::json::parse(R"([{"itemId":3,"name":"c"}])"));
   b.finish_game_data();
   const Collection c = b.finish();
 
@@ -299,7 +298,7 @@ TEST(CollectionBuilder, SkinAugmentsTieToSkinsByAssetPath) {
   b.on_inventory({item(ItemCategory::SkinAugment, 1)});
   b.on_skins_json(R"({"7005": {"id":7005,"name":"Nova Five","tilePath":"/lol-game-data/assets/v1/T/7005.jpg"}})");
   b.on_champion_summary(R"([{"id":7,"name":"Nova","alias":"NOVA"}])");
-  b.on_game_data_file(ItemCategory::SkinAugment, json::parse(R"([
+  b.on_game_data_file(ItemCategory::SkinAugment, nlohmann::json::parse(R"([
     {"itemId":1,"name":"Aug","p":"/lol-game-data/assets/Characters/Nobody/Skins/Skin01/x.png|ASSETS/Characters/Nova/Skins/Skin05/a.png"},
     {"itemId":1,"p":"characters/nova/skins/skin01"},
     {"itemId":2,"name":"Lost","p":"characters/nova/skins/skin09/x"},

@@ -13,19 +13,18 @@ namespace lcu::collection {
 namespace {
 
 using model::ItemCategory;
-using nlohmann::json;
 using ::testing::ElementsAre;
 
 const std::string kMirror(ASSET_MIRROR_PREFIX);
 
 using testsupport::game_data_text;
 
-json read_game_data(const std::string& name) { return json::parse(game_data_text(name)); }
+nlohmann::json parsed_game_data(const std::string& name) { return nlohmann::json::parse(game_data_text(name)); }
 
 // The cosmetics of a file's text, by both routes: from its parsed value and straight from the
 // text. They must agree.
 std::vector<Cosmetic> extract(ItemCategory category, const std::string& text) {
-  auto by_value = extract_cosmetics(category, json::parse(text));
+  auto by_value = extract_cosmetics(category, nlohmann::json::parse(text));
   const auto by_text = read_cosmetics_text(category, text);
   EXPECT_TRUE(by_text) << text;
   if (by_text) {
@@ -128,7 +127,7 @@ TEST(ExtractCosmetics, NonPositiveIdsAndRepeats) {
   });
   const auto first = extract_cosmetics(
       ItemCategory::TftCompanion,
-      json::parse(R"([{"itemId":12,"name":"first"},{"id":12,"name":"second"}])"));
+      nlohmann::json::parse(R"([{"itemId":12,"name":"first"},{"id":12,"name":"second"}])"));
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].name, "first");
 }
@@ -202,7 +201,7 @@ TEST(ExtractCosmetics, GenuineFilesPerKind) {
   };
   for (const auto& c : cases) {
     const std::string text = game_data_text(c.file);
-    ASSERT_EQ(json::parse(text).size(), c.elements) << c.file;
+    ASSERT_EQ(nlohmann::json::parse(text).size(), c.elements) << c.file;
     const auto cosmetics = extract(c.category, text);
     EXPECT_EQ(cosmetics.size(), c.cosmetics) << c.file;
     std::map<std::string, std::size_t> rarities;
@@ -216,7 +215,7 @@ TEST(ExtractCosmetics, GenuineFilesPerKind) {
     EXPECT_EQ(rarities, c.rarities) << c.file;
   }
 
-  const auto companions = extract_cosmetics(ItemCategory::TftCompanion, read_game_data("companions.json"));
+  const auto companions = extract_cosmetics(ItemCategory::TftCompanion, parsed_game_data("companions.json"));
   ASSERT_FALSE(companions.empty());
   EXPECT_EQ(companions[0].item_id, 13010);
   EXPECT_EQ(companions[0].name, "Beatmaker Ossia");
@@ -225,7 +224,7 @@ TEST(ExtractCosmetics, GenuineFilesPerKind) {
 
   // One emote's image path is exactly the asset prefix: it maps onto the bare mirror prefix.
   const auto emotes = extract_cosmetics(ItemCategory::Emote,
-                                        read_game_data("summoner-emotes.pt_BR.2023.json"));
+                                        parsed_game_data("summoner-emotes.pt_BR.2023.json"));
   ASSERT_FALSE(emotes.empty());
   EXPECT_EQ(emotes[0].item_id, 1);
   EXPECT_EQ(emotes[0].image_url, kMirror);
@@ -263,7 +262,7 @@ TEST(FirstNonemptyString, TakesTheFirstKeyHoldingText) {
       {R"("a")", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(first_nonempty_string(json::parse(c.value), keys), c.expected) << c.value;
+    EXPECT_EQ(first_nonempty_string(nlohmann::json::parse(c.value), keys), c.expected) << c.value;
   }
 }
 

@@ -12,9 +12,7 @@ namespace lcu::collection {
 namespace {
 
 using ::testing::HasSubstr;
-using nlohmann::json;
 
-std::string read_game_data(const std::string& name) { return testsupport::game_data_text(name); }
 
 GameDataSkin skin(std::int64_t id) {
   GameDataSkin s;
@@ -26,7 +24,7 @@ GameDataSkin skin(std::int64_t id) {
 // parsed value. Both must agree.
 Result<GameDataSkin, GameDataError> read_skin_both_ways(const std::string& skin_text) {
   auto by_text = parse_skins_json(R"({"k":)" + skin_text + "}");
-  auto by_value = convert_skin_value(json::parse(skin_text));
+  auto by_value = convert_skin_value(nlohmann::json::parse(skin_text));
   EXPECT_EQ(by_text.has_value(), by_value.has_value()) << skin_text;
   if (!by_text) return fail(by_text.error());
   EXPECT_EQ(by_text->at("k"), *by_value) << skin_text;
@@ -135,7 +133,7 @@ TEST(GameDataSkinReader, RepeatedMemberFailsOnlyTheTextRoute) {
   EXPECT_GT(by_text.error().line, 0u) << "the text route reports a position";
 
   // A parsed value kept the last occurrence.
-  const auto by_value = convert_skin_value(json::parse(text));
+  const auto by_value = convert_skin_value(nlohmann::json::parse(text));
   ASSERT_TRUE(by_value);
   EXPECT_EQ(by_value->id, 2);
 }
@@ -210,10 +208,10 @@ TEST(GameDataChampionFields, IdentifiesMembersCaseSensitively) {
   const Case cases[] = {{"id", 0}, {"name", 1}, {"alias", 2}, {"Alias", 3}, {"", 3}, {"roles", 3}};
   for (const auto& c : cases) EXPECT_EQ(identify_champion_field(c.key), c.index) << c.key;
 
-  const auto champion = convert_champion_value(json::parse(R"({"id":7,"alias":"Nova","x":1})"));
+  const auto champion = convert_champion_value(nlohmann::json::parse(R"({"id":7,"alias":"Nova","x":1})"));
   ASSERT_TRUE(champion);
   EXPECT_EQ(*champion, (GameDataChampion{7, "", "Nova"}));
-  EXPECT_FALSE(convert_champion_value(json::parse(R"({"id":"7"})")));
+  EXPECT_FALSE(convert_champion_value(nlohmann::json::parse(R"({"id":"7"})")));
 }
 
 TEST(GameDataRealDocuments, EveryGenuineListReads) {
@@ -223,22 +221,22 @@ TEST(GameDataRealDocuments, EveryGenuineListReads) {
   };
   const Case icon_files[] = {{"summoner-icons.json", 4599}};
   for (const auto& c : icon_files) {
-    const auto icons = parse_summoner_icons(read_game_data(c.file));
+    const auto icons = parse_summoner_icons(testsupport::game_data_text(c.file));
     ASSERT_TRUE(icons) << c.file << ": " << icons.error().message;
     EXPECT_EQ(icons->size(), c.count) << c.file;
   }
   const Case champion_files[] = {{"champion-summary.json", 174},
                                  {"champion-summary.pt_BR.2023.json", 166}};
   for (const auto& c : champion_files) {
-    const auto champions = parse_champion_summary(read_game_data(c.file));
+    const auto champions = parse_champion_summary(testsupport::game_data_text(c.file));
     ASSERT_TRUE(champions) << c.file << ": " << champions.error().message;
     EXPECT_EQ(champions->size(), c.count) << c.file;
     EXPECT_EQ(champions->front().id, -1) << c.file;
   }
-  const auto icons = parse_summoner_icons(read_game_data("summoner-icons.json"));
+  const auto icons = parse_summoner_icons(testsupport::game_data_text("summoner-icons.json"));
   ASSERT_TRUE(icons);
   EXPECT_EQ(icons->front(), (GameDataIcon{0, "Blue Minion Bruiser Icon"}));
-  const auto champions = parse_champion_summary(read_game_data("champion-summary.json"));
+  const auto champions = parse_champion_summary(testsupport::game_data_text("champion-summary.json"));
   ASSERT_TRUE(champions);
   EXPECT_EQ(champions->at(1), (GameDataChampion{1, "Annie", "Annie"}));
 }

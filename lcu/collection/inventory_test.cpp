@@ -9,7 +9,6 @@
 namespace lcu::model {
 namespace {
 
-using nlohmann::json;
 
 std::vector<std::int64_t> ids_of(const std::vector<InventoryItem>& items) {
   std::vector<std::int64_t> ids;
@@ -42,7 +41,7 @@ TEST(NormalizeInventory, AcceptsBothAnswerShapes) {
       {"white space around", " \n\t{\"a\":[{\"itemId\":1}]} \r\n", {1}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ids_of(normalize_inventory(json::parse(c.answer))), c.ids) << c.name;
+    EXPECT_EQ(ids_of(normalize_inventory(nlohmann::json::parse(c.answer))), c.ids) << c.name;
     const auto from_text = normalize_inventory_text(c.answer);
     ASSERT_TRUE(from_text) << c.name << ": " << from_text.error().message;
     EXPECT_EQ(ids_of(*from_text), c.ids) << c.name;
@@ -97,7 +96,7 @@ TEST(NormalizeInventory, SkipsUnreadableEntriesOneByOne) {
       {R"(null)", false},
   };
   for (const auto& c : cases) {
-    const json answer = json::array({json::parse(c.entry), json::parse(R"({"itemId":77})")});
+    const nlohmann::json answer = nlohmann::json::array({nlohmann::json::parse(c.entry), nlohmann::json::parse(R"({"itemId":77})")});
     const auto items = normalize_inventory(answer);
     ASSERT_EQ(items.size(), c.readable ? 2u : 1u) << c.entry;
     EXPECT_EQ(items.back().item_id, 77) << c.entry;
@@ -145,7 +144,7 @@ TEST(NormalizeInventory, MapsEveryInventoryTypeToCategoryAndGame) {
       {"", ItemCategory::Other, Game::Lol},
   };
   for (const auto& c : cases) {
-    const json answer = json::array({{{"itemId", 1}, {"inventoryType", c.type}}});
+    const nlohmann::json answer = nlohmann::json::array({{{"itemId", 1}, {"inventoryType", c.type}}});
     const auto items = normalize_inventory(answer);
     ASSERT_EQ(items.size(), 1u) << c.type;
     EXPECT_EQ(items[0].category, c.category) << c.type;
@@ -153,7 +152,7 @@ TEST(NormalizeInventory, MapsEveryInventoryTypeToCategoryAndGame) {
     EXPECT_EQ(items[0].inventory_type, c.type) << "kept unchanged";
   }
 
-  const auto missing = normalize_inventory(json::parse(R"([{"itemId":4}])"));
+  const auto missing = normalize_inventory(nlohmann::json::parse(R"([{"itemId":4}])"));
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0].category, ItemCategory::Other);
   EXPECT_EQ(missing[0].inventory_type, "");
@@ -182,7 +181,7 @@ TEST(NormalizeInventory, OwnershipFlagsComeBeforeTheText) {
        OwnershipType::Owned},
   };
   for (const auto& c : cases) {
-    const auto items = normalize_inventory(json::array({json::parse(c.entry)}));
+    const auto items = normalize_inventory(nlohmann::json::array({nlohmann::json::parse(c.entry)}));
     ASSERT_EQ(items.size(), 1u) << c.entry;
     EXPECT_EQ(items[0].ownership_type, c.expected) << c.entry;
   }
@@ -223,7 +222,7 @@ TEST(NormalizePurchaseDate, ReformatsOnlyUtcCompactTimestamps) {
 }
 
 TEST(NormalizeInventory, BuildsWholeItemsInEntryOrder) {
-  const json answer = json::parse(R"([
+  const nlohmann::json answer = nlohmann::json::parse(R"([
     {"itemId":13010,"inventoryType":"COMPANION","purchaseDate":"20231015T123456.000Z",
      "ownershipType":"OWNED","quantity":1,"expirationDate":null,"f2p":false,"rental":false,
      "loyalty":false,"loyaltySources":[]},
@@ -246,7 +245,7 @@ TEST(NormalizeInventory, BuildsWholeItemsInEntryOrder) {
   // A repeated member inside an entry keeps its last value, on both routes.
   const char* repeated = R"([{"itemId":"x","inventoryType":"EMOTE","itemId":5,"ownershipType":"OWNED"}])";
   const std::vector<InventoryItem> last = {{ItemCategory::Emote, Game::Lol, "EMOTE", 5, OwnershipType::Owned, std::nullopt}};
-  EXPECT_EQ(normalize_inventory(json::parse(repeated)), last);
+  EXPECT_EQ(normalize_inventory(nlohmann::json::parse(repeated)), last);
   EXPECT_EQ(normalize_inventory_text(repeated), last);
 }
 

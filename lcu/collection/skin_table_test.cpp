@@ -13,9 +13,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
-using nlohmann::json;
 
-std::string read_game_data(const std::string& name) { return testsupport::game_data_text(name); }
 
 std::vector<std::string> keys_of(const SkinTable& table) {
   std::vector<std::string> keys;
@@ -32,9 +30,9 @@ std::size_t chroma_count(const SkinTable& table) {
 
 // A table the way the collection fetch builds one from a champion's "skins" array.
 SkinTable table_from_champion_file(const std::string& name) {
-  const json champion = json::parse(read_game_data(name));
+  const nlohmann::json champion = nlohmann::json::parse(testsupport::game_data_text(name));
   SkinTable table;
-  for (const json& element : champion.at("skins")) {
+  for (const nlohmann::json& element : champion.at("skins")) {
     auto skin = convert_skin_value(element);
     EXPECT_TRUE(skin) << name;
     if (skin) insert_skin(table, format_id(skin->id), std::move(*skin));
@@ -120,7 +118,7 @@ TEST(InsertSkin, HandsBackTheReplacedSkin) {
 }
 
 GameDataSkin parse_skin(const char* text) {
-  auto skin = convert_skin_value(json::parse(text));
+  auto skin = convert_skin_value(nlohmann::json::parse(text));
   EXPECT_TRUE(skin) << text;
   return skin ? *skin : GameDataSkin{};
 }
@@ -193,7 +191,7 @@ TEST(SkinTableRealDocuments, GenuineSkinFilesReadWithTheirCounts) {
       {"skins.zh_CN.2020-11.json", 1296, 1966, 1298},
   };
   for (const auto& c : cases) {
-    auto table = parse_skins_json(read_game_data(c.file));
+    auto table = parse_skins_json(testsupport::game_data_text(c.file));
     ASSERT_TRUE(table) << c.file << ": " << table.error().message;
     EXPECT_EQ(table->size(), c.skins) << c.file;
     EXPECT_EQ(chroma_count(*table), c.chromas) << c.file;

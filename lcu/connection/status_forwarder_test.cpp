@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ConnectionStatus not_running(std::uint32_t retry) {
+ConnectionStatus status_not_running(std::uint32_t retry) {
   return ConnectionStatus{ConnectionStatus::NotRunning{retry}};
 }
 
@@ -79,12 +79,12 @@ TEST(StatusForwarder, StartingIsNeverSentAndEachChangeIsSentOnce) {
     ConnectionStatus connected{ConnectionStatus::Connected{
         51234, CredentialSource{CredentialSource::ProcessCommandLine{}},
         SummonerBrief{"Spieler", "EUW", 30, 4000}}};
-    tx.send(not_running(1000));
+    tx.send(status_not_running(1000));
     sink.wait_for_events(1);
-    tx.send(not_running(1000));  // unchanged: no event
+    tx.send(status_not_running(1000));  // unchanged: no event
     tx.send(connected);
     sink.wait_for_events(2);
-    EXPECT_EQ(sink.events(), (std::vector<Event>{status_event(not_running(1000)),
+    EXPECT_EQ(sink.events(), (std::vector<Event>{status_event(status_not_running(1000)),
                                                  status_event(connected)}));
     EXPECT_EQ(sink.events()[0].payload, R"({"state":"notRunning","retryInMs":1000})");
   }
@@ -96,16 +96,16 @@ TEST(StatusForwarder, QuickChangesReachASlowForwarderAsTheNewestValueOnly) {
   RecordingSink sink;
   sink.hold();
   auto forwarder = start_status_forwarder(sink, tx.subscribe());
-  tx.send(not_running(1000));
+  tx.send(status_not_running(1000));
   sink.wait_until_inside_emit();  // the forwarder is now busy with the first value
-  tx.send(not_running(2000));
-  tx.send(not_running(4000));
+  tx.send(status_not_running(2000));
+  tx.send(status_not_running(4000));
   tx.send(ConnectionStatus{ConnectionStatus::NotLoggedIn{51234, 8000}});
   sink.release();
   sink.wait_for_events(2);
   forwarder = {};  // stop and join: no further event may follow
   EXPECT_EQ(sink.events(),
-            (std::vector<Event>{status_event(not_running(1000)),
+            (std::vector<Event>{status_event(status_not_running(1000)),
                                 status_event(ConnectionStatus{
                                     ConnectionStatus::NotLoggedIn{51234, 8000}})}));
 }
@@ -118,12 +118,12 @@ TEST(StatusForwarder, AFailedEmissionDoesNotStopLaterOnes) {
     (throws ? sink.throw_on_ : sink.refuse_on_) = 0;
     sink.hold();
     auto forwarder = start_status_forwarder(sink, tx.subscribe());
-    tx.send(not_running(1000));
+    tx.send(status_not_running(1000));
     sink.wait_until_inside_emit();
-    tx.send(not_running(2000));
+    tx.send(status_not_running(2000));
     sink.release();
     sink.wait_for_events(1);
-    EXPECT_EQ(sink.events(), std::vector<Event>{status_event(not_running(2000))});
+    EXPECT_EQ(sink.events(), std::vector<Event>{status_event(status_not_running(2000))});
   }
 }
 
@@ -132,10 +132,10 @@ TEST(StatusForwarder, EndsWhenTheSenderIsGone) {
   RecordingSink sink;
   auto sender = std::make_optional(std::move(tx));
   std::thread forwarder([&sink, r = sender->subscribe()] { forward_status_events(sink, r); });
-  sender->send(not_running(1000));
+  sender->send(status_not_running(1000));
   sender.reset();  // closes the channel; the change before it is still forwarded
   forwarder.join();
-  EXPECT_EQ(sink.events(), std::vector<Event>{status_event(not_running(1000))});
+  EXPECT_EQ(sink.events(), std::vector<Event>{status_event(status_not_running(1000))});
 }
 
 }  // namespace

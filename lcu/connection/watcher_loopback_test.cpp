@@ -113,7 +113,7 @@ class CycleGate {
   std::vector<std::chrono::milliseconds> waits_;
 };
 
-class RecordingSink : public EventSink {
+class StatusLineSink : public EventSink {
  public:
   bool emit(std::string_view name, std::string_view payload) override {
     std::lock_guard lock(mutex_);
@@ -168,7 +168,7 @@ class WatcherLoopback : public ::testing::Test {
 
   ClientProcessTable processes_;
   CycleGate gate_;
-  RecordingSink sink_;
+  StatusLineSink sink_;
   LcuWatcher watcher_;
   std::jthread forwarder_;
   std::jthread thread_;

@@ -12,7 +12,6 @@
 namespace lcu::dump {
 namespace {
 
-using nlohmann::json;
 
 DumpSalt counting_salt() {
   DumpSalt salt;
@@ -32,18 +31,18 @@ TEST(CollectIdentifiers, SummonerThenSessionWithoutEmptyAndZero) {
   struct Case {
     std::string name;
     std::optional<Summoner> summoner;
-    std::optional<json> session;
+    std::optional<nlohmann::json> session;
     std::vector<std::string> ids;
   };
   Summoner unknown;  // nothing read: empty puuid, ids 0
   const std::vector<Case> cases = {
-      {"both", player(), json{{"puuid", "3a9e4c1b-2d7f"}, {"accountId", 98765}, {"summonerId", nullptr}, {"x", 1}},
+      {"both", player(), nlohmann::json{{"puuid", "3a9e4c1b-2d7f"}, {"accountId", 98765}, {"summonerId", nullptr}, {"x", 1}},
        {"3a9e4c1b-2d7f", "12345678", "98765", "3a9e4c1b-2d7f", "98765", "null"}},
       {"session only, members in fixed order", std::nullopt,
-       json{{"summonerId", "+42"}, {"puuid", ""}, {"accountId", 0}}, {"+42"}},
-      {"non-string members as compact JSON", std::nullopt, json{{"puuid", {{"a", 1}}}, {"accountId", 1.5}},
+       nlohmann::json{{"summonerId", "+42"}, {"puuid", ""}, {"accountId", 0}}, {"+42"}},
+      {"non-string members as compact JSON", std::nullopt, nlohmann::json{{"puuid", {{"a", 1}}}, {"accountId", 1.5}},
        {"{\"a\":1}", "1.5"}},
-      {"a session that is not an object", player(), json::array({"3a9e4c1b-2d7f"}),
+      {"a session that is not an object", player(), nlohmann::json::array({"3a9e4c1b-2d7f"}),
        {"3a9e4c1b-2d7f", "12345678", "98765"}},
       {"an unreadable summoner", unknown, std::nullopt, {}},
       {"nothing", std::nullopt, std::nullopt, {}},
@@ -91,7 +90,7 @@ TEST(AnonymizeValue, IdentifyingKeysKnownNumbersAndTexts) {
   Anonymizer a = make_anonymizer(collect_identifiers(player(), std::nullopt), counting_salt());
   auto p = [&a](const std::string& text) { return pseudonymize_string(a, text); };
   // Parsed, as bodies are: non-negative integers read as unsigned, the others as signed or double.
-  json body = json::parse(R"({
+  nlohmann::json body = nlohmann::json::parse(R"({
       "accessToken": "<redacted-jwt>",
       "b_owner": 98765,
       "c_negative": -98765,
@@ -111,7 +110,7 @@ TEST(AnonymizeValue, IdentifyingKeysKnownNumbersAndTexts) {
   anonymize_value(a, body);
   // Numbers in the order first met: keys ascending ("3a9e..." < "98765" < "accessToken" < ...),
   // arrays by index, depth first.
-  const json expected = {
+  const nlohmann::json expected = {
       {"accessToken", p("<redacted-jwt>")},
       {"b_owner", 900000001},
       {"c_negative", -98765},
@@ -136,9 +135,9 @@ TEST(AnonymizeValue, IdentifyingKeysKnownNumbersAndTexts) {
 
 TEST(AnonymizeValue, WithoutKnownIdentifiersOnlyIdentifyingKeysChange) {
   Anonymizer a = make_anonymizer(collect_identifiers(std::nullopt, std::nullopt), counting_salt());
-  json body = json::parse(R"({"accountId": 98765, "other": 98765, "text": "3a9e4c1b-2d7f", "3a9e4c1b-2d7f": 1})");
+  nlohmann::json body = nlohmann::json::parse(R"({"accountId": 98765, "other": 98765, "text": "3a9e4c1b-2d7f", "3a9e4c1b-2d7f": 1})");
   anonymize_value(a, body);
-  EXPECT_EQ(body, (json{{"accountId", 900000001}, {"other", 98765}, {"text", "3a9e4c1b-2d7f"}, {"3a9e4c1b-2d7f", 1}}));
+  EXPECT_EQ(body, (nlohmann::json{{"accountId", 900000001}, {"other", 98765}, {"text", "3a9e4c1b-2d7f"}, {"3a9e4c1b-2d7f", 1}}));
 }
 
 TEST(ScrubIdentifiers, EveryOccurrenceInListOrderAlsoInsideEarlierPseudonyms) {

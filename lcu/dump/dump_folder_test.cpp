@@ -16,12 +16,11 @@
 namespace lcu::dump {
 namespace {
 
-using nlohmann::json;
 using namespace std::chrono_literals;
 
-const std::string kRedacted(kRedactedJwt);
+const std::string kRedactedSessionJwt(kRedactedJwt);
 // header {"alg":"none"}, payload {"sub":"p"}, signature "sig"
-const std::string kToken = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJwIn0.c2ln";
+const std::string kSessionJwt = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJwIn0.c2ln";
 
 EndpointResult answer(std::string id, std::uint16_t status, std::string body,
                       EndpointGroup group = EndpointGroup::Meta, std::chrono::nanoseconds elapsed = 12ms) {
@@ -71,8 +70,8 @@ TEST_F(DumpFolder, EachKindOfResultGivesItsEntryAndFile) {
   for (int i = 0; i < 200; ++i) deep += "]";
   const auto manifest = write_all({
       answer("a.empty", 204, ""),
-      answer("b.not-found", 404, R"({"token":")" + kToken + R"(","message":"gone"})"),
-      answer("c.html", 200, "<p>Bearer " + kToken + "</p>\n"),
+      answer("b.not-found", 404, R"({"token":")" + kSessionJwt + R"(","message":"gone"})"),
+      answer("c.html", 200, "<p>Bearer " + kSessionJwt + "</p>\n"),
       answer("d.latin1", 200, "caf\xe9"),
       failure("e.refused", LcuError::Http{"Connection refused"}),
       answer("f.deep", 200, deep),
@@ -94,17 +93,17 @@ TEST_F(DumpFolder, EachKindOfResultGivesItsEntryAndFile) {
   EXPECT_EQ(manifest.entries, expected);
 
   EXPECT_EQ(file("a.empty.json"), "null");
-  EXPECT_EQ(file("b.not-found.json"), "{\n  \"message\": \"gone\",\n  \"token\": \"" + kRedacted + "\"\n}");
+  EXPECT_EQ(file("b.not-found.json"), "{\n  \"message\": \"gone\",\n  \"token\": \"" + kRedactedSessionJwt + "\"\n}");
   // Text bodies lose their tokens too, without a finding.
-  EXPECT_EQ(file("c.html.txt"), "<p>Bearer " + kRedacted + "</p>\n");
+  EXPECT_EQ(file("c.html.txt"), "<p>Bearer " + kRedactedSessionJwt + "</p>\n");
   EXPECT_EQ(file("d.latin1.txt"), "caf\xEF\xBF\xBD");
   EXPECT_EQ(file("f.deep.txt"), deep);
   EXPECT_EQ(file("h.server.json"), "\"down\"");
   ASSERT_EQ(manifest.jwt.size(), 1u);
   EXPECT_EQ(manifest.jwt[0].endpoint, "b.not-found");
   EXPECT_EQ(manifest.jwt[0].json_path, "$.token");
-  EXPECT_EQ(manifest.jwt[0].header, (json{{"alg", "none"}}));
-  EXPECT_EQ(manifest.jwt[0].claims, (json{{"sub", {{"type", "string"}}}}));
+  EXPECT_EQ(manifest.jwt[0].header, (nlohmann::json{{"alg", "none"}}));
+  EXPECT_EQ(manifest.jwt[0].claims, (nlohmann::json{{"sub", {{"type", "string"}}}}));
   EXPECT_EQ(manifest.jwt[0].signature_bytes, 3u);
   EXPECT_EQ(lcu::entry_names(dir.path()),
             (std::vector<std::string>{"a.empty.json", "b.not-found.json", "c.html.txt", "d.latin1.txt", "f.deep.txt",
@@ -136,23 +135,23 @@ TEST_F(DumpFolder, JsonFilesAreIndentedByTwoWithSortedKeysAndNoFinalLineFeed) {
 
 TEST_F(DumpFolder, OnlySuccessfulAnswersFeedTheInventoryTheRegionAndTheGameVersion) {
   auto item = [](const char* type, int id, const char* ownership) {
-    return json{{"inventoryType", type}, {"itemId", id}, {"ownershipType", ownership}, {"purchaseDate", nullptr}};
+    return nlohmann::json{{"inventoryType", type}, {"itemId", id}, {"ownershipType", ownership}, {"purchaseDate", nullptr}};
   };
   const auto inv = EndpointGroup::Inventory;
   const auto manifest = write_all({
-      answer("inventory.a", 200, json::array({item("EMOTE", 1, "OWNED"), item("EMOTE", 2, "RENTED")}).dump(), inv),
+      answer("inventory.a", 200, nlohmann::json::array({item("EMOTE", 1, "OWNED"), item("EMOTE", 2, "RENTED")}).dump(), inv),
       // A later id wins, and within one answer the later of two equal items.
       answer("inventory.b", 200,
-             json{{"x", {item("EMOTE", 1, "LOYALTY"), item("WARD_SKIN", 3, "OWNED"), item("WARD_SKIN", 3, "F2P")}}}
+             nlohmann::json{{"x", {item("EMOTE", 1, "LOYALTY"), item("WARD_SKIN", 3, "OWNED"), item("WARD_SKIN", 3, "F2P")}}}
                  .dump(),
              inv),
-      answer("inventory.c", 404, json::array({item("EMOTE", 9, "OWNED")}).dump(), inv),
-      answer("meta.c-not-inventory", 200, json::array({item("EMOTE", 8, "OWNED")}).dump()),
+      answer("inventory.c", 404, nlohmann::json::array({item("EMOTE", 9, "OWNED")}).dump(), inv),
+      answer("meta.c-not-inventory", 200, nlohmann::json::array({item("EMOTE", 8, "OWNED")}).dump()),
       answer("meta.game-version", 200, "\"14.1.1\""),
-      answer("meta.region-locale", 200, R"({"region":"BR","note":"Bearer )" + kToken + R"("})"),
+      answer("meta.region-locale", 200, R"({"region":"BR","note":"Bearer )" + kSessionJwt + R"("})"),
   });
   EXPECT_EQ(file("normalized.inventory.json"),
-            json::array({{{"category", "EMOTE"}, {"game", "LOL"}, {"inventoryType", "EMOTE"}, {"itemId", 1},
+            nlohmann::json::array({{{"category", "EMOTE"}, {"game", "LOL"}, {"inventoryType", "EMOTE"}, {"itemId", 1},
                           {"ownershipType", "LOYALTY"}, {"purchaseDate", nullptr}},
                          {{"category", "EMOTE"}, {"game", "LOL"}, {"inventoryType", "EMOTE"}, {"itemId", 2},
                           {"ownershipType", "RENTED"}, {"purchaseDate", nullptr}},
@@ -164,7 +163,7 @@ TEST_F(DumpFolder, OnlySuccessfulAnswersFeedTheInventoryTheRegionAndTheGameVersi
                                                {model::ItemCategory::Emote, model::Game::Lol, 0, 2}}));
   EXPECT_EQ(manifest.game_version, "14.1.1");
   // The region as answered, but no token in it.
-  EXPECT_EQ(manifest.region, (json{{"region", "BR"}, {"note", "Bearer " + kRedacted}}));
+  EXPECT_EQ(manifest.region, (nlohmann::json{{"region", "BR"}, {"note", "Bearer " + kRedactedSessionJwt}}));
 
   DumpFolderWriter writer(dir.path(), false, anonymizer);
   for (const auto& r : {answer("meta.game-version", 200, "14"), answer("meta.region-locale", 500, "{\"region\":\"BR\"}")}) {
@@ -183,19 +182,19 @@ TEST_F(DumpFolder, TheManifestIsTheLastFileWithSortedKeysAtEveryLevel) {
       write_all({answer("meta.game-version", 200, "\"14.1.1\""), failure("z.none", LcuError::Message{"no summoner"})},
                 false, offline_client(CredentialSource{CredentialSource::Lockfile{"/home/ana/lockfile"}}));
   const std::string text = file("manifest.json");
-  const json value = json::parse(text);
+  const nlohmann::json value = nlohmann::json::parse(text);
   EXPECT_EQ(text, value.dump(2));
   EXPECT_EQ(value.at("schema"), "lol-trovanta.raw-dump/1");
   EXPECT_EQ(value.at("toolVersion"), "9.9.9");
   EXPECT_EQ(value.at("anonymized"), false);
-  EXPECT_EQ(value.at("credentialSource"), (json{{"kind", "lockfile"}, {"path", "/home/ana/lockfile"}}));
+  EXPECT_EQ(value.at("credentialSource"), (nlohmann::json{{"kind", "lockfile"}, {"path", "/home/ana/lockfile"}}));
   EXPECT_EQ(value.at("tlsPeer"), nullptr);  // no certificate seen
   EXPECT_EQ(value.at("gameVersion"), "14.1.1");
   EXPECT_EQ(value.at("region"), nullptr);
-  EXPECT_EQ(value.at("inventorySummary"), json::array());
-  EXPECT_EQ(value.at("jwt"), json::array());
+  EXPECT_EQ(value.at("inventorySummary"), nlohmann::json::array());
+  EXPECT_EQ(value.at("jwt"), nlohmann::json::array());
   EXPECT_EQ(value.at("entries"),
-            (json::array({{{"bytes", 8}, {"elapsedMs", 12}, {"error", nullptr}, {"file", "meta.game-version.json"},
+            (nlohmann::json::array({{{"bytes", 8}, {"elapsedMs", 12}, {"error", nullptr}, {"file", "meta.game-version.json"},
                            {"group", "meta"}, {"id", "meta.game-version"}, {"ok", true}, {"path", "/meta.game-version"},
                            {"shape", "string"}, {"status", 200}},
                           {{"bytes", 0}, {"elapsedMs", 0}, {"error", "no summoner"}, {"file", nullptr},
@@ -222,17 +221,17 @@ TEST_F(DumpFolder, AnonymizedPathsBodiesTextsAndLockfilePathButNotErrorsOrRegion
           failure("z.failed", LcuError::InvalidPath{"/x/puuid-123456"}, "/x/puuid-123456"),
       },
       true, client);
-  EXPECT_EQ(json::parse(file("collection.x.json")), (json{{"puuid", p("puuid-123456")}, {"summonerId", 900000001}}));
+  EXPECT_EQ(nlohmann::json::parse(file("collection.x.json")), (nlohmann::json{{"puuid", p("puuid-123456")}, {"summonerId", 900000001}}));
   EXPECT_EQ(manifest.entries[0].path, "/c/" + p("2847561") + "/x");
   EXPECT_EQ(file("t.text.txt"), "player " + p("puuid-123456") + " / " + p("2847561"));
   EXPECT_EQ(manifest.entries[4].path, "/x/" + p("puuid-123456"));
   EXPECT_EQ(manifest.entries[4].error, R"(invalid LCU path "/x/puuid-123456" (must start with '/', no host))");
-  EXPECT_EQ(manifest.region, (json{{"region", "puuid-123456"}}));
+  EXPECT_EQ(manifest.region, (nlohmann::json{{"region", "puuid-123456"}}));
   // The merged inventory is never pseudonymised; the body it came from is.
-  EXPECT_EQ(json::parse(file("normalized.inventory.json"))[0].at("itemId"), 2847561);
-  EXPECT_EQ(json::parse(file("inventory.y.json"))[0].at("itemId"), 900000001);
-  EXPECT_EQ(json::parse(file("manifest.json")).at("credentialSource"),
-            (json{{"kind", "lockfile"}, {"path", R"(C:\Users\<user>\Riot\lockfile)"}}));
+  EXPECT_EQ(nlohmann::json::parse(file("normalized.inventory.json"))[0].at("itemId"), 2847561);
+  EXPECT_EQ(nlohmann::json::parse(file("inventory.y.json"))[0].at("itemId"), 900000001);
+  EXPECT_EQ(nlohmann::json::parse(file("manifest.json")).at("credentialSource"),
+            (nlohmann::json{{"kind", "lockfile"}, {"path", R"(C:\Users\<user>\Riot\lockfile)"}}));
   EXPECT_TRUE(manifest.anonymized);
 }
 

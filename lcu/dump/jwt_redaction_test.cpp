@@ -13,7 +13,6 @@
 namespace lcu::dump {
 namespace {
 
-using nlohmann::json;
 
 std::string b64url(const std::string& bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
@@ -23,17 +22,17 @@ std::string b64url(const std::string& bytes) {
   return out;
 }
 
-const json kHeader = {{"alg", "RS256"}, {"kid", "k1"}, {"typ", "JWT"}};
+const nlohmann::json kHeader = {{"alg", "RS256"}, {"kid", "k1"}, {"typ", "JWT"}};
 
-std::string token(const json& payload, const std::string& signature = std::string(5, '\x7f'),
-                  const json& header = kHeader) {
+std::string token(const nlohmann::json& payload, const std::string& signature = std::string(5, '\x7f'),
+                  const nlohmann::json& header = kHeader) {
   return b64url(header.dump()) + "." + b64url(payload.dump()) + "." + b64url(signature);
 }
 
 const std::string kToken = token({{"sub", "player-1"}, {"exp", 1700000000}});
 const std::string kOther = token({{"sub", "player-2"}});
 // Padding left on the first and last parts, which the shape test allows.
-const std::string kPadded = b64url(kHeader.dump()) + "==." + b64url(json{{"sub", "p"}}.dump()) + "." + b64url("s") + "==";
+const std::string kPadded = b64url(kHeader.dump()) + "==." + b64url(nlohmann::json{{"sub", "p"}}.dump()) + "." + b64url("s") + "==";
 
 TEST(JwtShape, OnlyThreeNonEmptyBase64urlPartsStartingWithTheHeaderMark) {
   struct Case {
@@ -87,7 +86,7 @@ TEST(Base64url, TrailingPaddingRemovedRemainderOneAndStrayBitsRefused) {
 }
 
 TEST(JwtFindings, ClaimsKeepTheTechnicalOnesAndDescribeTheRest) {
-  const json payload = {{"sub", "player"},
+  const nlohmann::json payload = {{"sub", "player"},
                         {"exp", 1700000000},
                         {"aud", {"a", "b"}},
                         {"iss", "https://issuer"},
@@ -95,20 +94,20 @@ TEST(JwtFindings, ClaimsKeepTheTechnicalOnesAndDescribeTheRest) {
                         {"Exp", 5},
                         {"profile", {{"name", "Ana"}, {"tags", {1, 2}}}},
                         {"list", {{{"b", 1}, {"a", 2}}, {{"c", 3}}}},
-                        {"empty", json::array()},
+                        {"empty", nlohmann::json::array()},
                         {"flag", true},
                         {"nothing", nullptr},
                         {"ratio", 0.5}};
-  json body = token(payload, std::string(256, 's'));
+  nlohmann::json body = token(payload, std::string(256, 's'));
   std::vector<JwtFinding> findings;
   redact_jwts(body, "account.login-session", "$", findings);
-  EXPECT_EQ(body, json(std::string(kRedactedJwt)));
+  EXPECT_EQ(body, nlohmann::json(std::string(kRedactedJwt)));
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].endpoint, "account.login-session");
   EXPECT_EQ(findings[0].json_path, "$");
   EXPECT_EQ(findings[0].header, kHeader);
   EXPECT_EQ(findings[0].signature_bytes, 256u);
-  const json expected = {
+  const nlohmann::json expected = {
       {"sub", {{"type", "string"}}},
       {"exp", 1700000000},
       {"aud", {"a", "b"}},
@@ -119,9 +118,9 @@ TEST(JwtFindings, ClaimsKeepTheTechnicalOnesAndDescribeTheRest) {
        {{"type", "object"},
         {"fields",
          {{"name", {{"type", "string"}}},
-          {"tags", {{"elementKeys", json::array()}, {"len", 2}, {"type", "array"}}}}}}},
+          {"tags", {{"elementKeys", nlohmann::json::array()}, {"len", 2}, {"type", "array"}}}}}}},
       {"list", {{"elementKeys", {"a", "b"}}, {"len", 2}, {"type", "array"}}},
-      {"empty", {{"elementKeys", json::array()}, {"len", 0}, {"type", "array"}}},
+      {"empty", {{"elementKeys", nlohmann::json::array()}, {"len", 0}, {"type", "array"}}},
       {"flag", {{"type", "bool"}}},
       {"nothing", {{"type", "null"}}},
       {"ratio", {{"type", "number"}}},
@@ -137,9 +136,9 @@ TEST(JwtFindings, WhatDecodesDecidesTheFindingNotTheReplacement) {
     std::uint64_t signature_bytes;
   };
   const std::string header = b64url(kHeader.dump());
-  const std::string payload = b64url(json{{"sub", "x"}}.dump());
+  const std::string payload = b64url(nlohmann::json{{"sub", "x"}}.dump());
   const std::vector<Case> cases = {
-      {"payload is an array", token(json::array({1, 2})), false, 0},
+      {"payload is an array", token(nlohmann::json::array({1, 2})), false, 0},
       {"payload is a string", token("claims"), false, 0},
       {"header is not JSON", "eyJub3QganNvbg." + payload + ".c2ln", false, 0},
       {"header does not decode", "eyJ." + payload + ".c2ln", false, 0},
@@ -150,10 +149,10 @@ TEST(JwtFindings, WhatDecodesDecidesTheFindingNotTheReplacement) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(is_jwt_shaped(c.text)) << c.name;
-    json body = {{"token", c.text}};
+    nlohmann::json body = {{"token", c.text}};
     std::vector<JwtFinding> findings;
     redact_jwts(body, "e", "$", findings);
-    EXPECT_EQ(body, (json{{"token", std::string(kRedactedJwt)}})) << c.name;
+    EXPECT_EQ(body, (nlohmann::json{{"token", std::string(kRedactedJwt)}})) << c.name;
     ASSERT_EQ(findings.size(), c.finding ? 1u : 0u) << c.name;
     if (c.finding) {
       EXPECT_EQ(findings[0].signature_bytes, c.signature_bytes) << c.name;
@@ -162,13 +161,13 @@ TEST(JwtFindings, WhatDecodesDecidesTheFindingNotTheReplacement) {
 }
 
 TEST(JwtWalk, PathsFollowTheWalkAndEveryTokenIsRecorded) {
-  json body = {{"accessToken", kToken},
+  nlohmann::json body = {{"accessToken", kToken},
                {"items", {{{"token", kOther}}, {{"token", kToken}}, "plain"}},
                {"nested", {{"deep", {{"list", {kToken}}}}}},
                {"a.b", kOther},
                {"count", 7},
                {"standard", "eyJa+.b/.c"}};
-  std::vector<JwtFinding> findings{JwtFinding{"earlier", "$", json(), json::object(), 0}};
+  std::vector<JwtFinding> findings{JwtFinding{"earlier", "$", nlohmann::json(), nlohmann::json::object(), 0}};
   redact_jwts(body, "account.chat-me", "$", findings);
   std::vector<std::string> paths;
   for (const auto& f : findings) paths.push_back(f.json_path);
@@ -178,7 +177,7 @@ TEST(JwtWalk, PathsFollowTheWalkAndEveryTokenIsRecorded) {
                                              "$.nested.deep.list[0]"}));
   EXPECT_EQ(findings[1].endpoint, "account.chat-me");
   const std::string r(kRedactedJwt);
-  EXPECT_EQ(body, (json{{"accessToken", r},
+  EXPECT_EQ(body, (nlohmann::json{{"accessToken", r},
                         {"items", {{{"token", r}}, {{"token", r}}, "plain"}},
                         {"nested", {{"deep", {{"list", {r}}}}}},
                         {"a.b", r},
@@ -187,7 +186,7 @@ TEST(JwtWalk, PathsFollowTheWalkAndEveryTokenIsRecorded) {
 }
 
 TEST(JwtWalk, TokensInsideTextsAndKeysAreCutOutWithoutFindings) {
-  json body = {{"authorization", "Bearer " + kToken},
+  nlohmann::json body = {{"authorization", "Bearer " + kToken},
                {"url", "https://x/cb#access_token=" + kToken + "&id_token=" + kOther},
                {kToken, 1},
                {"prefix " + kOther, {{"inner", "x"}}}};
@@ -195,7 +194,7 @@ TEST(JwtWalk, TokensInsideTextsAndKeysAreCutOutWithoutFindings) {
   redact_jwts(body, "e", "$", findings);
   EXPECT_TRUE(findings.empty());
   const std::string r(kRedactedJwt);
-  EXPECT_EQ(body, (json{{"authorization", "Bearer " + r},
+  EXPECT_EQ(body, (nlohmann::json{{"authorization", "Bearer " + r},
                         {"url", "https://x/cb#access_token=" + r + "&id_token=" + r},
                         {r, 1},
                         {"prefix " + r, {{"inner", "x"}}}}));
@@ -229,10 +228,10 @@ TEST(JwtText, EveryTokenRunIsReplacedInPlace) {
 }
 
 TEST(JwtText, StringsAndKeysOfAWholeValueWithoutFindings) {
-  json value = {{"region", "BR"}, {"note", "Bearer " + kToken}, {kOther, {kToken, 2, nullptr}}};
+  nlohmann::json value = {{"region", "BR"}, {"note", "Bearer " + kToken}, {kOther, {kToken, 2, nullptr}}};
   redact_jwt_strings(value);
   const std::string r(kRedactedJwt);
-  EXPECT_EQ(value, (json{{"region", "BR"}, {"note", "Bearer " + r}, {r, {r, 2, nullptr}}}));
+  EXPECT_EQ(value, (nlohmann::json{{"region", "BR"}, {"note", "Bearer " + r}, {r, {r, 2, nullptr}}}));
 }
 
 TEST(JwtFindings, WrittenWithTheirMembersInDeclaredOrder) {

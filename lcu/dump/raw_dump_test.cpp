@@ -31,7 +31,6 @@
 namespace lcu::dump {
 namespace {
 
-using nlohmann::json;
 using namespace std::chrono_literals;
 using testsupport::FakeLeagueClient;
 namespace reply = testsupport::reply;
@@ -39,7 +38,7 @@ namespace fs = std::filesystem;
 
 const fs::path kTypical = testsupport::account_folder("typical");
 const std::string kPuuid = "3a9e4c1b-2d7f-4e8a-9b0c-1d2e3f4a5b6c";
-const std::string kRedacted(kRedactedJwt);
+const std::string kRedactedJwtText(kRedactedJwt);
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -164,18 +163,18 @@ TEST_F(RawDumpTypical, FullDumpFilesManifestAndProgress) {
   const auto files = files_of(dump);
   EXPECT_EQ(files.size(), 67u);
   EXPECT_EQ(files.at("meta.game-version.json"), "\"13.24.550\"");
-  EXPECT_EQ(files.at("meta.region-locale.json"), json::parse(fixture("/riotclient/region-locale")).dump(2));
+  EXPECT_EQ(files.at("meta.region-locale.json"), nlohmann::json::parse(fixture("/riotclient/region-locale")).dump(2));
   EXPECT_EQ(files.at("account.current-summoner.json"),
-            json::parse(fixture("/lol-summoner/v1/current-summoner")).dump(2));
+            nlohmann::json::parse(fixture("/lol-summoner/v1/current-summoner")).dump(2));
   EXPECT_EQ(files.at("account.honor.json"), "null");
-  EXPECT_EQ(files.at("inventory.signed-simple.json"), "\"" + kRedacted + "\"");
-  json eternals_body = json::parse(fixture("/lol-statstones/v2/player-summary-self"));
+  EXPECT_EQ(files.at("inventory.signed-simple.json"), "\"" + kRedactedJwtText + "\"");
+  nlohmann::json eternals_body = nlohmann::json::parse(fixture("/lol-statstones/v2/player-summary-self"));
   const std::string access_token = eternals_body["implementationDetails"]["accessToken"];
-  eternals_body["implementationDetails"] = {{"accessToken", kRedacted}, {"authorization", "Bearer " + kRedacted}};
+  eternals_body["implementationDetails"] = {{"accessToken", kRedactedJwtText}, {"authorization", "Bearer " + kRedactedJwtText}};
   EXPECT_EQ(files.at("progress.eternals.json"), eternals_body.dump(2));
   std::string html = fixture("/lol-catalog/v1/items/BUNDLES");
   ASSERT_NE(html.find(access_token), std::string::npos);
-  html.replace(html.find(access_token), access_token.size(), kRedacted);
+  html.replace(html.find(access_token), access_token.size(), kRedactedJwtText);
   EXPECT_EQ(files.at("catalog.bundles.txt"), html);
 
   // Findings in entry order, then walk order; only whole string values count.
@@ -189,20 +188,20 @@ TEST_F(RawDumpTypical, FullDumpFilesManifestAndProgress) {
                        {"inventory.signed-simple", "$"},
                        {"progress.eternals", "$.implementationDetails.accessToken"}}));
   const JwtFinding& id_token = dump.manifest.jwt[0];
-  EXPECT_EQ(id_token.header, (json{{"alg", "RS256"}, {"kid", "s1"}, {"typ", "JWT"}}));
+  EXPECT_EQ(id_token.header, (nlohmann::json{{"alg", "RS256"}, {"kid", "s1"}, {"typ", "JWT"}}));
   EXPECT_EQ(id_token.claims.at("typ"), "id");
   EXPECT_EQ(id_token.claims.at("exp"), 1733014800);
-  EXPECT_EQ(id_token.claims.at("sub"), (json{{"type", "string"}}));
+  EXPECT_EQ(id_token.claims.at("sub"), (nlohmann::json{{"type", "string"}}));
   EXPECT_EQ(id_token.claims.at("acct").at("type"), "object");
   EXPECT_EQ(id_token.signature_bytes, 256u);
 
   // The manifest: last file, sorted at every level, what the run returned.
   const std::string manifest_text = files.at("manifest.json");
-  const json manifest = json::parse(manifest_text);
+  const nlohmann::json manifest = nlohmann::json::parse(manifest_text);
   EXPECT_EQ(manifest_text, manifest.dump(2));
   EXPECT_EQ(manifest.at("gameVersion"), "13.24.550");
-  EXPECT_EQ(manifest.at("region"), json::parse(fixture("/riotclient/region-locale")));
-  EXPECT_EQ(manifest.at("credentialSource"), (json{{"kind", "processCommandLine"}}));
+  EXPECT_EQ(manifest.at("region"), nlohmann::json::parse(fixture("/riotclient/region-locale")));
+  EXPECT_EQ(manifest.at("credentialSource"), (nlohmann::json{{"kind", "processCommandLine"}}));
   EXPECT_EQ(manifest.at("entries").size(), 65u);
   EXPECT_EQ(manifest.at("jwt").size(), 6u);
   ASSERT_TRUE(dump.manifest.tls_peer);
@@ -211,13 +210,13 @@ TEST_F(RawDumpTypical, FullDumpFilesManifestAndProgress) {
 
   // The merged inventory: the bulk and the per-type answers hold the same items once each.
   std::map<std::pair<std::string, std::int64_t>, model::InventoryItem> merged;
-  for (auto& item : model::normalize_inventory(json::parse(fixture(
+  for (auto& item : model::normalize_inventory(nlohmann::json::parse(fixture(
            "/lol-inventory/v1/inventory?inventoryTypes=" + collection::build_inventory_types_query(
                                                               collection::INVENTORY_TYPES))))) {
     merged.insert_or_assign(std::make_pair(item.inventory_type, item.item_id), item);
   }
   std::vector<model::InventoryItem> items;
-  json rows = json::array();
+  nlohmann::json rows = nlohmann::json::array();
   for (const auto& [key, item] : merged) {
     items.push_back(item);
     rows.push_back({{"category", model::item_category_code(item.category)},
@@ -225,7 +224,7 @@ TEST_F(RawDumpTypical, FullDumpFilesManifestAndProgress) {
                     {"inventoryType", item.inventory_type},
                     {"itemId", item.item_id},
                     {"ownershipType", model::ownership_code(item.ownership_type)},
-                    {"purchaseDate", item.purchase_date ? json(*item.purchase_date) : json(nullptr)}});
+                    {"purchaseDate", item.purchase_date ? nlohmann::json(*item.purchase_date) : nlohmann::json(nullptr)}});
   }
   EXPECT_GT(items.size(), 300u);
   EXPECT_EQ(files.at("normalized.inventory.json"), rows.dump(2));
@@ -250,17 +249,17 @@ TEST_F(RawDumpTypical, AnonymizedDumpHoldsNoSecretTokenOrIdentifier) {
   }
 
   // One pseudonym per identifier across values, texts, paths and keys.
-  const json summoner = json::parse(files.at("account.current-summoner.json"));
+  const nlohmann::json summoner = nlohmann::json::parse(files.at("account.current-summoner.json"));
   const std::string puuid = summoner.at("puuid");
   EXPECT_TRUE(puuid.starts_with("anon-")) << puuid;
-  const json chat = json::parse(files.at("account.chat-me.json"));
+  const nlohmann::json chat = nlohmann::json::parse(files.at("account.chat-me.json"));
   EXPECT_EQ(chat.at("puuid"), puuid);
   EXPECT_EQ(chat.at("id"), puuid + "@br1.pvp.net");
-  EXPECT_TRUE(json::parse(files.at("progress.challenges-summary.json")).at("playerScores").contains(puuid));
+  EXPECT_TRUE(nlohmann::json::parse(files.at("progress.challenges-summary.json")).at("playerScores").contains(puuid));
   EXPECT_NE(files.at("catalog.bundles.txt").find(puuid), std::string::npos);
   const std::uint64_t summoner_id = summoner.at("summonerId");
   EXPECT_GE(summoner_id, PSEUDONYM_NUMBER_BASE);
-  EXPECT_EQ(json::parse(files.at("account.login-session.json")).at("summonerId"), summoner_id);
+  EXPECT_EQ(nlohmann::json::parse(files.at("account.login-session.json")).at("summonerId"), summoner_id);
   EXPECT_TRUE(entry(dump, "collection.skins-minimal").path.starts_with("/lol-champions/v1/inventories/anon-"));
   EXPECT_TRUE(dump.manifest.anonymized);
 }
@@ -291,22 +290,22 @@ TEST_F(RawDumpTypical, WithoutALoggedInPlayerThePlaceholderRowsEndAtOnce) {
 }
 
 TEST_F(RawDumpTypical, TheEndpointWhoseIdSortsLaterWinsTheMergedInventory) {
-  const json wards = json::parse(fixture("/lol-inventory/v2/inventory/WARD_SKIN"));
-  const json skins = json::parse(fixture("/lol-inventory/v2/inventory/CHAMPION_SKIN"));
+  const nlohmann::json wards = nlohmann::json::parse(fixture("/lol-inventory/v2/inventory/WARD_SKIN"));
+  const nlohmann::json skins = nlohmann::json::parse(fixture("/lol-inventory/v2/inventory/CHAMPION_SKIN"));
   ASSERT_FALSE(wards.empty());
   ASSERT_FALSE(skins.empty());
-  json ward = wards[0];
-  json skin = skins[0];
+  nlohmann::json ward = wards[0];
+  nlohmann::json skin = skins[0];
   ASSERT_EQ(ward.at("ownershipType"), "OWNED");
   ASSERT_EQ(skin.at("ownershipType"), "OWNED");
   ward["ownershipType"] = "LOYALTY";
   skin["ownershipType"] = "LOYALTY";
   // "inventory.ward_skin" sorts after "inventory.v1-all", "inventory.champion_skin" before it.
-  server->set_reply("/lol-inventory/v2/inventory/WARD_SKIN", reply::Answer{200, json::array({ward}).dump()});
-  server->set_reply("/lol-inventory/v2/inventory/CHAMPION_SKIN", reply::Answer{200, json::array({skin}).dump()});
+  server->set_reply("/lol-inventory/v2/inventory/WARD_SKIN", reply::Answer{200, nlohmann::json::array({ward}).dump()});
+  server->set_reply("/lol-inventory/v2/inventory/CHAMPION_SKIN", reply::Answer{200, nlohmann::json::array({skin}).dump()});
   const RawDump dump = run(false, true);
-  const json rows = json::parse(read_bytes(dump.dir / "normalized.inventory.json"));
-  auto ownership_of = [&rows](const char* type, const json& id) {
+  const nlohmann::json rows = nlohmann::json::parse(read_bytes(dump.dir / "normalized.inventory.json"));
+  auto ownership_of = [&rows](const char* type, const nlohmann::json& id) {
     for (const auto& row : rows) {
       if (row.at("inventoryType") == type && row.at("itemId") == id) return row.at("ownershipType").get<std::string>();
     }

@@ -9,17 +9,16 @@
 namespace lcu::dump {
 namespace {
 
-using nlohmann::json;
 
-json object_with_keys(const std::vector<std::string>& keys) {
-  json object = json::object();
+nlohmann::json object_with_keys(const std::vector<std::string>& keys) {
+  nlohmann::json object = nlohmann::json::object();
   for (const auto& key : keys) object[key] = 1;
   return object;
 }
 
 TEST(ShapeSummary, KindsCountsAndTheFirstEightKeys) {
   struct Case {
-    json value;
+    nlohmann::json value;
     std::string shape;
   };
   const std::vector<Case> cases = {
@@ -29,9 +28,9 @@ TEST(ShapeSummary, KindsCountsAndTheFirstEightKeys) {
       {-3, "number"},
       {2.5, "number"},
       {"", "string"},
-      {json::array(), "array[0]"},
-      {json::array({1, "a", nullptr}), "array[3]"},
-      {json::object(), "object{}"},
+      {nlohmann::json::array(), "array[0]"},
+      {nlohmann::json::array({1, "a", nullptr}), "array[3]"},
+      {nlohmann::json::object(), "object{}"},
       {object_with_keys({"b", "a"}), "object{a, b}"},
       {object_with_keys({"h", "g", "f", "e", "d", "c", "b", "a"}), "object{a, b, c, d, e, f, g, h}"},
       // Nine keys: eight in byte order (upper case first), then the ellipsis.
