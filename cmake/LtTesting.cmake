@@ -5,28 +5,11 @@ include(GoogleTest)
 # add_dependencies(lt_test_prerequisites TARGET).
 add_custom_target(lt_test_prerequisites)
 
-# A test program compiles its files in batches of up to eight per compiler run (a unity build):
-# the files of a folder share GoogleTest, nlohmann-json and the library's headers, which a batch
-# parses and instantiates once instead of once per file. That halves the compile work of the
-# tests; a precompiled header saves next to nothing here, since GCC spends the time on the
-# templates each file instantiates, not on reading the headers. Helpers at file scope therefore
-# need names that are unique within their folder. OFF compiles each file alone (to find which
-# file a batch's error comes from, or to rebuild a single edited file quickly).
-option(LT_UNITY_TESTS "Compile each test program's files in batches (unity build)" ON)
-
 # lt_add_gtest(NAME SOURCES src... [LIBS lib...] [LABELS label...])
 # One test program from the sources; each TEST is its own CTest case, run in a process of its own.
 function(lt_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  if(LT_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # A batch includes the test files, so GCC takes their unnamed-namespace types for types
-    # leaking out of a header (a test's lambda handed to a coroutine template, for one).
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
-  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     LT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

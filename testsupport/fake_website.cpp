@@ -1,4 +1,5 @@
 #include "testsupport/fake_website.hpp"
+#include "testsupport/header_name.hpp"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -38,12 +39,6 @@ std::string script_key(std::string_view method, std::string_view path) {
   return key;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 WebsiteReply json_reply(int status, const nlohmann::json& body) {
@@ -73,7 +68,7 @@ WebsiteReply dropped_reply() {
 
 std::optional<std::string> WebsiteRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
-    if (iequals(key, name)) return value;
+    if (same_header_name(key, name)) return value;
   return std::nullopt;
 }
 
@@ -159,7 +154,7 @@ void FakeWebsite::clear_requests() {
 
 void FakeWebsite::handle(const httplib::Request& req, const RecordedRequest& record, httplib::Response& res) {
   WebsiteRequest request{record.method, record.path, record.target, record.headers, record.body, record.body, true};
-  if (auto encoding = record.header("Content-Encoding"); encoding && iequals(*encoding, "gzip")) {
+  if (auto encoding = record.header("Content-Encoding"); encoding && same_header_name(*encoding, "gzip")) {
     auto decoded = gunzip(record.body);
     request.body = decoded.value_or("");
     request.body_decoded = decoded.has_value();

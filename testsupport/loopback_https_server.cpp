@@ -1,4 +1,5 @@
 #include "testsupport/loopback_https_server.hpp"
+#include "testsupport/header_name.hpp"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -11,14 +12,6 @@
 
 namespace testsupport {
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // A thread for each connection, for as long as it stays open. cpp-httplib's own pool has a fixed
 // number of threads, and each kept-alive connection holds one until it closes: a client with
@@ -90,7 +83,7 @@ bool carries_body(const httplib::Request& req) {
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (iequals(key, name)) return value;
+    if (same_header_name(key, name)) return value;
   }
   return std::nullopt;
 }
@@ -263,7 +256,7 @@ void LoopbackHttpsServer::handle(const httplib::Request& req, httplib::Response&
   record.target = req.target;
   record.path = req.target.substr(0, req.target.find('?'));
   for (const auto& [key, value] : req.headers)
-    record.headers.emplace_back(iequals(key, kParkedEncoding) ? "Content-Encoding" : key, value);
+    record.headers.emplace_back(same_header_name(key, kParkedEncoding) ? "Content-Encoding" : key, value);
   record.body = req.body;
   record.authorized = !options_.expected_authorization.empty() &&
                       req.get_header_value_count("Authorization") == 1 &&

@@ -12,10 +12,9 @@ namespace lcu::collection {
 
 namespace {
 
-using nlohmann::json;
 
 // A JSON integer that fits a signed 64-bit integer; fractions and larger values do not.
-std::optional<std::int64_t> integer_of(const json& value) {
+std::optional<std::int64_t> integer_of(const nlohmann::json& value) {
   if (value.is_number_integer() && !value.is_number_unsigned()) {
     return value.get<std::int64_t>();
   }
@@ -29,15 +28,15 @@ std::optional<std::int64_t> integer_of(const json& value) {
 // A cosmetic file's element as read from text: the members the extraction looks at, each as
 // sent (null when missing: every rule treats a null member like a missing one).
 struct CosmeticSource {
-  json item_id, id, regalia_type;
-  json name, title, translated_name, title_name, localized_name;
-  json loadouts_icon, inventory_icon, ward_image_path, icon_path, image_path, image, store_icon_image, asset_path;
-  json rarity;
+  nlohmann::json item_id, id, regalia_type;
+  nlohmann::json name, title, translated_name, title_name, localized_name;
+  nlohmann::json loadouts_icon, inventory_icon, ward_image_path, icon_path, image_path, image, store_icon_image, asset_path;
+  nlohmann::json rarity;
 };
 
 // The JSON name of each member.
 using S = CosmeticSource;
-constexpr std::pair<std::string_view, json S::*> kCosmeticMembers[] = {
+constexpr std::pair<std::string_view, nlohmann::json S::*> kCosmeticMembers[] = {
     {"itemId", &S::item_id},
     {"id", &S::id},
     {"regaliaType", &S::regalia_type},
@@ -68,14 +67,14 @@ constexpr auto json_record(lcu::json::For<CosmeticSource>) {
 }
 
 // A member of a read element by its JSON name, the way a parsed object's find() gives it.
-const json* member_of(const CosmeticSource& e, std::string_view key) {
+const nlohmann::json* member_of(const CosmeticSource& e, std::string_view key) {
   for (const auto& [name, member] : kCosmeticMembers) {
     if (name == key) return &(e.*member);
   }
   return nullptr;
 }
 
-const json* member_of(const json& object, std::string_view key) {
+const nlohmann::json* member_of(const nlohmann::json& object, std::string_view key) {
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
 }
@@ -85,7 +84,7 @@ using CosmeticSources = lcu::json::TolerantList<CosmeticSource, /*ObjectsOnly=*/
 template <class Element>
 std::optional<std::string_view> first_string(const Element& element, std::span<const std::string_view> keys) {
   for (std::string_view key : keys) {
-    const json* member = member_of(element, key);
+    const nlohmann::json* member = member_of(element, key);
     if (member == nullptr || !member->is_string()) continue;
     const auto& text = member->get_ref<const std::string&>();
     if (!text.empty()) return std::string_view(text);
@@ -96,10 +95,10 @@ std::optional<std::string_view> first_string(const Element& element, std::span<c
 // "itemId" when it is a fitting integer; otherwise "id" as an integer or decimal text.
 template <class Element>
 std::optional<std::int64_t> element_id(const Element& element) {
-  if (const json* item_id = member_of(element, "itemId")) {
+  if (const nlohmann::json* item_id = member_of(element, "itemId")) {
     if (auto id = integer_of(*item_id)) return id;
   }
-  const json* id = member_of(element, "id");
+  const nlohmann::json* id = member_of(element, "id");
   if (id == nullptr) return std::nullopt;
   if (id->is_string()) return parse_i64(id->get_ref<const std::string&>());  // sign, digits, nothing else
   return integer_of(*id);
@@ -111,7 +110,7 @@ void add_cosmetic(model::ItemCategory category, const Element& element, std::uno
                   std::vector<Cosmetic>& out) {
   using model::ItemCategory;
   if (category == ItemCategory::RegaliaBanner) {
-    const json* type = member_of(element, "regaliaType");
+    const nlohmann::json* type = member_of(element, "regaliaType");
     if (type == nullptr || !type->is_string() || type->get_ref<const std::string&>() != "kBanner") return;
   }
   const auto id = element_id(element);
@@ -138,7 +137,7 @@ void add_cosmetic(model::ItemCategory category, const Element& element, std::uno
 
 }  // namespace
 
-std::optional<std::string> first_nonempty_string(const json& value,
+std::optional<std::string> first_nonempty_string(const nlohmann::json& value,
                                                  std::span<const std::string_view> keys) {
   if (!value.is_object()) return std::nullopt;
   if (const auto text = first_string(value, keys)) return std::string(*text);
@@ -169,8 +168,8 @@ std::optional<std::string> rewrite_asset_url(std::string_view path) {
   return url;
 }
 
-std::vector<Cosmetic> extract_cosmetics(model::ItemCategory category, const json& value) {
-  const json* list = &value;
+std::vector<Cosmetic> extract_cosmetics(model::ItemCategory category, const nlohmann::json& value) {
+  const nlohmann::json* list = &value;
   if (category == model::ItemCategory::Statstone) {
     if (!value.is_object()) return {};
     const auto pack = value.find("packData");
@@ -182,7 +181,7 @@ std::vector<Cosmetic> extract_cosmetics(model::ItemCategory category, const json
   std::vector<Cosmetic> out;
   out.reserve(list->size());
   std::unordered_set<std::int64_t> seen;
-  for (const json& element : *list) {
+  for (const nlohmann::json& element : *list) {
     if (element.is_object()) add_cosmetic(category, element, seen, out);  // no members: no id
   }
   return out;
