@@ -4,13 +4,13 @@
 // The fake League client serves a generated account over HTTPS with a test root, as a process
 // named LeagueClientUx.exe; the test build trusts that root (LT_TEST_LCU_ROOT_PEM), the shipped
 // program must not.
-import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, symlinkSync, chmodSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { checks, freePort, openSession, PATIENCE_MS, pathArg, removeTree, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { fakeLeagueClient, stopFake } from '../e2e_support/league.mjs';
 
 const program = pathArg('--program');
 const shipped = pathArg('--shipped');
@@ -29,8 +29,7 @@ const stderrFile = join(home, 'stderr.txt');
 writeFileSync(wrapper, '#!/bin/sh\n"$LT_E2E_PROGRAM" "$@" 2>"$LT_E2E_STDERR"\necho $? > "$LT_E2E_EXIT_FILE"\n');
 chmodSync(wrapper, 0o755);
 // Discovery knows the client by its process name.
-const uxPath = join(home, 'league', 'LeagueClientUx.exe');
-symlinkSync(fakeBinary, uxPath);
+const startFake = fakeLeagueClient({ binary: fakeBinary, dir: join(home, 'league'), fixtures, caFile });
 
 // Nothing may leave loopback: the website points at a port nobody listens on, the mirror at a
 // server that takes connections and never answers (a command waiting on it keeps running).
@@ -55,22 +54,6 @@ const env = {
 };
 
 let fake;
-async function startFake(account = fixtures) {
-  const port = await freePort();
-  const child = spawn(uxPath, [`--fixtures=${account}`, `--write-ca=${caFile}`, `--app-port=${port}`,
-    '--remoting-auth-token=e2e-token', '--no-lockfile'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  child.stdout.on('data', (d) => (out += d));
-  await waitFor(async () => out.includes('\n'), PATIENCE_MS, 'the fake League client');
-  assert.equal(out.trim(), String(port));
-  return child;
-}
-async function stopFake(child) {
-  const gone = new Promise((r) => child.on('exit', r));
-  child.kill('SIGTERM');
-  await gone;
-}
-
 let driver;
 let wd;
 

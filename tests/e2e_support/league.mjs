@@ -20,13 +20,14 @@ export const freePort = () =>
   });
 
 // Links the fake's binary as `dir`/LeagueClientUx.exe and returns a starter: each call starts
-// the fake on a fresh port and resolves with the child process once it listens.
+// the fake on a fresh port, serving `fixtures` or the account folder it is given, and resolves
+// with the child process once it listens.
 export function fakeLeagueClient({ binary, dir, fixtures, caFile }) {
   const uxPath = join(dir, 'LeagueClientUx.exe');
   symlinkSync(binary, uxPath);
-  return async function start() {
+  return async function start(account = fixtures) {
     const port = await freePort();
-    const child = spawn(uxPath, [`--fixtures=${fixtures}`, `--write-ca=${caFile}`, `--app-port=${port}`,
+    const child = spawn(uxPath, [`--fixtures=${account}`, `--write-ca=${caFile}`, `--app-port=${port}`,
       '--remoting-auth-token=e2e-token', '--no-lockfile'], { stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
     child.stdout.on('data', (d) => (out += d));
