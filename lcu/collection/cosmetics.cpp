@@ -161,10 +161,8 @@ std::optional<std::string> rewrite_asset_url(std::string_view path) {
   // The common case in one allocation: thousands of these are made per collection.
   std::string url;
   url.reserve(ASSET_MIRROR_PREFIX.size() + rest.size());
-  url.append(ASSET_MIRROR_PREFIX).append(rest);
-  for (auto c = url.begin() + static_cast<std::ptrdiff_t>(ASSET_MIRROR_PREFIX.size()); c != url.end(); ++c) {
-    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
-  }
+  url.append(ASSET_MIRROR_PREFIX);
+  append_lower_ascii(url, rest);
   return url;
 }
 

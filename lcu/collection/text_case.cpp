@@ -1,5 +1,7 @@
 #include "lcu/collection/text_case.hpp"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -7,11 +9,19 @@
 namespace lcu {
 
 std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string out;
+  append_lower_ascii(out, text);
   return out;
+}
+
+void append_lower_ascii(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
+  for (const char c : text) out += lower_ascii_char(c);
+}
+
+bool contains_lower_ascii(std::string_view text, std::string_view lower) {
+  return std::search(text.begin(), text.end(), lower.begin(), lower.end(),
+                     [](char t, char l) { return lower_ascii_char(t) == l; }) != text.end();
 }
 
 std::string lower_first_char(std::string_view text) {

@@ -42,5 +42,17 @@ TEST(TextCase, IllFormedUtf8) {
   EXPECT_EQ(lower_ascii("A\xFF" "B"), "a\xFF" "b");
 }
 
+TEST(TextCase, ContainsLowerAsciiInAnyCase) {
+  const struct {
+    std::string_view text;
+    bool found;
+  } cases[] = {
+      {"Prestige Ahri", true},   {"K/DA PRESTIGE", true},        {"prestIGe", true},
+      {"PrePrestige", true},     {"prestig", false},             {"Prest\xC3\xADgio", false},
+      {"", false},               {"presTIGE\xFF", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(contains_lower_ascii(c.text, "prestige"), c.found) << c.text;
+}
+
 }  // namespace
 }  // namespace lcu

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lcu/collection/text_case.hpp"
 #include "lcu/util/json_reader.hpp"
 
 namespace lcu::collection {
@@ -20,31 +21,6 @@ constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 
 void saturating_add(std::uint32_t& total, std::uint32_t amount) {
   total = amount > kU32Max - total ? kU32Max : total + amount;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// Whether `text` holds `lower` (lower-case ASCII) with any case of its ASCII letters, without
-// making a lowered copy: every skin's name is asked.
-bool contains_ascii_caseless(std::string_view text, std::string_view lower) {
-  if (lower.size() > text.size()) return false;
-  for (std::size_t at = 0; at + lower.size() <= text.size(); ++at) {
-    std::size_t i = 0;
-    while (i < lower.size()) {
-      char c = text[at + i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != lower[i]) break;
-      ++i;
-    }
-    if (i == lower.size()) return true;
-  }
-  return false;
 }
 
 // A JSON integer of at least 0 that fits 32 bits. Larger costs are refused: cutting them to
@@ -108,7 +84,7 @@ void PriceTable::store(model::ItemCategory category, CategoryPrices prices) {
 }
 
 Currency catalog_currency(std::string_view text) {
-  const std::string t = ascii_lower(text);
+  const std::string t = lower_ascii(text);
   if (t == "lol_mythic_essence") return Currency::MythicEssence;
   if (t == "lol_orange_essence") return Currency::OrangeEssence;
   if (t == "lol_blue_essence") return Currency::BlueEssence;
@@ -219,7 +195,7 @@ std::optional<Price> estimate_skin_price(std::string_view rarity, bool is_chroma
 }
 
 std::optional<SpecialKind> classify_special_skin(std::string_view rarity, std::string_view name) {
-  if (contains_ascii_caseless(name, "prestige")) return SpecialKind::Prestige;
+  if (contains_lower_ascii(name, "prestige")) return SpecialKind::Prestige;
   if (rarity == "mythic") return SpecialKind::Mythic;
   if (rarity == "exalted") return SpecialKind::Exalted;
   if (rarity == "transcendent") return SpecialKind::Transcendent;
