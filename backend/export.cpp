@@ -18,6 +18,7 @@
 #include "lcu/util/json_writer.hpp"
 #include "lcu/util/record_writer.hpp"
 #include "lcu/util/os_error.hpp"
+#include "lcu/util/reader_pool.hpp"
 #include "platform/folders.hpp"
 
 namespace lt::backend {
@@ -276,6 +277,7 @@ lcu::Result<std::string, std::string> export_collection(const std::optional<lcu:
   auto folder = export_folder(env);
   if (!folder) return lcu::fail(std::move(folder.error()));
   const std::filesystem::path path = *folder / export_file_name(exported_at, format);
+  lcu::free_on_reader_thread(std::move(*collection));
   if (auto written = write_file(path, content); !written) return lcu::fail(std::move(written.error()));
   return path_to_string(path);
 }

@@ -4,6 +4,7 @@
 
 #include "lcu/collection/collection_fetch.hpp"
 #include "lcu/connection/watcher.hpp"
+#include "lcu/util/reader_pool.hpp"
 
 namespace lt::backend {
 
@@ -13,6 +14,7 @@ lcu::Result<std::string, std::string> get_collection(const std::optional<lcu::Lc
   if (!collection) return lcu::fail(lcu::collection::inventory_unavailable_message());
   std::string json;
   lcu::collection::write_collection(*collection, json);
+  lcu::free_on_reader_thread(std::move(*collection));
   return json;
 }
 

@@ -147,9 +147,8 @@ Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) 
   }
   answers.wait();
   Collection collection = builder.finish();
-  // What the builder still holds (the skin table, the inventory, the lookup sets) takes
-  // milliseconds to free: a reader thread frees it while the caller goes on.
-  ReaderPool::shared().post(Job([spent = std::move(owned_builder)] {}));
+  // What the builder still holds: the skin table, the inventory, the lookup sets.
+  free_on_reader_thread(std::move(owned_builder));
   return collection;
 }
 

@@ -1,7 +1,7 @@
 // The collection fetch of the maxed account (owns everything; the typical one for scale) over loopback TLS against the fake
 // League client: the whole fetch, the same requests with nothing done with the answers, and
 // the parse + build + valuation alone over recorded answers. Peak memory of one fetch is
-// reported as counters.
+// reported as counters, and so is the time to free the collection, which is not timed.
 //
 // Run: build/<dir>/lcu/collection_fetch_bench   (the fixtures are found next to the build tree)
 //
@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -114,6 +115,18 @@ double process_cpu_ms() {
   return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// Destroys a fetched collection with the clock stopped and answers how long that took (ms).
+// The program frees it on a reader thread after answering (free_on_reader_thread), so nobody
+// waits for it; freeing it here, in the timed loop, would add milliseconds no caller sees.
+double free_untimed(benchmark::State& state, Result<Collection, CollectionError> collection) {
+  state.PauseTiming();
+  const auto start = std::chrono::steady_clock::now();
+  { const auto spent = std::move(collection); }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  state.ResumeTiming();
+  return took.count();
+}
+
 std::size_t total_bytes() {
   std::size_t n = 0;
   for (const auto& [t, r] : setup().recorded) n += r.body.size();
@@ -123,11 +136,14 @@ std::size_t total_bytes() {
 void BM_FullFetch(benchmark::State& state) {
   auto& s = setup();
   const double cpu0 = process_cpu_ms();
+  double free_ms = 0;
   for (auto _ : state) {
     auto c = fetch_collection(*s.client);
     benchmark::DoNotOptimize(c);
+    free_ms += free_untimed(state, std::move(c));
   }
   state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
+  state.counters["free_ms"] = free_ms / static_cast<double>(state.iterations());
   state.counters["peak_added_MiB"] = peak_added_mib([&] { benchmark::DoNotOptimize(fetch_collection(*s.client)); });
   state.counters["requests"] = static_cast<double>(s.targets.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
@@ -169,11 +185,14 @@ void BM_ParseBuildValue(benchmark::State& state) {
     return copy;
   };
   const double cpu0 = process_cpu_ms();
+  double free_ms = 0;
   for (auto _ : state) {
     auto c = fetch_collection(replay);
     benchmark::DoNotOptimize(c);
+    free_ms += free_untimed(state, std::move(c));
   }
   state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
+  state.counters["free_ms"] = free_ms / static_cast<double>(state.iterations());
   state.counters["peak_added_MiB"] = peak_added_mib([&] { benchmark::DoNotOptimize(fetch_collection(replay)); });
 }
 

@@ -71,6 +71,14 @@ class ReaderPool {
   std::condition_variable ended_;
 };
 
+// Destroys `value` on a reader thread. A large tree of records (a collection, a builder's
+// tables) takes milliseconds to free; whoever waits for the answer made from it need not wait
+// for that too.
+template <class T>
+void free_on_reader_thread(T value) {
+  ReaderPool::shared().post(Job([spent = std::move(value)] {}));
+}
+
 // One caller's readings: add(read, use) runs read() on the pool at once and use(result) after
 // the use of every reading added before it, never two uses at the same time. An exception of a
 // read or a use drops the uses still to come and reaches the caller from wait().

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -95,6 +97,24 @@ TEST(OrderedReads, ManyCallersShareTheFixedThreads) {
   const std::size_t shared = ReaderPool::shared().threads();
   EXPECT_GE(shared, 2u);
   EXPECT_LE(shared, 4u);
+}
+
+TEST(FreeOnReaderThread, TheValueIsDestroyedOnAReaderThreadNotTheCallers) {
+  // Records the thread its last owner dies on; moved-from shells report nothing.
+  struct Witness {
+    std::shared_ptr<std::promise<std::thread::id>> died;
+    explicit Witness(std::shared_ptr<std::promise<std::thread::id>> p) : died(std::move(p)) {}
+    Witness(Witness&&) = default;
+    ~Witness() {
+      if (died) died->set_value(std::this_thread::get_id());
+    }
+  };
+  auto died = std::make_shared<std::promise<std::thread::id>>();
+  auto thread = died->get_future();
+  free_on_reader_thread(Witness(died));
+  died.reset();
+  ASSERT_EQ(thread.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+  EXPECT_NE(thread.get(), std::this_thread::get_id());
 }
 
 }  // namespace
