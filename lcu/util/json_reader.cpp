@@ -687,6 +687,13 @@ class ParserPool {
     return parser;
   }
 
+  // The idle parsers go; those in use come back as usual.
+  void clear() {
+    std::vector<std::unique_ptr<FastParser>> gone;
+    std::lock_guard lock(mutex_);
+    gone.swap(idle_);
+  }
+
   void give_back(std::unique_ptr<FastParser> parser) {
     if (!parser || parser->dom.capacity() > kKeptCapacity) return;
     std::lock_guard lock(mutex_);
@@ -977,5 +984,7 @@ std::optional<JsonError> run_value(nlohmann::json&& value, Slot root) { return r
 }  // namespace detail
 
 Result<nlohmann::json, JsonError> parse_value(Text text) { return read<nlohmann::json>(text); }
+
+void release_idle_parsers() { detail::parser_pool().clear(); }
 
 }  // namespace lcu::json

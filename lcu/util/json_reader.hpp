@@ -95,6 +95,10 @@ class Text {
 
 Result<nlohmann::json, JsonError> parse_value(Text text);
 
+// Lets go of the parsers kept for reuse between reads. Their buffers grow to the largest text
+// read and stay (tens of MiB after a collection's answers); the next read makes a fresh one.
+void release_idle_parsers();
+
 // An array read element by element; elements that do not read as T are left out (see above).
 // With objects_only, an element that is not a JSON object is left out as well (no positional
 // reading).

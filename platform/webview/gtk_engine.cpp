@@ -1,7 +1,6 @@
 // The GTK 3 + WebKitGTK back end: one window with one web view, the app origin served from the
 // asset table, the command bridge over script messages with reply, and the navigation rules.
 #include <gtk/gtk.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "lcu/util/fatal.hpp"
+#include "lcu/util/free_memory.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/ascii_json.hpp"
 #include "platform/webview/compositing.hpp"
@@ -179,17 +179,17 @@ class GtkEngine final : public Engine {
     });
   }
 
-  // glibc keeps what threads free in their arenas for reuse: after a large answer (a collection
-  // is megabytes fetched, parsed, built and written on worker threads) that is tens of MiB the
-  // program holds for nothing until the next one. A second later, when the answer and the work
-  // behind it are gone, it goes back to the system.
+  // After a large answer (a collection is megabytes fetched, parsed, built and written on worker
+  // threads) the readers' parsers and glibc's arenas hold tens of MiB for nothing until the next
+  // one. A second later, when the answer and the work behind it are gone, that goes back to the
+  // system.
   static constexpr std::size_t kLargeAnswer = std::size_t{1} << 20;
   void trim_heap_soon() {
     if (trim_pending_) return;
     trim_pending_ = true;
     g_timeout_add(1000, [](gpointer data) -> gboolean {
       static_cast<GtkEngine*>(data)->trim_pending_ = false;
-      malloc_trim(0);
+      lcu::release_free_memory();
       return G_SOURCE_REMOVE;
     }, this);
   }
