@@ -70,7 +70,7 @@ webview::CommandSet make_command_set(const webview::AppHandle& app) {
     auto turn = co_await state->collection_fetch.lock();
     auto json = get_collection(lcu::current_client(*state->lcu));
     if (!json) co_return lcu::fail(std::move(json.error()));
-    co_return JsonText{std::move(*json)};
+    co_return JsonText{std::move(*json), /*from_writer=*/true};
   });
 
   // The file goes to the user's Downloads folder, else to "exports" in the application's data.

@@ -50,7 +50,7 @@ bool is_json(std::string& text) {
 }  // namespace
 
 void Resolver::resolve(JsonText json) {
-  if (!is_json(json.text)) {
+  if (!json.from_writer && !is_json(json.text)) {
     send({false, "Command " + command_ + " answered with text that is not JSON"});
     return;
   }

@@ -14,9 +14,13 @@
 
 namespace lt::webview {
 
-// JSON text already written (members in declared order), passed to the page unchanged.
+// JSON text already written (members in declared order), passed to the page unchanged. It is
+// checked before it travels, unless `from_writer` says the program's own JSON writer made it:
+// that text is JSON by construction, and checking a collection (megabytes) took tens of
+// milliseconds and parser buffers of twelve times its size.
 struct JsonText {
   std::string text;
+  bool from_writer = false;
 };
 
 // What travels back: ok with JSON text, or an error text.
