@@ -12,16 +12,15 @@
 namespace lcu {
 namespace {
 
-// Bytes malloc has handed out and not had back, in every arena and in mapped blocks.
-std::size_t malloc_in_use() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
 TEST(ReleaseFreeMemory, TheReadersIdleParsersGiveBackWhatTheyGrewTo) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's allocator keeps its own books";
 #else
+  // Bytes malloc has handed out and not had back, in every arena and in mapped blocks.
+  const auto malloc_in_use = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
   // A 4 MiB array: the parser that reads it grows buffers several times its size and, idle,
   // keeps them for the next read.
   std::string text = "[0";
