@@ -4,20 +4,13 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
+
+#include "testsupport/whole_file.hpp"
 
 namespace testsupport {
 namespace {
-
-std::string read_file(const std::filesystem::path& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
-  return ok ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
-}
 
 std::string error_body(int status, std::string_view message) {
   return nlohmann::json{{"errorCode", "RPC_ERROR"}, {"httpStatus", status}, {"message", message}}
@@ -89,10 +82,9 @@ std::map<std::string, FakeLeagueClient::Document> FakeLeagueClient::load_index(
     const std::filesystem::path& folder) {
   std::map<std::string, Document> documents;
   if (folder.empty()) return documents;
-  bool ok = false;
-  const std::string text = read_file(folder / "index.json", ok);
-  if (!ok) throw std::runtime_error("fake League client: no index.json in " + folder.string());
-  const auto index = nlohmann::json::parse(text, nullptr, false);
+  const auto text = read_whole_file(folder / "index.json");
+  if (!text) throw std::runtime_error("fake League client: no index.json in " + folder.string());
+  const auto index = nlohmann::json::parse(*text, nullptr, false);
   if (!index.is_object()) {
     throw std::runtime_error("fake League client: index.json is not a JSON object");
   }
@@ -194,9 +186,9 @@ void FakeLeagueClient::handle(const httplib::Request& req, const RecordedRequest
   if (const Document* document = find_document(record.target, record.path)) {
     std::string body;
     if (document->file) {
-      bool ok = false;
-      body = read_file(*document->file, ok);
-      if (!ok) {
+      auto bytes = read_whole_file(*document->file);
+      if (bytes) body = std::move(*bytes);
+      if (!bytes) {
         res.status = 500;
         res.set_content(error_body(500, "fixture file unreadable: " + document->file->string()),
                         "application/json");

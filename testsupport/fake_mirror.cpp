@@ -3,11 +3,11 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "testsupport/test_pki.hpp"
+#include "testsupport/whole_file.hpp"
 
 namespace testsupport {
 namespace {
@@ -34,9 +34,9 @@ const MirrorPki& mirror_pki() {
 }
 
 std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("fake mirror: cannot read " + path.string());
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  auto bytes = read_whole_file(path);
+  if (!bytes) throw std::runtime_error("fake mirror: cannot read " + path.string());
+  return std::move(*bytes);
 }
 
 }  // namespace

@@ -1,24 +1,25 @@
 #pragma once
 // The genuine game-data files kept under testdata/game-data (as the League client serves them,
 // in several languages and years), read whole for tests that parse them.
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
+
+#include "testsupport/whole_file.hpp"
 
 namespace testsupport {
 
 // The bytes of testdata/game-data/<name>; a file that cannot be read fails the test and gives "".
 inline std::string game_data_text(std::string_view name) {
   const std::string path = std::string(LT_TESTDATA_DIR) + "/game-data/" + std::string(name);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) {
     ADD_FAILURE() << "cannot read " << path;
     return {};
   }
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return std::move(*bytes);
 }
 
 }  // namespace testsupport

@@ -2,13 +2,14 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <algorithm>
+#include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "lcu/util/fatal.hpp"
 #include "lcu/util/os_error.hpp"
+#include "testsupport/whole_file.hpp"
 
 namespace lcu {
 
@@ -39,9 +40,9 @@ std::filesystem::path TempDir::write_file(const std::filesystem::path& relative,
 
 std::string TempDir::read_file(const std::filesystem::path& relative) const {
   const auto full = relative.is_absolute() ? relative : path_ / relative;
-  std::ifstream in(full, std::ios::binary);
-  if (!in) fatal("TempDir: cannot read " + full.string());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  auto bytes = testsupport::read_whole_file(full);
+  if (!bytes) fatal("TempDir: cannot read " + full.string());
+  return std::move(*bytes);
 }
 
 std::vector<std::string> entry_names(const std::filesystem::path& folder) {

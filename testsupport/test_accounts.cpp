@@ -1,16 +1,17 @@
 #include "testsupport/test_accounts.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <utility>
+
+#include "testsupport/whole_file.hpp"
 
 namespace testsupport {
 namespace {
 
 std::string read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("test account: cannot read " + path.string());
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  auto bytes = read_whole_file(path);
+  if (!bytes) throw std::runtime_error("test account: cannot read " + path.string());
+  return std::move(*bytes);
 }
 
 }  // namespace
