@@ -1,6 +1,7 @@
 // The collection fetch of the maxed account (owns everything; the typical one for scale) over loopback TLS against the fake
 // League client: the whole fetch, the same requests with nothing done with the answers, and
-// the parse + build + valuation alone over recorded answers. Peak memory of one fetch is
+// the parse + build + valuation alone over recorded answers; and the fetch against the transfer
+// in alternating pairs, for their ratio. Peak memory of one fetch is
 // reported as counters, and so is the time to free the collection, which is not timed.
 //
 // Run: build/<dir>/lcu/collection_fetch_bench   (the fixtures are found next to the build tree)
@@ -12,6 +13,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lcu/collection/collection_fetch.hpp"
 #include "lcu/connection/client.hpp"
@@ -172,6 +175,51 @@ void BM_TransferOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
 }
 
+// The fetch and the bare transfer in pairs, one right after the other and in alternating
+// order, so that a machine whose speed drifts over the seconds of a run (frequency, other
+// load) slows both alike. The time is the pair's; the counters give the medians of each and
+// the median of the pairs' ratios, which is the figure to quote.
+void BM_FetchAgainstTransfer(benchmark::State& state) {
+  auto& s = setup();
+  std::vector<double> fetch_ms, transfer_ms, ratios;
+  auto transfer = [&s] {
+    for (const auto& t : s.targets) benchmark::DoNotOptimize(s.client->get(t));
+  };
+  auto ms_since = [](std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool fetch_first = false;
+  for (auto _ : state) {
+    fetch_first = !fetch_first;
+    double f = 0, t = 0;
+    for (int step = 0; step < 2; ++step) {
+      const auto start = std::chrono::steady_clock::now();
+      if ((step == 0) == fetch_first) {
+        auto c = fetch_collection(*s.client);
+        benchmark::DoNotOptimize(c);
+        f = ms_since(start);
+        free_untimed(state, std::move(c));
+      } else {
+        transfer();
+        t = ms_since(start);
+      }
+    }
+    fetch_ms.push_back(f);
+    transfer_ms.push_back(t);
+    ratios.push_back(f / t);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  auto minimum = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+  state.counters["fetch_ms"] = median(fetch_ms);
+  state.counters["fetch_min_ms"] = minimum(fetch_ms);
+  state.counters["transfer_ms"] = median(transfer_ms);
+  state.counters["transfer_min_ms"] = minimum(transfer_ms);
+  state.counters["ratio"] = median(ratios);
+}
+
 // Parse + build + valuation over the recorded answers: no network at all.
 void BM_ParseBuildValue(benchmark::State& state) {
   auto& s = setup();
@@ -216,6 +264,7 @@ void BM_WriteJson(benchmark::State& state) {
 BENCHMARK(BM_FullFetch)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_FullFetchTypical)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_TransferOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FetchAgainstTransfer)->Unit(benchmark::kMillisecond)->MinTime(6);
 BENCHMARK(BM_ParseBuildValue)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_WriteJson)->Unit(benchmark::kMillisecond);
 
