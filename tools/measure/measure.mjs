@@ -19,6 +19,10 @@
 //                second) while 50 get_collection calls for the maxed account run at once
 //   long-name    peak resident memory of the program and the length of the answer when the page
 //                calls a command whose name is 50 MB long
+//   floor        the same figures for tools/measure/bare_webview, the program's window and web
+//                view with a bare page (one small pulse) and nothing of the program: first paint,
+//                idle CPU, PSS at rest, and PSS holding the maxed collection's JSON parsed (taken
+//                once from the program). What any page costs on this machine.
 //
 // The program is the test build (it trusts the fake League client's test root); --program
 // names another build of it, e.g. an older one to compare. The fake League client
@@ -26,7 +30,8 @@
 // loopback ports that never answer.
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:net';
-import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { openSession, sleep, startDriver, waitFor } from '../../tests/e2e_support/webdriver.mjs';
 import { fakeLeagueClient, programHome, stopFake } from '../../tests/e2e_support/league.mjs';
@@ -45,8 +50,9 @@ const program = resolve(option('--program', join(build, 'backend/lol-trovanta-te
 const fakeBinary = resolve(option('--fake', join(build, 'tools/fake_league_client/fake-league-client')));
 const fixtures = resolve(option('--fixtures', join(build, 'fixtures/maxed')));
 const firstFrame = resolve(option('--first-frame', join(build, 'tools/measure/first_frame')));
+const bareWebview = resolve(option('--bare', join(build, 'tools/measure/bare_webview')));
 const runs = Number(option('--runs', '5'));
-const all = ['firstframe', 'roundtrip', 'idle', 'memory', 'names-load', 'fetch-load', 'long-name'];
+const all = ['firstframe', 'roundtrip', 'idle', 'memory', 'names-load', 'fetch-load', 'long-name', 'floor'];
 const wanted = argv.length ? argv : all;
 if (!process.env.DISPLAY) {
   console.error('measure.mjs needs an X display (run it under xvfb-run)');
@@ -341,6 +347,66 @@ const measurements = {
     report('a 50 MB command name', `program peak ${r.before.toFixed(0)} MiB before, ${r.after.toFixed(0)} MiB after (VmHWM); ` +
       `answer ${r.answer.ok ? 'resolved' : `rejected, ${r.answer.length} characters: ${r.answer.head}…`}`);
   },
+};
+
+// The bare web view alone, with `fn(pid)`; `args` as for bare_webview.
+async function bare(args, fn) {
+  const around = await surroundings();
+  const child = spawn(bareWebview, args, { env: around.env, stdio: 'ignore' });
+  try {
+    return await fn(child.pid);
+  } finally {
+    const gone = new Promise((r) => child.on('exit', r));
+    child.kill('SIGTERM');
+    await gone;
+    await around.close();
+  }
+}
+
+measurements.floor = async () => {
+  const pages = [];
+  for (let i = 0; i < runs; i++) {
+    const around = await surroundings();
+    try {
+      const out = execFileSync(firstFrame, ['bare web view', bareWebview], { env: around.env, stdio: ['ignore', 'pipe', 'ignore'] });
+      pages.push(JSON.parse(out.toString()).pageMs);
+    } finally {
+      await around.close();
+    }
+  }
+  report('bare page first painted (fresh home)', summary(pages, 'ms'));
+
+  const text = await withSession(async ({ page }) => {
+    await connectedWithCollection(page);
+    return page.run(`return JSON.stringify(await T.invoke('get_collection'))`);
+  }, { fake: true });
+  const dir = mkdtempSync(join(tmpdir(), 'lt-floor-'));
+  const file = join(dir, 'collection.json');
+  writeFileSync(file, text);
+  try {
+    const cpu = [];
+    const rest = [];
+    const holding = [];
+    for (let i = 0; i < Math.min(runs, 3); i++) {
+      await bare([], async (pid) => {
+        await sleep(15000);
+        rest.push(pssMiB(processTree(pid)));
+        const before = cpuSeconds(processTree(pid));
+        const t0 = Date.now();
+        await sleep(20000);
+        cpu.push((100 * (cpuSeconds(processTree(pid)) - before)) / ((Date.now() - t0) / 1000));
+      });
+      await bare(['--json', file], async (pid) => {
+        await sleep(15000);
+        holding.push(pssMiB(processTree(pid)));
+      });
+    }
+    report('bare page idle CPU', summary(cpu, '% of a core', 1));
+    report('bare page PSS at rest', summary(rest, 'MiB'));
+    report(`bare page PSS holding ${(text.length / 1e6).toFixed(1)} MB of JSON parsed`, summary(holding, 'MiB'));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 };
 
 console.log(`program: ${program}`);
