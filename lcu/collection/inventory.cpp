@@ -186,9 +186,9 @@ Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(jso
       for (auto& [name, entries] : members) append_items(entries, items);
       return items;
     }
-  } else if (auto list = json::read<EntryList>(text)) {
-    append_items(list->items, items);
-    return items;
+  } else if (auto list = json::read_in_parallel<RawInventoryEntry>(text, [](RawInventoryEntry&& entry) { return to_item(entry); })) {
+    // The bulk answer is a list of some ten thousand entries, and the next request waits for it.
+    return std::move(*list);
   }
   // The text does not read: parse it whole for the parser's own error (and, should the parse
   // succeed after all, its items).

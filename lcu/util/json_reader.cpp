@@ -2,7 +2,11 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <functional>
 
 #include <charconv>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include <mutex>
 
 #include "lcu/util/json_writer.hpp"
+#include "lcu/util/reader_pool.hpp"
 
 namespace lcu::json {
 namespace detail {
@@ -749,7 +754,18 @@ std::vector<bool> zero_signs(std::string_view text) {
 // Replays simdjson's parsed document as the engine's events.
 class FastWalker final : public ElementSource {
  public:
-  FastWalker(std::string_view text, Engine& engine) : text_(text), engine_(&engine) {}
+  // `zeros_before` counts the integer zeros of the text before the walked element, asked only
+  // when a zero's sign matters (null: the walk starts at the top of the text).
+  FastWalker(std::string_view text, Engine& engine, std::function<std::size_t()> zeros_before = nullptr)
+      : text_(text), engine_(&engine), zeros_before_(std::move(zeros_before)) {}
+
+  // The opening event of array `e` alone (its elements and end are the caller's to deliver).
+  bool begin_array(simdjson::dom::element e) {
+    Event event;
+    event.kind = EventKind::Array;
+    delivering_ = e;
+    return engine_->value(event);
+  }
 
   bool walk(simdjson::dom::element e) {
     using simdjson::dom::element_type;
@@ -839,7 +855,11 @@ class FastWalker final : public ElementSource {
 
   bool zero_is_negative() override {
     if (!signs_) signs_ = zero_signs(text_);
-    const std::size_t index = zeros_ - 1;
+    if (zeros_before_) {
+      base_ = zeros_before_();
+      zeros_before_ = nullptr;
+    }
+    const std::size_t index = base_ + zeros_ - 1;
     return index < signs_->size() && (*signs_)[index];
   }
 
@@ -856,7 +876,51 @@ class FastWalker final : public ElementSource {
   std::size_t zeros_ = 0;  // integer zeros delivered so far
   std::optional<std::vector<bool>> signs_;
   std::vector<Element> elements_;
+  std::function<std::size_t()> zeros_before_;
+  std::size_t base_ = 0;
 };
+
+// The integer zeros in `e`, as FastWalker::walk counts them.
+std::size_t count_zeros(simdjson::dom::element e) {
+  using simdjson::dom::element_type;
+  std::size_t n = 0;
+  switch (e.type()) {
+    case element_type::ARRAY: {
+      simdjson::dom::array array;
+      if (e.get_array().get(array) != simdjson::SUCCESS) break;  // the type is known
+      for (simdjson::dom::element child : array) n += count_zeros(child);
+      break;
+    }
+    case element_type::OBJECT: {
+      simdjson::dom::object object;
+      if (e.get_object().get(object) != simdjson::SUCCESS) break;
+      for (simdjson::dom::key_value_pair member : object) n += count_zeros(member.value);
+      break;
+    }
+    case element_type::INT64:
+      n = e.get_int64().value_unsafe() == 0 ? 1 : 0;
+      break;
+    default:
+      break;
+  }
+  return n;
+}
+
+// The text parsed by `parser`; false when simdjson does not read it.
+bool parse_fast(Text input, FastParser& parser, simdjson::dom::element& document) {
+  const std::string_view text = input.view();
+  const char* bytes = text.data();
+  if (input.readable() < text.size() + simdjson::SIMDJSON_PADDING) {
+    if (parser.copy_size < text.size() + simdjson::SIMDJSON_PADDING) {
+      parser.copy_size = text.size() + simdjson::SIMDJSON_PADDING;
+      parser.copy = std::make_unique_for_overwrite<char[]>(parser.copy_size);
+    }
+    std::memcpy(parser.copy.get(), text.data(), text.size());
+    std::memset(parser.copy.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    bytes = parser.copy.get();
+  }
+  return parser.dom.parse(bytes, text.size(), /*realloc_if_needed=*/false).get(document) == simdjson::SUCCESS;
+}
 
 // Reads the text with simdjson; false when it does not read (the caller then asks the
 // reference). Nothing reaches the engine unless simdjson accepted the whole text.
@@ -865,19 +929,9 @@ bool run_fast(Text input, Slot root) {
   auto& pool = parser_pool();
   std::unique_ptr<FastParser> parser = pool.take();
   if (!parser) return false;
-  const char* bytes = text.data();
-  if (input.readable() < text.size() + simdjson::SIMDJSON_PADDING) {
-    if (parser->copy_size < text.size() + simdjson::SIMDJSON_PADDING) {
-      parser->copy_size = text.size() + simdjson::SIMDJSON_PADDING;
-      parser->copy = std::make_unique_for_overwrite<char[]>(parser->copy_size);
-    }
-    std::memcpy(parser->copy.get(), text.data(), text.size());
-    std::memset(parser->copy.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-    bytes = parser->copy.get();
-  }
   bool ok = false;
   simdjson::dom::element document;
-  if (parser->dom.parse(bytes, text.size(), /*realloc_if_needed=*/false).get(document) == simdjson::SUCCESS) {
+  if (parse_fast(input, *parser, document)) {
     Engine engine(root);
     FastWalker walker(text, engine);
     engine.set_source(&walker);
@@ -899,6 +953,107 @@ std::optional<JsonError> run_text(Text text, Slot root) {
 }
 
 bool run_text_fast(Text text, Slot root) { return run_fast(text, root); }
+
+namespace {
+
+// One parallel read of a top-level array: its elements in chunks, claimed one at a time by the
+// calling thread and by helpers on the reader threads. What the helpers need lives on the
+// caller's stack; a helper touches it only after claiming a chunk, and the caller waits for
+// every claimed chunk before it returns, so a helper that starts late claims nothing and leaves.
+struct ChunkRead {
+  std::string_view text;
+  const ParallelParts* parts = nullptr;
+  simdjson::dom::element array;
+  std::vector<simdjson::dom::element> elements;
+  std::size_t chunk_size = 0;
+};
+
+struct ChunkClaims {
+  ChunkClaims(const ChunkRead* read, std::size_t count) : read(read), count(count) {}
+  const ChunkRead* read;
+  const std::size_t count;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::condition_variable all_done;
+  std::size_t done = 0;
+};
+
+// Chunk `index` as an array of its own: the events of the whole array, with only its elements.
+bool read_chunk(const ChunkRead& read, std::size_t index) {
+  const std::size_t first = index * read.chunk_size;
+  const std::size_t last = std::min(first + read.chunk_size, read.elements.size());
+  Engine engine(read.parts->slot(read.parts->context, index));
+  FastWalker walker(read.text, engine, [&read, first] {
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < first; ++i) zeros += count_zeros(read.elements[i]);
+    return zeros;
+  });
+  engine.set_source(&walker);
+  if (!walker.begin_array(read.array)) return false;
+  for (std::size_t i = first; i < last; ++i) {
+    if (!walker.walk(read.elements[i])) return false;
+  }
+  if (!engine.end_container() || engine.failed()) return false;
+  read.parts->done(read.parts->context, index);
+  return true;
+}
+
+// Claims and reads chunks until none is left; a failure anywhere marks the whole read failed.
+void claim_chunks(ChunkClaims& claims) {
+  for (;;) {
+    const std::size_t claim = claims.next.fetch_add(1);
+    if (claim >= claims.count) return;
+    bool ok = false;
+    if (!claims.failed.load()) {
+      try {
+        ok = read_chunk(*claims.read, claim);
+      } catch (...) {
+        ok = false;
+      }
+    }
+    if (!ok) claims.failed.store(true);
+    std::lock_guard lock(claims.mutex);
+    if (++claims.done == claims.count) claims.all_done.notify_all();
+  }
+}
+
+// Enough elements per chunk that claiming one costs nothing beside reading it.
+constexpr std::size_t kChunkElements = 1024;
+
+}  // namespace
+
+bool run_fast_chunks(Text input, const ParallelParts& parts) {
+  auto& pool = parser_pool();
+  std::unique_ptr<FastParser> parser = pool.take();
+  if (!parser) return false;
+  ChunkRead read;
+  simdjson::dom::array array;
+  if (!parse_fast(input, *parser, read.array) || read.array.get_array().get(array) != simdjson::SUCCESS) {
+    pool.give_back(std::move(parser));
+    return false;
+  }
+  read.text = input.view();
+  read.parts = &parts;
+  read.elements.reserve(array.size());
+  for (simdjson::dom::element element : array) read.elements.push_back(element);
+  read.chunk_size = kChunkElements;
+  // An empty array is one empty chunk.
+  const std::size_t chunks = std::max<std::size_t>(1, (read.elements.size() + kChunkElements - 1) / kChunkElements);
+  parts.reserve(parts.context, chunks);
+
+  auto claims = std::make_shared<ChunkClaims>(&read, chunks);
+  auto& readers = ReaderPool::shared();
+  const std::size_t helpers = std::min(chunks - 1, readers.threads());
+  for (std::size_t i = 0; i < helpers; ++i) readers.post(Job([claims] { claim_chunks(*claims); }));
+  claim_chunks(*claims);
+  {
+    std::unique_lock lock(claims->mutex);
+    claims->all_done.wait(lock, [&claims] { return claims->done == claims->count; });
+  }
+  pool.give_back(std::move(parser));
+  return !claims->failed.load();
+}
 
 std::optional<JsonError> run_text_reference(std::string_view text, Slot root) {
   // nlohmann would skip it silently; a byte order mark is not JSON whitespace. (simdjson

@@ -51,14 +51,17 @@
 // depth limit and trailing text still fail the whole read. A value other than an array gives
 // an empty list. A tolerant list may sit inside an element of another; a failure then costs the
 // innermost element only.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <functional>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -452,6 +455,21 @@ std::optional<JsonError> run_text_reference(std::string_view text, Slot root);
 std::optional<JsonError> run_value(const nlohmann::json& value, Slot root);
 std::optional<JsonError> run_value(nlohmann::json&& value, Slot root);
 
+// Where the parts of a text read at the same time go.
+struct ParallelParts {
+  // Called once, with the number of parts, before any is read.
+  void (*reserve)(void* context, std::size_t count);
+  // Where part `index` is read into; called from any thread, once per index.
+  Slot (*slot)(void* context, std::size_t index);
+  // Part `index` has been read, on the thread that read it (it may throw, failing the read).
+  void (*done)(void* context, std::size_t index);
+  void* context;
+};
+// Reads a top-level array with simdjson in parts of consecutive elements, each read as an array
+// of its own, several at once on the reader threads. False when the text is not an array or does
+// not read this way; the results are then to be dropped.
+bool run_fast_chunks(Text text, const ParallelParts& parts);
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
@@ -506,6 +524,56 @@ void TolerantOps<T, O>::reread(void* c, nlohmann::json&& value) {
   if (element) static_cast<List*>(c)->items.push_back(std::move(*element));
 }
 }  // namespace detail
+
+// As read<TolerantList<T, O>> with each element then converted by `convert` (T&& to U), but
+// the elements read and converted in parts at the same time on the process's reader threads (and
+// the calling one): for a list of many thousand elements whose reading the caller waits for.
+// Each element reads on its own, so the parts joined in order are the list. A text that does not
+// read so is read by read() and converted here, errors included.
+template <class T, bool O = false, class Convert>
+auto read_in_parallel(Text text, Convert convert) -> Result<std::vector<std::invoke_result_t<Convert&, T&&>>, JsonError> {
+  using List = TolerantList<T, O>;
+  using U = std::invoke_result_t<Convert&, T&&>;
+  struct Parts {
+    Convert* convert;
+    std::vector<List> lists;
+    std::vector<std::vector<U>> converted;
+  } parts{&convert, {}, {}};
+  const detail::ParallelParts slots{
+      [](void* c, std::size_t count) {
+        auto* p = static_cast<Parts*>(c);
+        p->lists.resize(count);
+        p->converted.resize(count);
+      },
+      [](void* c, std::size_t index) { return detail::Slot{detail::Kind<List>::consume, &static_cast<Parts*>(c)->lists[index]}; },
+      [](void* c, std::size_t index) {
+        // On the thread that read the part, which also frees what the conversion leaves.
+        auto* p = static_cast<Parts*>(c);
+        List read = std::move(p->lists[index]);
+        p->converted[index].reserve(read.items.size());
+        for (T& element : read.items) p->converted[index].push_back((*p->convert)(std::move(element)));
+      },
+      &parts};
+  std::vector<U> out;
+  bool read_so = false;
+  try {
+    read_so = detail::run_fast_chunks(text, slots);
+  } catch (...) {
+    // An allocation failure, say: the ordinary reading meets it too.
+  }
+  if (read_so) {
+    std::size_t count = 0;
+    for (const auto& part : parts.converted) count += part.size();
+    out.reserve(count);
+    for (auto& part : parts.converted) std::move(part.begin(), part.end(), std::back_inserter(out));
+    return out;
+  }
+  auto list = read<List>(text);
+  if (!list) return fail(std::move(list.error()));
+  out.reserve(list->items.size());
+  for (T& element : list->items) out.push_back(convert(std::move(element)));
+  return out;
+}
 
 // Walks a text whose top-level value is an object: each member value is read as V and handed
 // to on_entry(std::string&& key, V&& value) in document order, repeated names included (the

@@ -720,5 +720,80 @@ TEST(JsonReaderTolerantList, ListsInsideElementsOfLists) {
   }
 }
 
+// Some thousand elements, spread over several of the parallel reading's parts: every element
+// has integer zeros (typed and untyped, so the zeros before a part count), some a minus zero in
+// an untyped member, and some fail the strict reading (left out, or read again by value), among
+// them the first and last of a part.
+std::string many_elements(std::size_t count) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) text += ',';
+    const std::string id = std::to_string(i);
+    if (i % 97 == 0 || i % 1024 == 1023) {
+      text += R"({"i64": "x", "u8": 0})";  // left out
+    } else if (i % 89 == 0 || i % 1024 == 0) {
+      text += R"({"i64": 1, "raw": [0, -0, )" + id + R"(], "i64": )" + id + "}";  // read again: the last i64 wins
+    } else if (i % 7 == 0) {
+      text += R"({"i64": )" + id + R"(, "u8": 0, "raw": {"z": -0, "n": [0, -0]}, "text": "t\"\u00e9"})";
+    } else {
+      text += R"({"i64": )" + id + R"(, "u8": -0, "raw": 0, "names": {"a": "b"}})";
+    }
+  }
+  return text + "]";
+}
+
+TEST(JsonReaderInParallel, ReadsAndConvertsWhatTheOrdinaryReadingDoes) {
+  for (const std::size_t count : {std::size_t{1}, std::size_t{1023}, std::size_t{1025}, std::size_t{5000}}) {
+    SCOPED_TRACE(count);
+    std::string text = many_elements(count);
+    text.reserve(text.size() + kReadPadding);
+    const auto ordinary = read<TolerantList<Kinds>>(text);
+    const auto parallel = read_in_parallel<Kinds>(text, [](Kinds&& k) { return std::move(k); });
+    ASSERT_TRUE(ordinary) << ordinary.error().message;
+    ASSERT_TRUE(parallel) << parallel.error().message;
+    ASSERT_EQ(parallel->size(), ordinary->items.size());
+    for (std::size_t i = 0; i < parallel->size(); ++i) {
+      ASSERT_EQ((*parallel)[i], ordinary->items[i]) << i;
+      // nlohmann compares a signed zero equal to an unsigned one: the kinds, one by one.
+      ASSERT_EQ((*parallel)[i].raw.dump(), ordinary->items[i].raw.dump()) << i;
+      const auto& raw = (*parallel)[i].raw;
+      const auto& expected = ordinary->items[i].raw;
+      if (raw.is_array()) {
+        ASSERT_EQ(kinds(raw), kinds(expected)) << i;
+      } else if (raw.is_object()) {
+        ASSERT_EQ(kinds(raw["n"]), kinds(expected["n"])) << i;
+        ASSERT_EQ(raw["z"].is_number_unsigned(), expected["z"].is_number_unsigned()) << i;
+      }
+    }
+    // The conversion sees every element that reads, in order.
+    const auto ids = read_in_parallel<Kinds>(text, [](Kinds&& k) { return k.i64; });
+    ASSERT_TRUE(ids);
+    std::vector<std::int64_t> expected;
+    for (const auto& k : ordinary->items) expected.push_back(k.i64);
+    EXPECT_EQ(*ids, expected);
+  }
+}
+
+TEST(JsonReaderInParallel, OtherTextsReadAsTheOrdinaryReadingReadsThem) {
+  const std::string cases[] = {
+      "[]", "{}", "7", R"({"i64": 1})",
+      many_elements(3000).substr(1),             // no opening bracket: trailing text
+      many_elements(3000) + " x",                 // trailing text after a large list
+      many_elements(3000).substr(0, 200000),      // cut short
+      "[" + nested_arrays(127) + "]",             // too deep
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const auto ordinary = read<TolerantList<Kinds>>(text);
+    const auto parallel = read_in_parallel<Kinds>(text, [](Kinds&& k) { return std::move(k); });
+    ASSERT_EQ(parallel.has_value(), ordinary.has_value());
+    if (ordinary) {
+      EXPECT_EQ(*parallel, ordinary->items);
+    } else {
+      EXPECT_EQ(parallel.error(), ordinary.error());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lcu::json
