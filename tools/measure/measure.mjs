@@ -173,10 +173,11 @@ async function withSession(fn, { fake = false } = {}) {
   }
 }
 
-// The program alone, as a user starts it, with `fn(pid)`.
-async function alone(fn, { fake = false } = {}) {
+// The program alone, as a user starts it, with `fn(pid)` (or another `executable` with `args`,
+// in the same surroundings).
+async function alone(fn, { fake = false, executable = program, args = [] } = {}) {
   const around = await surroundings({ fake });
-  const child = spawn(program, [], { env: around.env, stdio: 'ignore' });
+  const child = spawn(executable, args, { env: around.env, stdio: 'ignore' });
   try {
     return await fn(child.pid);
   } finally {
@@ -349,20 +350,6 @@ const measurements = {
   },
 };
 
-// The bare web view alone, with `fn(pid)`; `args` as for bare_webview.
-async function bare(args, fn) {
-  const around = await surroundings();
-  const child = spawn(bareWebview, args, { env: around.env, stdio: 'ignore' });
-  try {
-    return await fn(child.pid);
-  } finally {
-    const gone = new Promise((r) => child.on('exit', r));
-    child.kill('SIGTERM');
-    await gone;
-    await around.close();
-  }
-}
-
 measurements.floor = async () => {
   const pages = [];
   for (let i = 0; i < runs; i++) {
@@ -388,18 +375,18 @@ measurements.floor = async () => {
     const rest = [];
     const holding = [];
     for (let i = 0; i < Math.min(runs, 3); i++) {
-      await bare([], async (pid) => {
+      await alone(async (pid) => {
         await sleep(15000);
         rest.push(pssMiB(processTree(pid)));
         const before = cpuSeconds(processTree(pid));
         const t0 = Date.now();
         await sleep(20000);
         cpu.push((100 * (cpuSeconds(processTree(pid)) - before)) / ((Date.now() - t0) / 1000));
-      });
-      await bare(['--json', file], async (pid) => {
+      }, { executable: bareWebview });
+      await alone(async (pid) => {
         await sleep(15000);
         holding.push(pssMiB(processTree(pid)));
-      });
+      }, { executable: bareWebview, args: ['--json', file] });
     }
     report('bare page idle CPU', summary(cpu, '% of a core', 1));
     report('bare page PSS at rest', summary(rest, 'MiB'));
