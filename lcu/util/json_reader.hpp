@@ -61,7 +61,6 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <functional>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -528,8 +527,9 @@ void TolerantOps<T, O>::reread(void* c, nlohmann::json&& value) {
 // As read<TolerantList<T, O>> with each element then converted by `convert` (T&& to U), but
 // the elements read and converted in parts at the same time on the process's reader threads (and
 // the calling one): for a list of many thousand elements whose reading the caller waits for.
-// Each element reads on its own, so the parts joined in order are the list. A text that does not
-// read so is read by read() and converted here, errors included.
+// Each element reads on its own, so the parts joined in order are the list; `convert` may run on
+// several threads at once. A text that does not read so is read by read() and converted here,
+// errors included.
 template <class T, bool O = false, class Convert>
 auto read_in_parallel(Text text, Convert convert) -> Result<std::vector<std::invoke_result_t<Convert&, T&&>>, JsonError> {
   using List = TolerantList<T, O>;
