@@ -965,8 +965,10 @@ struct ChunkRead {
   const ParallelParts* parts = nullptr;
   simdjson::dom::element array;
   std::vector<simdjson::dom::element> elements;
-  std::size_t chunk_size = 0;
 };
+
+// Enough elements per chunk that claiming one costs nothing beside reading it.
+constexpr std::size_t kChunkElements = 1024;
 
 struct ChunkClaims {
   ChunkClaims(const ChunkRead* read, std::size_t count) : read(read), count(count) {}
@@ -981,8 +983,8 @@ struct ChunkClaims {
 
 // Chunk `index` as an array of its own: the events of the whole array, with only its elements.
 bool read_chunk(const ChunkRead& read, std::size_t index) {
-  const std::size_t first = index * read.chunk_size;
-  const std::size_t last = std::min(first + read.chunk_size, read.elements.size());
+  const std::size_t first = index * kChunkElements;
+  const std::size_t last = std::min(first + kChunkElements, read.elements.size());
   Engine engine(read.parts->slot(read.parts->context, index));
   FastWalker walker(read.text, engine, [&read, first] {
     std::size_t zeros = 0;
@@ -1018,9 +1020,6 @@ void claim_chunks(ChunkClaims& claims) {
   }
 }
 
-// Enough elements per chunk that claiming one costs nothing beside reading it.
-constexpr std::size_t kChunkElements = 1024;
-
 }  // namespace
 
 bool run_fast_chunks(Text input, const ParallelParts& parts) {
@@ -1037,7 +1036,6 @@ bool run_fast_chunks(Text input, const ParallelParts& parts) {
   read.parts = &parts;
   read.elements.reserve(array.size());
   for (simdjson::dom::element element : array) read.elements.push_back(element);
-  read.chunk_size = kChunkElements;
   // An empty array is one empty chunk.
   const std::size_t chunks = std::max<std::size_t>(1, (read.elements.size() + kChunkElements - 1) / kChunkElements);
   parts.reserve(parts.context, chunks);
