@@ -21,11 +21,18 @@
 #include <new>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "lcu/collection/collection_builder.hpp"
 #include "lcu/collection/collection_fetch.hpp"
+#include "lcu/collection/inventory.hpp"
+#include "lcu/collection/inventory_fetch.hpp"
 #include "lcu/connection/client.hpp"
+#include "lcu/util/json_reader.hpp"
+#include "lcu/util/reader_pool.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"
 
@@ -175,13 +182,48 @@ void BM_TransferOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
 }
 
+// A recorded answer in a fresh buffer, as the client fills one: with room behind the body for
+// the reader.
+std::string fresh_body(const Setup& s, std::string_view path) {
+  const auto it = s.recorded.find(path);
+  if (it == s.recorded.end()) throw std::runtime_error("no recorded answer for " + std::string(path));
+  std::string body;
+  body.reserve(it->second.body.size() + json::kReadPadding);
+  body.append(it->second.body);
+  return body;
+}
+
+// What the fetch must do between requests, whatever runs at the same time: the next request
+// waits for the inventory's items (the bulk answer decides whether per-type requests follow)
+// and for the skin table (it decides whether the summoner and the champion inventory are asked
+// for). In milliseconds, from recorded answers.
+double request_order_reads_ms(const Setup& s) {
+  std::string inventory = fresh_body(s, inventory_bulk_path());
+  std::string skins = fresh_body(s, "/lol-game-data/assets/v1/skins.json");
+  const auto start = std::chrono::steady_clock::now();
+  auto items = model::normalize_inventory_text(inventory);
+  if (!items || items->empty()) throw std::runtime_error("the recorded inventory gives no items");
+  auto builder = std::make_unique<CollectionBuilder>();
+  builder->on_inventory(std::move(*items));
+  builder->on_skins_json(json::Text(skins));
+  benchmark::DoNotOptimize(builder->needs_champion_inventory());
+  const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  free_on_reader_thread(std::move(builder));  // as the fetch lets its builder go
+  return took;
+}
+
 // The fetch and the bare transfer in pairs, one right after the other and in alternating
 // order, so that a machine whose speed drifts over the seconds of a run (frequency, other
 // load) slows both alike. The time is the pair's; the counters give the medians of each and
 // the median of the pairs' ratios, which is the figure to quote.
+//
+// floor_ratio is the least any fetch with the same request order could reach on this machine:
+// the pair's transfer plus the reads the next request must wait for (request_order_reads_ms,
+// measured in each pair), as though every other answer were read for free while the requests
+// go on.
 void BM_FetchAgainstTransfer(benchmark::State& state) {
   auto& s = setup();
-  std::vector<double> fetch_ms, transfer_ms, ratios;
+  std::vector<double> fetch_ms, transfer_ms, ratios, order_reads_ms, floor_ratios;
   auto transfer = [&s] {
     for (const auto& t : s.targets) benchmark::DoNotOptimize(s.client->get(t));
   };
@@ -204,9 +246,14 @@ void BM_FetchAgainstTransfer(benchmark::State& state) {
         t = ms_since(start);
       }
     }
+    state.PauseTiming();
+    const double reads = request_order_reads_ms(s);
+    state.ResumeTiming();
     fetch_ms.push_back(f);
     transfer_ms.push_back(t);
     ratios.push_back(f / t);
+    order_reads_ms.push_back(reads);
+    floor_ratios.push_back((t + reads) / t);
   }
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -218,6 +265,8 @@ void BM_FetchAgainstTransfer(benchmark::State& state) {
   state.counters["transfer_ms"] = median(transfer_ms);
   state.counters["transfer_min_ms"] = minimum(transfer_ms);
   state.counters["ratio"] = median(ratios);
+  state.counters["order_reads_ms"] = median(order_reads_ms);
+  state.counters["floor_ratio"] = median(floor_ratios);
 }
 
 // Parse + build + valuation over the recorded answers: no network at all.
