@@ -182,15 +182,18 @@ void BM_TransferOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
 }
 
-// A recorded answer in a fresh buffer, as the client fills one: with room behind the body for
-// the reader.
+// A body in a fresh buffer, as the client fills one: with room behind it for the reader.
+std::string fresh_copy(std::string_view body) {
+  std::string copy;
+  copy.reserve(body.size() + json::kReadPadding);
+  copy.append(body);
+  return copy;
+}
+
 std::string fresh_body(const Setup& s, std::string_view path) {
   const auto it = s.recorded.find(path);
   if (it == s.recorded.end()) throw std::runtime_error("no recorded answer for " + std::string(path));
-  std::string body;
-  body.reserve(it->second.body.size() + json::kReadPadding);
-  body.append(it->second.body);
-  return body;
+  return fresh_copy(it->second.body);
 }
 
 // What the fetch must do between requests, whatever runs at the same time: the next request
@@ -275,11 +278,7 @@ void BM_ParseBuildValue(benchmark::State& state) {
   const LocalApiGet replay = [&s](std::string_view path) -> Result<RawResponse, LcuError> {
     const auto it = s.recorded.find(path);
     if (it == s.recorded.end()) return RawResponse{404, "", {}};
-    // A fresh buffer, as the client fills one: with room behind the body for the reader.
-    RawResponse copy{it->second.status, {}, it->second.elapsed};
-    copy.body.reserve(it->second.body.size() + json::kReadPadding);
-    copy.body.append(it->second.body);
-    return copy;
+    return RawResponse{it->second.status, fresh_copy(it->second.body), it->second.elapsed};
   };
   const double cpu0 = process_cpu_ms();
   double free_ms = 0;
