@@ -196,10 +196,10 @@ std::string fresh_body(const Setup& s, std::string_view path) {
   return fresh_copy(it->second.body);
 }
 
-// What the fetch must do between requests, whatever runs at the same time: the next request
-// waits for the inventory's items (the bulk answer decides whether per-type requests follow)
-// and for the skin table (it decides whether the summoner and the champion inventory are asked
-// for). In milliseconds, from recorded answers.
+// What the fetch does between requests, whatever runs at the same time: the next request waits
+// for the inventory's items (the bulk answer decides whether per-type requests follow) and for
+// the skin table (it decides whether the summoner and the champion inventory are asked for).
+// In milliseconds, from recorded answers.
 double request_order_reads_ms(const Setup& s) {
   std::string inventory = fresh_body(s, inventory_bulk_path());
   std::string skins = fresh_body(s, "/lol-game-data/assets/v1/skins.json");
@@ -220,10 +220,9 @@ double request_order_reads_ms(const Setup& s) {
 // load) slows both alike. The time is the pair's; the counters give the medians of each and
 // the median of the pairs' ratios, which is the figure to quote.
 //
-// floor_ratio is the least any fetch with the same request order could reach on this machine:
-// the pair's transfer plus the reads the next request must wait for (request_order_reads_ms,
-// measured in each pair), as though every other answer were read for free while the requests
-// go on.
+// floor_ratio is what this fetch would reach if every other answer were read for free while
+// the requests go on: the pair's transfer plus the reads it makes the next request wait for
+// (request_order_reads_ms, measured in each pair).
 void BM_FetchAgainstTransfer(benchmark::State& state) {
   auto& s = setup();
   std::vector<double> fetch_ms, transfer_ms, ratios, order_reads_ms, floor_ratios;
