@@ -32,7 +32,6 @@
 #include "lcu/collection/inventory_fetch.hpp"
 #include "lcu/connection/client.hpp"
 #include "lcu/util/json_reader.hpp"
-#include "lcu/util/reader_pool.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"
 
@@ -210,9 +209,8 @@ double request_order_reads_ms(const Setup& s) {
   builder->on_inventory(std::move(*items));
   builder->on_skins_json(json::Text(skins));
   benchmark::DoNotOptimize(builder->needs_champion_inventory());
-  const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  free_on_reader_thread(std::move(builder));  // as the fetch lets its builder go
-  return took;
+  // Freed here, after the clock: on a reader thread it would run into the next pair.
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The fetch and the bare transfer in pairs, one right after the other and in alternating
