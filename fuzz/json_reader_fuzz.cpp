@@ -6,7 +6,9 @@
 // - no input crashes, hangs or leaks, and every text error carries a position;
 // - whatever the simdjson tokenizer reads, nlohmann's SAX parser (the reference the reader falls
 //   back to) reads alike: the same records, tolerant lists (nested ones included), object entries
-//   and values, numbers of the same kind.
+//   and values, numbers of the same kind;
+// - a text cut into pieces before parsing reads in pieces only when the whole text reads, and
+//   the pieces joined are the whole text's reading (values and tolerant lists).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -161,6 +163,51 @@ void compare_all_tokenizers(const std::string& text) {
   compare_entry_tokenizers(text);
 }
 
+// A text cut into pieces before parsing, each piece read as T: nothing when it was not read so.
+template <class T>
+std::optional<std::vector<T>> read_pieces(const std::string& text, std::size_t piece_bytes) {
+  std::vector<T> parts;
+  const lcu::json::detail::ParallelParts slots{
+      [](void* c, std::size_t count) {
+        auto* p = static_cast<std::vector<T>*>(c);
+        p->clear();
+        p->resize(count);
+      },
+      [](void* c, std::size_t index) {
+        return lcu::json::detail::Slot{lcu::json::detail::Kind<T>::consume, &(*static_cast<std::vector<T>*>(c))[index]};
+      },
+      [](void*, std::size_t) {},
+      &parts};
+  if (!lcu::json::detail::run_fast_pieces(text, slots, piece_bytes)) return std::nullopt;
+  return parts;
+}
+
+// When every piece reads, the whole text reads, and the pieces joined in order are its reading.
+void compare_pieces(const std::string& text, const std::optional<nlohmann::json>& tree) {
+  for (const std::size_t piece_bytes : {std::size_t{1}, std::size_t{48}}) {
+    if (const auto values = read_pieces<nlohmann::json>(text, piece_bytes)) {
+      if (!tree) std::abort();
+      nlohmann::json joined = tree->is_array() ? nlohmann::json::array() : nlohmann::json::object();
+      for (const auto& piece : *values) {
+        if (piece.type() != joined.type()) std::abort();
+        if (joined.is_array()) {
+          joined.insert(joined.end(), piece.begin(), piece.end());
+        } else {
+          for (const auto& [key, value] : piece.items()) joined[key] = value;
+        }
+      }
+      if (joined != *tree) std::abort();
+    }
+    if (const auto lists = read_pieces<lcu::json::TolerantList<Item>>(text, piece_bytes)) {
+      const auto whole = lcu::json::read<lcu::json::TolerantList<Item>>(text);
+      if (!whole) std::abort();
+      std::vector<Item> joined;
+      for (const auto& list : *lists) joined.insert(joined.end(), list.items.begin(), list.items.end());
+      if (!same_items(joined, whole->items)) std::abort();
+    }
+  }
+}
+
 }  // namespace fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -175,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto tree = lcu::json::parse_value(text);
   if ((items || one) && !tree) std::abort();
+  fuzz::compare_pieces(text, tree ? std::optional<nlohmann::json>(*tree) : std::nullopt);
   if (tree) {
     const auto theirs = nlohmann::json::parse(text, nullptr, false);
     if (theirs.is_discarded() || theirs != *tree) std::abort();

@@ -34,7 +34,7 @@ Result<SkinTable, GameDataError> parse_skins_json(json::Text text) {
   SkinTable table;
   // About 1,800 skins in a current client; reserving avoids most rehashing.
   table.reserve(2048);
-  auto read = json::read_object_entries<GameDataSkin>(text, [&table](std::string&& key, GameDataSkin&& skin) {
+  auto read = json::read_object_entries_in_parallel<GameDataSkin>(text, [&table](std::string&& key, GameDataSkin&& skin) {
     auto found = table.find(std::string_view(key));
     if (found == table.end()) {
       table.emplace(std::move(key), std::move(skin));

@@ -956,10 +956,54 @@ bool run_text_fast(Text text, Slot root) { return run_fast(text, root); }
 
 namespace {
 
-// One parallel read of a top-level array: its elements in chunks, claimed one at a time by the
-// calling thread and by helpers on the reader threads. What the helpers need lives on the
-// caller's stack; a helper touches it only after claiming a chunk, and the caller waits for
-// every claimed chunk before it returns, so a helper that starts late claims nothing and leaves.
+// The parts of one parallel read, claimed one at a time by the calling thread and by helpers on
+// the reader threads. What the helpers need lives on the caller's stack; a helper touches it only
+// after claiming a part, and the caller waits for every claimed part before it returns, so a
+// helper that starts late claims nothing and leaves.
+struct PartClaims {
+  PartClaims(const std::function<bool(std::size_t)>* read, std::size_t count) : read(read), count(count) {}
+  const std::function<bool(std::size_t)>* read;
+  const std::size_t count;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::condition_variable all_done;
+  std::size_t done = 0;
+};
+
+// Claims and reads parts until none is left; a failure anywhere marks the whole read failed.
+void claim_parts(PartClaims& claims) {
+  for (;;) {
+    const std::size_t claim = claims.next.fetch_add(1);
+    if (claim >= claims.count) return;
+    bool ok = false;
+    if (!claims.failed.load()) {
+      try {
+        ok = (*claims.read)(claim);
+      } catch (...) {
+        ok = false;
+      }
+    }
+    if (!ok) claims.failed.store(true);
+    std::lock_guard lock(claims.mutex);
+    if (++claims.done == claims.count) claims.all_done.notify_all();
+  }
+}
+
+// Parts 0 to count - 1 read by `read` on the calling thread and the reader threads at once;
+// true when every part read.
+bool read_parts(std::size_t count, const std::function<bool(std::size_t)>& read) {
+  auto claims = std::make_shared<PartClaims>(&read, count);
+  auto& readers = ReaderPool::shared();
+  const std::size_t helpers = std::min(count - 1, readers.threads());
+  for (std::size_t i = 0; i < helpers; ++i) readers.post(Job([claims] { claim_parts(*claims); }));
+  claim_parts(*claims);
+  std::unique_lock lock(claims->mutex);
+  claims->all_done.wait(lock, [&claims] { return claims->done == claims->count; });
+  return !claims->failed.load();
+}
+
+// A parsed top-level array whose elements are read in chunks.
 struct ChunkRead {
   std::string_view text;
   const ParallelParts* parts = nullptr;
@@ -969,17 +1013,6 @@ struct ChunkRead {
 
 // Enough elements per chunk that claiming one costs nothing beside reading it.
 constexpr std::size_t kChunkElements = 1024;
-
-struct ChunkClaims {
-  ChunkClaims(const ChunkRead* read, std::size_t count) : read(read), count(count) {}
-  const ChunkRead* read;
-  const std::size_t count;
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::mutex mutex;
-  std::condition_variable all_done;
-  std::size_t done = 0;
-};
 
 // Chunk `index` as an array of its own: the events of the whole array, with only its elements.
 bool read_chunk(const ChunkRead& read, std::size_t index) {
@@ -1001,28 +1034,162 @@ bool read_chunk(const ChunkRead& read, std::size_t index) {
   return true;
 }
 
-// Claims and reads chunks until none is left; a failure anywhere marks the whole read failed.
-void claim_chunks(ChunkClaims& claims) {
-  for (;;) {
-    const std::size_t claim = claims.next.fetch_add(1);
-    if (claim >= claims.count) return;
-    bool ok = false;
-    if (!claims.failed.load()) {
-      try {
-        ok = read_chunk(*claims.read, claim);
-      } catch (...) {
-        ok = false;
-      }
-    }
-    if (!ok) claims.failed.store(true);
-    std::lock_guard lock(claims.mutex);
-    if (++claims.done == claims.count) claims.all_done.notify_all();
+// --- Pieces: a large text cut before it is parsed ---
+//
+// Parsing is the one serial step of reading a parsed array in chunks. A large top-level array of
+// objects, or object of objects, is instead cut at commas that look like they separate two of its
+// elements or members, and each piece is parsed and read, wrapped in the brackets again, as a
+// text of its own on its own thread. A cut is a guess, and simdjson checks it: a cut inside a
+// string leaves that string open in the piece before it, a cut inside a nested value leaves a
+// bracket unclosed there, and either fails that piece. So when every piece reads, every cut lay
+// between two elements, and the pieces joined in order are the whole text's reading; when one
+// does not, the caller reads the whole text another way.
+//
+// The guesses are made good by what the client's large answers share: their elements or members
+// are objects written alike, each beginning as the first does ("{" and the first name, with the
+// same spacing), and in an indented text a top-level closing brace is indented as the first
+// element is, where a brace further in is indented more.
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+struct Pieces {
+  char open = 0;
+  char close = 0;
+  std::vector<std::string_view> pieces;  // the text between the brackets, cut at the commas
+};
+
+// The end of the name (a string without escapes) that begins at `at`, past its closing quote;
+// npos when there is none.
+std::size_t name_end(std::string_view text, std::size_t at, std::size_t limit) {
+  if (at >= limit || text[at] != '"') return std::string_view::npos;
+  const void* quote = std::memchr(text.data() + at + 1, '"', limit - at - 1);
+  if (quote == nullptr) return std::string_view::npos;
+  const std::size_t close = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+  if (std::memchr(text.data() + at + 1, '\\', close - at - 1) != nullptr) return std::string_view::npos;
+  return close + 1;
+}
+
+// Where `text` (a top-level array or object) may be cut into pieces of about piece_bytes or
+// more; fewer than two pieces when it does not look cuttable.
+Pieces cut_into_pieces(std::string_view text, std::size_t piece_bytes) {
+  Pieces out;
+  std::size_t open = 0;
+  while (open < text.size() && is_json_space(text[open])) ++open;
+  std::size_t close = text.size();
+  while (close > open && is_json_space(text[close - 1])) --close;
+  if (close - open < 2) return out;
+  --close;  // the last byte
+  out.open = text[open];
+  out.close = text[close];
+  const bool object = out.open == '{' && out.close == '}';
+  if (!object && !(out.open == '[' && out.close == ']')) return out;
+
+  // How the first element begins: for an object, its name and what stands between the name and
+  // the value ("name": ); then the value's "{" up to the end of its first name.
+  std::size_t first = open + 1;
+  while (first < close && is_json_space(text[first])) ++first;
+  std::string_view between_name_and_value;
+  std::size_t value = first;
+  if (object) {
+    const std::size_t after_name = name_end(text, first, close);
+    if (after_name == std::string_view::npos) return out;
+    value = after_name;
+    while (value < close && (is_json_space(text[value]) || text[value] == ':')) ++value;
+    between_name_and_value = text.substr(after_name, value - after_name);
   }
+  if (value >= close || text[value] != '{') return out;
+  std::size_t first_name = value + 1;
+  while (first_name < close && is_json_space(text[first_name])) ++first_name;
+  const std::size_t beginning_end = text[first_name] == '}' ? first_name + 1 : name_end(text, first_name, close);
+  if (beginning_end == std::string_view::npos) return out;
+  const std::string_view beginning = text.substr(value, beginning_end - value);
+
+  std::optional<std::string_view> indent;
+  const auto line_start = text.substr(0, first).rfind('\n');
+  if (line_start != std::string_view::npos && line_start > open) indent = text.substr(line_start + 1, first - line_start - 1);
+  auto top_level_brace = [&](std::size_t brace) {
+    if (!indent) return true;
+    return brace > indent->size() + open && text[brace - indent->size() - 1] == '\n' &&
+           text.substr(brace - indent->size(), indent->size()) == *indent;
+  };
+  // A comma between "}" and an element that begins as the first one does.
+  auto separates = [&](std::size_t comma) {
+    std::size_t before = comma;
+    while (before > open && is_json_space(text[before - 1])) --before;
+    if (before <= open || text[before - 1] != '}' || !top_level_brace(before - 1)) return false;
+    std::size_t after = comma + 1;
+    while (after < close && is_json_space(text[after])) ++after;
+    if (object) {
+      after = name_end(text, after, close);
+      if (after == std::string_view::npos || text.substr(after, between_name_and_value.size()) != between_name_and_value) return false;
+      after += between_name_and_value.size();
+    }
+    return text.substr(after, beginning.size()) == beginning;
+  };
+
+  std::size_t piece_start = open + 1;
+  for (std::size_t target = piece_start + piece_bytes; target + piece_bytes / 2 < close;) {
+    std::size_t cut = std::string_view::npos;
+    for (std::size_t at = target; at < close;) {
+      const void* comma = std::memchr(text.data() + at, ',', close - at);
+      if (comma == nullptr) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(comma) - text.data());
+      if (separates(at)) {
+        cut = at;
+        break;
+      }
+      ++at;
+    }
+    if (cut == std::string_view::npos) break;
+    out.pieces.push_back(text.substr(piece_start, cut - piece_start));
+    piece_start = cut + 1;
+    target = piece_start + piece_bytes;
+  }
+  if (out.pieces.empty()) return out;
+  out.pieces.push_back(text.substr(piece_start, close - piece_start));
+  return out;
+}
+
+// Piece `index` wrapped in the brackets, parsed and read into its part.
+bool read_piece(const Pieces& cut, const ParallelParts& parts, std::size_t index) {
+  auto& pool = parser_pool();
+  std::unique_ptr<FastParser> parser = pool.take();
+  if (!parser) return false;
+  const std::string_view piece = cut.pieces[index];
+  const std::size_t size = piece.size() + 2;
+  if (parser->copy_size < size + simdjson::SIMDJSON_PADDING) {
+    parser->copy_size = size + simdjson::SIMDJSON_PADDING;
+    parser->copy = std::make_unique_for_overwrite<char[]>(parser->copy_size);
+  }
+  char* copy = parser->copy.get();
+  copy[0] = cut.open;
+  std::memcpy(copy + 1, piece.data(), piece.size());
+  copy[size - 1] = cut.close;
+  std::memset(copy + size, 0, simdjson::SIMDJSON_PADDING);
+  bool ok = false;
+  simdjson::dom::element document;
+  if (parser->dom.parse(copy, size, /*realloc_if_needed=*/false).get(document) == simdjson::SUCCESS) {
+    Engine engine(parts.slot(parts.context, index));
+    FastWalker walker(std::string_view(copy, size), engine);
+    engine.set_source(&walker);
+    ok = walker.walk(document) && !engine.failed();
+  }
+  pool.give_back(std::move(parser));
+  if (ok) parts.done(parts.context, index);
+  return ok;
 }
 
 }  // namespace
 
+bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::size_t piece_bytes) {
+  const Pieces cut = cut_into_pieces(text, piece_bytes);
+  if (cut.pieces.size() < 2) return false;
+  parts.reserve(parts.context, cut.pieces.size());
+  return read_parts(cut.pieces.size(), [&cut, &parts](std::size_t index) { return read_piece(cut, parts, index); });
+}
+
 bool run_fast_chunks(Text input, const ParallelParts& parts) {
+  if (run_fast_pieces(input.view(), parts)) return true;
   auto& pool = parser_pool();
   std::unique_ptr<FastParser> parser = pool.take();
   if (!parser) return false;
@@ -1039,18 +1206,9 @@ bool run_fast_chunks(Text input, const ParallelParts& parts) {
   // An empty array is one empty chunk.
   const std::size_t chunks = std::max<std::size_t>(1, (read.elements.size() + kChunkElements - 1) / kChunkElements);
   parts.reserve(parts.context, chunks);
-
-  auto claims = std::make_shared<ChunkClaims>(&read, chunks);
-  auto& readers = ReaderPool::shared();
-  const std::size_t helpers = std::min(chunks - 1, readers.threads());
-  for (std::size_t i = 0; i < helpers; ++i) readers.post(Job([claims] { claim_chunks(*claims); }));
-  claim_chunks(*claims);
-  {
-    std::unique_lock lock(claims->mutex);
-    claims->all_done.wait(lock, [&claims] { return claims->done == claims->count; });
-  }
+  const bool ok = read_parts(chunks, [&read](std::size_t index) { return read_chunk(read, index); });
   pool.give_back(std::move(parser));
-  return !claims->failed.load();
+  return ok;
 }
 
 std::optional<JsonError> run_text_reference(std::string_view text, Slot root) {

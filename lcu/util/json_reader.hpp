@@ -456,7 +456,8 @@ std::optional<JsonError> run_value(nlohmann::json&& value, Slot root);
 
 // Where the parts of a text read at the same time go.
 struct ParallelParts {
-  // Called once, with the number of parts, before any is read.
+  // Called with the number of parts before any is read; called again when the read starts over
+  // in other parts (what the parts hold is then dropped).
   void (*reserve)(void* context, std::size_t count);
   // Where part `index` is read into; called from any thread, once per index.
   Slot (*slot)(void* context, std::size_t index);
@@ -468,6 +469,14 @@ struct ParallelParts {
 // of its own, several at once on the reader threads. False when the text is not an array or does
 // not read this way; the results are then to be dropped.
 bool run_fast_chunks(Text text, const ParallelParts& parts);
+
+// A large text's pieces are about this long; a text shorter than one and a half pieces is not cut.
+inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+// Reads a large top-level array of objects, or object whose member values are objects, in pieces
+// cut before parsing, each parsed and read as a text of its own, several at once on the reader
+// threads (the parts are the pieces). False when the text does not cut so or a piece does not
+// read; the results are then to be dropped.
+bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::size_t piece_bytes = kPieceBytes);
 
 }  // namespace detail
 
@@ -542,7 +551,9 @@ auto read_in_parallel(Text text, Convert convert) -> Result<std::vector<std::inv
   const detail::ParallelParts slots{
       [](void* c, std::size_t count) {
         auto* p = static_cast<Parts*>(c);
+        p->lists.clear();
         p->lists.resize(count);
+        p->converted.clear();
         p->converted.resize(count);
       },
       [](void* c, std::size_t index) { return detail::Slot{detail::Kind<List>::consume, &static_cast<Parts*>(c)->lists[index]}; },
@@ -586,6 +597,46 @@ Result<void, JsonError> read_object_entries(Text text, F&& on_entry) {
   detail::EntriesContext<V, Fn> context{&on_entry, {}, V{}};
   if (auto error = detail::run_text(text, {&detail::EntriesContext<V, Fn>::consume, &context})) {
     return fail(std::move(*error));
+  }
+  return {};
+}
+
+// As read_object_entries, for a large object whose member values are objects: the members are
+// read in pieces at the same time on the process's reader threads (and the calling one), then
+// handed to on_entry on the calling thread in document order. A text that does not read so is
+// read by read_object_entries, errors included.
+template <class V, class F>
+Result<void, JsonError> read_object_entries_in_parallel(Text text, F&& on_entry) {
+  struct Part {
+    std::vector<std::pair<std::string, V>> entries;
+    void operator()(std::string&& key, V&& value) { entries.emplace_back(std::move(key), std::move(value)); }
+  };
+  using Context = detail::EntriesContext<V, Part>;
+  struct Parts {
+    std::vector<Part> parts;
+    std::vector<Context> contexts;
+  } all;
+  const detail::ParallelParts slots{
+      [](void* c, std::size_t count) {
+        auto* p = static_cast<Parts*>(c);
+        p->contexts.clear();
+        p->parts.clear();
+        p->parts.resize(count);
+        p->contexts.reserve(count);
+        for (Part& part : p->parts) p->contexts.push_back(Context{&part, {}, V{}});
+      },
+      [](void* c, std::size_t index) { return detail::Slot{&Context::consume, &static_cast<Parts*>(c)->contexts[index]}; },
+      [](void*, std::size_t) {},
+      &all};
+  bool read_so = false;
+  try {
+    read_so = detail::run_fast_pieces(text.view(), slots);
+  } catch (...) {
+    // An allocation failure, say: the ordinary reading meets it too.
+  }
+  if (!read_so) return read_object_entries<V>(text, std::forward<F>(on_entry));
+  for (Part& part : all.parts) {
+    for (auto& [key, value] : part.entries) on_entry(std::move(key), std::move(value));
   }
   return {};
 }

@@ -743,7 +743,7 @@ std::string many_elements(std::size_t count) {
 }
 
 TEST(JsonReaderInParallel, ReadsAndConvertsWhatTheOrdinaryReadingDoes) {
-  for (const std::size_t count : {std::size_t{1}, std::size_t{1023}, std::size_t{1025}, std::size_t{5000}}) {
+  for (const std::size_t count : {std::size_t{1}, std::size_t{1023}, std::size_t{1025}, std::size_t{5000}, std::size_t{30000}}) {
     SCOPED_TRACE(count);
     std::string text = many_elements(count);
     text.reserve(text.size() + kReadPadding);
@@ -791,6 +791,151 @@ TEST(JsonReaderInParallel, OtherTextsReadAsTheOrdinaryReadingReadsThem) {
       EXPECT_EQ(*parallel, ordinary->items);
     } else {
       EXPECT_EQ(parallel.error(), ordinary.error());
+    }
+  }
+}
+
+// --- Pieces cut before parsing ---
+
+// Each piece read as an untyped value; nothing when the text was not read in pieces.
+std::optional<std::vector<nlohmann::json>> pieces_of(std::string_view text, std::size_t piece_bytes) {
+  std::vector<nlohmann::json> values;
+  const detail::ParallelParts parts{
+      [](void* c, std::size_t count) { static_cast<std::vector<nlohmann::json>*>(c)->assign(count, nullptr); },
+      [](void* c, std::size_t index) {
+        return detail::Slot{detail::Kind<nlohmann::json>::consume, &(*static_cast<std::vector<nlohmann::json>*>(c))[index]};
+      },
+      [](void*, std::size_t) {},
+      &values};
+  if (!detail::run_fast_pieces(text, parts, piece_bytes)) return std::nullopt;
+  return values;
+}
+
+// The pieces' elements or members joined in order, as one value.
+nlohmann::json joined(const std::vector<nlohmann::json>& pieces) {
+  nlohmann::json all = pieces.front().is_array() ? nlohmann::json::array() : nlohmann::json::object();
+  for (const auto& piece : pieces) {
+    if (all.is_array()) {
+      all.insert(all.end(), piece.begin(), piece.end());
+    } else {
+      for (const auto& [key, value] : piece.items()) all[key] = value;
+    }
+  }
+  return all;
+}
+
+TEST(JsonReaderPieces, CutsBetweenTopLevelElementsAndMembersOnly) {
+  const nlohmann::json nested = nlohmann::json::parse(R"([
+    {"id": 1, "tiers": [{"id": 11}, {"id": 12}], "info": {"a": {"b": 1}, "c": 2}, "name": "x},{y"},
+    {"id": 2, "tiers": [], "info": {"a": {"b": -0}, "c": 3}, "name": "},\n  \"z"},
+    {"id": 3, "tiers": [{"id": 31}], "info": {}, "name": ""}])");
+  nlohmann::json keyed = nlohmann::json::object();
+  for (const auto& element : nested) keyed[std::to_string(element["id"].get<int>())] = element;
+  struct Case {
+    std::string text;
+    bool cut;  // whether it reads in pieces
+  };
+  const Case cases[] = {
+      {R"([{"a":1},{"a":2},{"a":3},{"a":4}])", true},
+      {R"(  [ {"a":1} ,  {"a":2} ,{"a":3}]  )", true},
+      {R"({"1":{"a":1},"2":{"a":2},"3":{},"1":{"a":4}})", true},
+      // Indented as the client serves its files: braces further in stand further right.
+      {nested.dump(2), true},
+      {keyed.dump(2), true},
+      {nested.dump(4), true},
+      // Compact: the members begin as no nested value does; the elements begin as the nested
+      // tiers do, and the first such comma lies among those.
+      {keyed.dump(), true},
+      {nested.dump(), false},
+      {R"({"1":{"id":1,"x":{"a":1},"2":{"id":7}},"3":{"id":3}})", false},
+      // Inside a string: a name's quotes are escaped there, an empty object is not.
+      {R"([{"s":"x},{\"s\":y"},{"s":1}])", true},
+      {R"([{},{"s":"},{}"},{}])", false},
+      // Nothing to cut at, or no container.
+      {"[1,2,3,4,5,6,7]", false},
+      {R"(["a","b","c"])", false},
+      {R"({"a":1,"b":2,"c":3})", false},
+      {R"([{"a":1}])", false},
+      {"[]", false},
+      {"\"},{\"", false},
+      {"   ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto pieces = pieces_of(c.text, 1);
+    ASSERT_EQ(pieces.has_value(), c.cut);
+    if (!pieces) continue;
+    EXPECT_GE(pieces->size(), 2u);
+    const auto whole = parse_value(c.text);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(joined(*pieces), *whole);
+  }
+}
+
+TEST(JsonReaderPieces, TextsThatDoNotReadAreNotReadInPieces) {
+  const std::string cases[] = {
+      R"([{"a":1},{"a":2},{"a":3}] [])",     // trailing text
+      R"([{"a":1},{"a":2},{"a":3},])",       // trailing comma
+      R"([{"a":1},{"a":2},{"a":1e999}])",    // out of range
+      "[{\"a\":1},{\"a\":\"\xff\"},{\"a\":3}]",  // not UTF-8
+      R"([{"a":1},{"a":2}},{"a":3}])",       // a brace too many
+      "[{\"a\":1},{\"a\":" + std::string(126, '[') + std::string(126, ']') + "},{\"a\":3}]",  // too deep
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(pieces_of(text, 1));
+  }
+}
+
+TEST(JsonReaderPieces, GenuineGameDataFilesReadInPieces) {
+  // One indented as the client serves it, one compact.
+  for (const char* file : {"skins.pt_BR.2023.json", "skins.zh_CN.2020-11.json"}) {
+    SCOPED_TRACE(file);
+    const std::string text = testsupport::game_data_text(file);
+    const auto pieces = pieces_of(text, detail::kPieceBytes);
+    ASSERT_TRUE(pieces);
+    EXPECT_GE(pieces->size(), 4u);
+    EXPECT_EQ(joined(*pieces), *parse_value(text));
+  }
+}
+
+// Large objects of objects: entries in document order (repeated names included), and errors, as
+// the ordinary reading gives them.
+TEST(JsonReaderInParallel, ObjectEntriesAsTheOrdinaryReadingGivesThem) {
+  // Compact, so that only the text tells where a cut may go: in `large` every "}," before a name
+  // ends a member; in `nested` most lie inside a member.
+  std::string large = "{", nested = "{";
+  for (std::size_t i = 0; i < 30000; ++i) {
+    const std::string name = "\"" + std::to_string(i % 25000) + R"(":{"i64":)" + std::to_string(i);
+    if (i) large += ",", nested += ",";
+    large += name + R"(,"text":"},\"k\":{","raw":{"z":-0,"n":[0,-0]}})";
+    nested += name + R"(,"raw":{"z":-0,"n":[0,-0]},"text":"},\"k\":{"})";
+  }
+  large += "}", nested += "}";
+  const std::string cases[] = {
+      large,
+      nested,
+      large.substr(0, large.size() - 1),                           // cut short
+      large + " x",                                                // trailing text
+      large.substr(0, 600000) + R"("u8":300},"9":{"i64":1}})",     // a member that does not read
+  };
+  using Entries = std::vector<std::pair<std::string, Kinds>>;
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text.substr(text.size() - 40));
+    Entries ordinary, parallel;
+    const auto ordinary_read = read_object_entries<Kinds>(text, [&](std::string&& k, Kinds&& v) { ordinary.emplace_back(k, v); });
+    const auto parallel_read =
+        read_object_entries_in_parallel<Kinds>(text, [&](std::string&& k, Kinds&& v) { parallel.emplace_back(k, v); });
+    ASSERT_EQ(parallel_read.has_value(), ordinary_read.has_value());
+    if (!ordinary_read) {
+      EXPECT_EQ(parallel_read.error(), ordinary_read.error());
+      continue;
+    }
+    ASSERT_EQ(parallel.size(), 30000u);
+    EXPECT_EQ(parallel, ordinary);
+    for (std::size_t i = 0; i < parallel.size(); ++i) {
+      ASSERT_EQ(parallel[i].second.raw.dump(), ordinary[i].second.raw.dump()) << i;
+      ASSERT_FALSE(parallel[i].second.raw["z"].is_number_unsigned()) << i;
     }
   }
 }
