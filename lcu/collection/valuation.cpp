@@ -169,9 +169,9 @@ CategoryPrices read_catalog_answer(const nlohmann::json& answer) {
 
 std::optional<CategoryPrices> read_catalog_text(json::Text text) {
   // Only a text that does not parse fails here: odd entries and prices are left out one by one.
-  auto entries = json::read<CatalogEntries>(text);
+  auto entries = json::read_in_parallel<CatalogEntry, /*ObjectsOnly=*/true>(text, [](CatalogEntry&& entry) { return std::move(entry); });
   if (!entries) return std::nullopt;
-  return prices_of(*entries);
+  return prices_of(CatalogEntries{std::move(*entries)});
 }
 
 std::optional<Price> lookup_price(const PriceTable& table, model::ItemCategory category, std::int64_t item_id) {
