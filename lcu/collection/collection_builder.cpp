@@ -205,9 +205,15 @@ std::optional<std::vector<GameDataSkin>> read_champion_inventory_skins(
 void CollectionBuilder::on_inventory(std::vector<InventoryItem> items) { items_ = std::move(items); }
 
 void CollectionBuilder::on_skins_json(std::optional<json::Text> body) {
+  std::optional<SkinTable> table;
   if (body) {
-    if (auto table = parse_skins_json(*body)) table_ = std::move(*table);
+    if (auto read = parse_skins_json(*body)) table = std::move(*read);
   }
+  on_skin_table(std::move(table));
+}
+
+void CollectionBuilder::on_skin_table(std::optional<SkinTable> table) {
+  if (table) table_ = std::move(*table);
   collect_ids(table_, known_skin_ids_);
   expand_quest_skin_tiers(table_);
   collect_ids(table_, table_skin_ids_);

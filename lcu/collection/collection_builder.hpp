@@ -47,6 +47,8 @@ class CollectionBuilder {
   void on_inventory(std::vector<model::InventoryItem> items);
   // 2. "skins.json" as text; an unreadable text counts as an empty skin table.
   void on_skins_json(std::optional<json::Text> body);
+  // The same with the text already read (nothing: it failed or did not come).
+  void on_skin_table(std::optional<SkinTable> table);
   // 3./4. Only asked for when some owned skin is unexplained by the skin table.
   bool needs_champion_inventory() const { return !extra_skin_ids_.empty(); }
   // The decoded champion inventory; merges the skins that explain owned extras.

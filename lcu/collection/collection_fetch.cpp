@@ -46,23 +46,48 @@ std::optional<nlohmann::json> read_value(const std::optional<std::string>& body)
   return std::move(*value);
 }
 
+// The skin table, read while skins.json arrives; nothing when the request or the reading failed.
+std::optional<SkinTable> get_skin_table(const LocalApiWatchedGet& watched_get) {
+  SkinsJsonReadWhileArriving reading;
+  auto answer = watched_get(std::string(kAssets) + "skins.json", reading.watcher());
+  if (!answer || answer->status < 200 || answer->status > 299) {
+    reading.give_up();
+    return std::nullopt;
+  }
+  auto table = reading.finish(answer->body);
+  if (!table) return std::nullopt;
+  return std::move(*table);
+}
+
+Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& client, const LocalApiWatchedGet* watched_get);
+
 }  // namespace
 
 Result<Collection, CollectionError> fetch_collection(const LcuClient& client) {
-  return fetch_collection([&client](std::string_view path) { return client.get(path); });
+  const LocalApiWatchedGet watched_get = [&client](std::string_view path, BodyWatcher& watcher) { return client.get(path, watcher); };
+  return fetch_collection_with([&client](std::string_view path) { return client.get(path); }, &watched_get);
 }
 
-Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) {
+Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) { return fetch_collection_with(client, nullptr); }
+
+namespace {
+
+Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& client, const LocalApiWatchedGet* watched_get) {
   // The requests go strictly one after another; every failure except the inventory's only
-  // empties its own part.
-  auto items = fetch_inventory(client);
+  // empties its own part. The two answers whose reading the next request waits for are read
+  // while they arrive, when the client can tell of their bytes.
+  auto items = watched_get != nullptr ? fetch_inventory(client, *watched_get) : fetch_inventory(client);
   if (!items) return fail(CollectionError{std::move(items.error())});
 
   auto owned_builder = std::make_unique<CollectionBuilder>();
   CollectionBuilder& builder = *owned_builder;
   builder.on_inventory(std::move(*items));
   // The skin table decides whether the champion inventory is wanted: read it right away.
-  builder.on_skins_json(text_of(get_text(client, std::string(kAssets) + "skins.json")));
+  if (watched_get != nullptr) {
+    builder.on_skin_table(get_skin_table(*watched_get));
+  } else {
+    builder.on_skins_json(text_of(get_text(client, std::string(kAssets) + "skins.json")));
+  }
   const bool wants_champions = builder.needs_champion_inventory();
 
   // No later answer decides a request any more. Each answer goes to the process's reader
@@ -151,5 +176,7 @@ Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) 
   free_on_reader_thread(std::move(owned_builder));
   return collection;
 }
+
+}  // namespace
 
 }  // namespace lcu::collection

@@ -195,10 +195,11 @@ std::string fresh_body(const Setup& s, std::string_view path) {
   return fresh_copy(it->second.body);
 }
 
-// What the fetch does between requests, whatever runs at the same time: the next request waits
-// for the inventory's items (the bulk answer decides whether per-type requests follow) and for
-// the skin table (it decides whether the summoner and the champion inventory are asked for).
-// In milliseconds, from recorded answers.
+// The reads the next request waits for, whatever runs at the same time: the inventory's items
+// (the bulk answer decides whether per-type requests follow) and the skin table (it decides
+// whether the summoner and the champion inventory are asked for). In milliseconds, from recorded
+// answers, each read after its answer is all in. (The fetch reads both while they arrive, so
+// only what is left after the last byte counts there.)
 double request_order_reads_ms(const Setup& s) {
   std::string inventory = fresh_body(s, inventory_bulk_path());
   std::string skins = fresh_body(s, "/lol-game-data/assets/v1/skins.json");
@@ -219,8 +220,9 @@ double request_order_reads_ms(const Setup& s) {
 // the median of the pairs' ratios, which is the figure to quote.
 //
 // floor_ratio is what this fetch would reach if every other answer were read for free while
-// the requests go on: the pair's transfer plus the reads it makes the next request wait for
-// (request_order_reads_ms, measured in each pair).
+// the requests go on and the two answers the request order waits for were read only once they
+// are all in: the pair's transfer plus those reads (request_order_reads_ms, measured in each
+// pair). Reading those two while they arrive is what takes the fetch below it.
 void BM_FetchAgainstTransfer(benchmark::State& state) {
   auto& s = setup();
   std::vector<double> fetch_ms, transfer_ms, ratios, order_reads_ms, floor_ratios;

@@ -197,6 +197,30 @@ Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(jso
   return normalize_inventory(*value);
 }
 
+namespace {
+struct ToItem {
+  InventoryItem operator()(RawInventoryEntry&& entry) const { return to_item(entry); }
+};
+}  // namespace
+
+struct InventoryReadWhileArriving::Reading {
+  json::ListReadWhileArriving<RawInventoryEntry, false, ToItem> list{ToItem{}};
+};
+
+InventoryReadWhileArriving::InventoryReadWhileArriving() : reading_(std::make_unique<Reading>()) {}
+InventoryReadWhileArriving::~InventoryReadWhileArriving() = default;
+
+BodyWatcher& InventoryReadWhileArriving::watcher() { return reading_->list.watcher(); }
+
+void InventoryReadWhileArriving::give_up() { reading_->list.give_up(); }
+
+Result<std::vector<InventoryItem>, json::JsonError> InventoryReadWhileArriving::finish(json::Text text) {
+  // The bulk answer is a list; anything else (or a list that does not read) is read as
+  // normalize_inventory_text reads it.
+  if (auto items = reading_->list.finish(text)) return std::move(*items);
+  return normalize_inventory_text(text);
+}
+
 std::vector<InventoryItem> normalize_inventory(const nlohmann::json& answer) {
   std::vector<InventoryItem> items;
   if (answer.is_array()) {

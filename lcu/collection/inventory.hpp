@@ -1,5 +1,6 @@
 #pragma once
 // Turns the client's inventory answers into the program's normalised items.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <optional>
@@ -21,6 +22,24 @@ std::vector<InventoryItem> normalize_inventory(const nlohmann::json& answer);
 // normalize_inventory of the answer's text, without building a tree of it: the same items, and
 // an error exactly when the text does not parse as one JSON value (the parser's error).
 Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(json::Text text);
+
+// normalize_inventory_text of an answer that is read while it arrives: watcher() goes to the
+// request; then finish() with the whole body, or give_up() when the request failed.
+class InventoryReadWhileArriving {
+ public:
+  InventoryReadWhileArriving();
+  ~InventoryReadWhileArriving();
+  InventoryReadWhileArriving(const InventoryReadWhileArriving&) = delete;
+  InventoryReadWhileArriving& operator=(const InventoryReadWhileArriving&) = delete;
+
+  BodyWatcher& watcher();
+  void give_up();
+  Result<std::vector<InventoryItem>, json::JsonError> finish(json::Text text);
+
+ private:
+  struct Reading;
+  std::unique_ptr<Reading> reading_;
+};
 
 // Appends one item per readable entry, in entry order.
 void normalize_inventory_entries(const nlohmann::json& entries, std::vector<InventoryItem>& out);

@@ -44,26 +44,47 @@ Result<nlohmann::json, LcuError> get_json_value(const LocalApiGet& get, std::str
 
 namespace {
 
-// One inventory answer's items, in answer order; a fault anywhere fails the whole answer.
-Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalApiGet& get, std::string_view path) {
-  auto response = get(path);
-  if (!response) return fail(std::move(response.error()));
-  if (response->status < 200 || response->status > 299) {
+// One inventory answer's items, in answer order; a fault anywhere fails the whole answer. With
+// `watched_get`, the answer is read while it arrives.
+Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalApiGet& get, const LocalApiWatchedGet* watched_get,
+                                                                   std::string_view path) {
+  std::optional<model::InventoryReadWhileArriving> reading;
+  if (watched_get != nullptr) reading.emplace();
+  auto response = reading ? (*watched_get)(path, reading->watcher()) : get(path);
+  if (!response || response->status < 200 || response->status > 299) {
+    if (reading) reading->give_up();
+    if (!response) return fail(std::move(response.error()));
     return fail(LcuError::status(response->status, std::string(path), response->body));
   }
-  auto items = model::normalize_inventory_text(response->body);
+  auto items = reading ? reading->finish(response->body) : model::normalize_inventory_text(response->body);
   if (!items) return fail(LcuError::Json{std::move(items.error().message)});
   return std::move(*items);
 }
 
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory_with(const LocalApiGet& get,
+                                                                                    const LocalApiWatchedGet* watched_get);
+
 }  // namespace
 
 Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LcuClient& client) {
-  return fetch_inventory([&client](std::string_view path) { return client.get(path); });
+  return fetch_inventory([&client](std::string_view path) { return client.get(path); },
+                         [&client](std::string_view path, BodyWatcher& watcher) { return client.get(path, watcher); });
 }
 
 Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get) {
-  auto bulk = read_inventory(get, inventory_bulk_path());
+  return fetch_inventory_with(get, nullptr);
+}
+
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get,
+                                                                               const LocalApiWatchedGet& watched_get) {
+  return fetch_inventory_with(get, &watched_get);
+}
+
+namespace {
+
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory_with(const LocalApiGet& get,
+                                                                                    const LocalApiWatchedGet* watched_get) {
+  auto bulk = read_inventory(get, watched_get, inventory_bulk_path());
   bool answered = bulk.has_value();
   std::optional<LcuError> last;
   if (bulk) {
@@ -76,7 +97,7 @@ Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(
   std::string path;
   for (const std::string_view type : INVENTORY_TYPES) {
     path.assign("/lol-inventory/v2/inventory/").append(type);
-    auto answer = read_inventory(get, path);
+    auto answer = read_inventory(get, nullptr, path);
     if (!answer) {
       last = std::move(answer.error());
       continue;
@@ -87,5 +108,7 @@ Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(
   if (!answered) return fail(InventoryUnavailable{std::move(*last)});
   return items;
 }
+
+}  // namespace
 
 }  // namespace lcu::collection

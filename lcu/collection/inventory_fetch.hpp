@@ -12,6 +12,7 @@
 
 #include "lcu/collection/model.hpp"
 #include "lcu/connection/error.hpp"
+#include "lcu/util/body_watcher.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu {
@@ -59,5 +60,12 @@ using LocalApiGet = std::function<Result<RawResponse, LcuError>(std::string_view
 Result<nlohmann::json, LcuError> get_json_value(const LocalApiGet& get, std::string_view path);
 
 Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get);
+
+// A GET whose 2xx body is told to `watcher` while it arrives: LcuClient::get.
+using LocalApiWatchedGet = std::function<Result<RawResponse, LcuError>(std::string_view path, BodyWatcher& watcher)>;
+
+// fetch_inventory with the bulk answer read while it arrives.
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get,
+                                                                               const LocalApiWatchedGet& watched_get);
 
 }  // namespace lcu::collection

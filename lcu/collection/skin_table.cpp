@@ -30,11 +30,15 @@ std::optional<GameDataSkin> insert_skin(SkinTable& table, std::string_view key,
   return previous;
 }
 
-Result<SkinTable, GameDataError> parse_skins_json(json::Text text) {
+namespace {
+
+// The table of a whole reading, whichever way it was read.
+template <class Read>
+Result<SkinTable, GameDataError> skin_table_of(Read&& read) {
   SkinTable table;
   // About 1,800 skins in a current client; reserving avoids most rehashing.
   table.reserve(2048);
-  auto read = json::read_object_entries_in_parallel<GameDataSkin>(text, [&table](std::string&& key, GameDataSkin&& skin) {
+  auto result = read([&table](std::string&& key, GameDataSkin&& skin) {
     auto found = table.find(std::string_view(key));
     if (found == table.end()) {
       table.emplace(std::move(key), std::move(skin));
@@ -42,8 +46,29 @@ Result<SkinTable, GameDataError> parse_skins_json(json::Text text) {
       found->second = std::move(skin);  // a repeated member name: the later skin wins
     }
   });
-  if (!read) return fail(std::move(read.error()));
+  if (!result) return fail(std::move(result.error()));
   return table;
+}
+
+}  // namespace
+
+Result<SkinTable, GameDataError> parse_skins_json(json::Text text) {
+  return skin_table_of([&text](auto&& on_entry) { return json::read_object_entries_in_parallel<GameDataSkin>(text, on_entry); });
+}
+
+struct SkinsJsonReadWhileArriving::Reading {
+  json::ObjectEntriesReadWhileArriving<GameDataSkin> entries;
+};
+
+SkinsJsonReadWhileArriving::SkinsJsonReadWhileArriving() : reading_(std::make_unique<Reading>()) {}
+SkinsJsonReadWhileArriving::~SkinsJsonReadWhileArriving() = default;
+
+BodyWatcher& SkinsJsonReadWhileArriving::watcher() { return reading_->entries.watcher(); }
+
+void SkinsJsonReadWhileArriving::give_up() { reading_->entries.give_up(); }
+
+Result<SkinTable, GameDataError> SkinsJsonReadWhileArriving::finish(json::Text text) {
+  return skin_table_of([this, &text](auto&& on_entry) { return reading_->entries.finish(text, on_entry); });
 }
 
 const GameDataSkin* find_skin(const SkinTable& table, std::int64_t id) {

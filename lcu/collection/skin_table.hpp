@@ -3,6 +3,7 @@
 // tiers of tiered skins. Lookups always format the id with `format_id` and look up the
 // text; ids are never compared as numbers inside the table.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,24 @@ std::optional<std::int64_t> compose_skin_id(std::int64_t champion_id, std::int64
 // skins.json: a JSON object whose members are skin records keyed by id text. A repeated
 // member name replaces the earlier skin. Any failure fails the whole read.
 Result<SkinTable, GameDataError> parse_skins_json(json::Text text);
+
+// parse_skins_json of an answer that is read while it arrives: watcher() goes to the request;
+// then finish() with the whole body, or give_up() when the request failed.
+class SkinsJsonReadWhileArriving {
+ public:
+  SkinsJsonReadWhileArriving();
+  ~SkinsJsonReadWhileArriving();
+  SkinsJsonReadWhileArriving(const SkinsJsonReadWhileArriving&) = delete;
+  SkinsJsonReadWhileArriving& operator=(const SkinsJsonReadWhileArriving&) = delete;
+
+  BodyWatcher& watcher();
+  void give_up();
+  Result<SkinTable, GameDataError> finish(json::Text text);
+
+ private:
+  struct Reading;
+  std::unique_ptr<Reading> reading_;
+};
 
 // Puts `skin` under `key`; returns the skin the key held before, if any (the stored key
 // text is kept).

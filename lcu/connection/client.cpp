@@ -180,7 +180,17 @@ class HttpSession {
     std::size_t limit = 0;
     bool too_large = false;
     bool reserved = false;
+    BodyWatcher* watcher = nullptr;
+    std::size_t announced = 0;  // while the watcher is told: the length, within the reserved room
+    bool told = false;          // the watcher has been told of bytes
   };
+
+  // A watcher told of bytes that are about to go, or to move.
+  static void abandon(Body& body) noexcept {
+    if (body.told) body.watcher->abandoned();
+    body.told = false;
+    body.watcher = nullptr;
+  }
 
   static std::size_t write_body(char* data, std::size_t size, std::size_t count,
                                 void* user) noexcept {
@@ -200,11 +210,24 @@ class HttpSession {
                 CURLE_OK &&
             announced > 0 && static_cast<std::uint64_t>(announced) <= body->limit) {
           body->bytes.reserve(static_cast<std::size_t>(announced) + json::kReadPadding);
+          long status = 0;
+          curl_easy_getinfo(body->handle, CURLINFO_RESPONSE_CODE, &status);
+          if (body->watcher != nullptr && status >= 200 && status <= 299) body->announced = static_cast<std::size_t>(announced);
         }
+        if (body->announced == 0) body->watcher = nullptr;
+      }
+      if (body->watcher != nullptr && body->bytes.size() + n > body->announced) {
+        // More than announced would move the buffer the watcher reads.
+        abandon(*body);
       }
       body->bytes.append(data, n);
     } catch (...) {
+      abandon(*body);
       return 0;
+    }
+    if (body->watcher != nullptr) {
+      body->told = true;
+      body->watcher->received(body->bytes, body->announced);
     }
     return n;
   }
@@ -336,7 +359,13 @@ Result<LcuClient, LcuError> build_lcu_client(const LcuCredentials& credentials,
   return client;
 }
 
-Result<RawResponse, LcuError> LcuClient::get(std::string_view path) const {
+Result<RawResponse, LcuError> LcuClient::get(std::string_view path) const { return get_watched(path, nullptr); }
+
+Result<RawResponse, LcuError> LcuClient::get(std::string_view path, BodyWatcher& watcher) const {
+  return get_watched(path, &watcher);
+}
+
+Result<RawResponse, LcuError> LcuClient::get_watched(std::string_view path, BodyWatcher* watcher) const {
   if (!is_valid_lcu_path(path)) return fail(LcuError::InvalidPath{std::string(path)});
   const auto started = std::chrono::steady_clock::now();
 
@@ -350,11 +379,13 @@ Result<RawResponse, LcuError> LcuClient::get(std::string_view path) const {
   detail::HttpSession::Body body;
   body.handle = h;
   body.limit = session->max_body_bytes();
+  body.watcher = watcher;
   easy->error[0] = '\0';
   CURLcode rc = curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   if (rc == CURLE_OK) rc = curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   if (rc == CURLE_OK) rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
+    detail::HttpSession::abandon(body);
     ERR_clear_error();  // leave no stale OpenSSL errors on this worker thread
     if (body.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
       return fail(LcuError::Http{body_too_large_text(body.limit)});

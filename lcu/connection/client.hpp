@@ -23,6 +23,7 @@
 #include "lcu/connection/error.hpp"
 #include "lcu/connection/loopback_verifier.hpp"
 #include "lcu/connection/peer_cert_info.hpp"
+#include "lcu/util/body_watcher.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "lcu/util/result.hpp"
 
@@ -122,6 +123,8 @@ class LcuClient {
   // connection, and the client keeps that (a GET changes nothing). Nothing else is ever sent
   // twice: not a request on a fresh connection, not one whose answer had begun.
   Result<RawResponse, LcuError> get(std::string_view path) const;
+  // The same, telling `watcher` of a 2xx body that announced its length while it arrives.
+  Result<RawResponse, LcuError> get(std::string_view path, BodyWatcher& watcher) const;
 
   // GET that requires 2xx and decodes the whole body as one JSON document of type T: a record
   // such as Summoner or RegionLocale (strict: wrong kinds, null and repeated members fail),
@@ -147,6 +150,7 @@ class LcuClient {
   friend Result<LcuClient, LcuError> build_lcu_client(const LcuCredentials&,
                                                       const LcuClientOptions&);
   LcuClient() = default;
+  Result<RawResponse, LcuError> get_watched(std::string_view path, BodyWatcher* watcher) const;
   // get, then the Status check; the body on 2xx.
   Result<std::string, LcuError> get_success_body(std::string_view path) const;
 

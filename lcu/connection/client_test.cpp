@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -500,6 +502,72 @@ TEST(LcuClientTransport, BodiesLargerThanTheLimitFailWithHttp) {
       EXPECT_EQ(http_text(response.error()), "response body larger than 1024 bytes");
     }
   }
+}
+
+// What a body watcher was told.
+struct RecordingWatcher final : lcu::BodyWatcher {
+  std::vector<std::size_t> sizes;
+  std::string so_far;
+  const char* place = nullptr;
+  bool stayed = true;  // every time in the same place
+  std::size_t total = 0;
+  int abandoned_calls = 0;
+  void received(std::string_view bytes, std::size_t announced) noexcept override {
+    if (place != nullptr && place != bytes.data()) stayed = false;
+    place = bytes.data();
+    sizes.push_back(bytes.size());
+    so_far.assign(bytes);
+    total = announced;
+  }
+  void abandoned() noexcept override { ++abandoned_calls; }
+};
+
+TEST_F(LcuClientTest, AWatcherIsToldOfA2xxBodyWithAnAnnouncedLengthWhileItArrives) {
+  const std::string body(4096, 'x');
+  struct Case {
+    testsupport::Reply reply;
+    bool told;
+  };
+  const Case cases[] = {
+      {reply::Trickle{body, 512, 1ms, false}, true},
+      {reply::Answer{200, body}, true},
+      {reply::Trickle{body, 512, 1ms, true}, false},  // chunked: no length announced
+      {reply::Answer{404, body}, false},
+      {reply::Answer{500, body}, false},
+  };
+  for (const auto& c : cases) {
+    fake_.set_reply("/watched", c.reply);
+    RecordingWatcher watcher;
+    const auto response = client_.get("/watched", watcher);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body, body);
+    EXPECT_EQ(watcher.abandoned_calls, 0);
+    if (!c.told) {
+      EXPECT_TRUE(watcher.sizes.empty());
+      continue;
+    }
+    ASSERT_FALSE(watcher.sizes.empty());
+    EXPECT_TRUE(std::is_sorted(watcher.sizes.begin(), watcher.sizes.end()));
+    EXPECT_EQ(watcher.so_far, body);
+    EXPECT_EQ(watcher.total, body.size());
+    // The bytes told of are the very buffer the answer hands back.
+    EXPECT_TRUE(watcher.stayed);
+    EXPECT_EQ(watcher.place, response->body.data());
+  }
+  // Trickled in pieces, the body is told of more than once.
+  fake_.set_reply("/watched", reply::Trickle{body, 512, 1ms, false});
+  RecordingWatcher watcher;
+  ASSERT_TRUE(client_.get("/watched", watcher));
+  EXPECT_GT(watcher.sizes.size(), 1u);
+}
+
+TEST_F(LcuClientTest, AWatcherToldOfAFailedBodyIsToldItIsAbandoned) {
+  fake_.set_reply("/broken", reply::Truncated{"[{\"a\":1},", 4096});
+  RecordingWatcher watcher;
+  const auto response = client_.get("/broken", watcher);
+  ASSERT_FALSE(response);
+  EXPECT_FALSE(watcher.sizes.empty());
+  EXPECT_EQ(watcher.abandoned_calls, 1);
 }
 
 TEST(LcuClientTransport, ElapsedCoversTheWholeAnswer) {

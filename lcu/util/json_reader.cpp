@@ -1052,14 +1052,8 @@ bool read_chunk(const ChunkRead& read, std::size_t index) {
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-struct Pieces {
-  char open = 0;
-  char close = 0;
-  std::vector<std::string_view> pieces;  // the text between the brackets, cut at the commas
-};
-
 // The end of the name (a string without escapes) that begins at `at`, past its closing quote;
-// npos when there is none.
+// npos when there is none before `limit`.
 std::size_t name_end(std::string_view text, std::size_t at, std::size_t limit) {
   if (at >= limit || text[at] != '"') return std::string_view::npos;
   const void* quote = std::memchr(text.data() + at + 1, '"', limit - at - 1);
@@ -1069,102 +1063,158 @@ std::size_t name_end(std::string_view text, std::size_t at, std::size_t limit) {
   return close + 1;
 }
 
-// Where `text` (a top-level array or object) may be cut into pieces of about piece_bytes or
-// more; fewer than two pieces when it does not look cuttable.
-Pieces cut_into_pieces(std::string_view text, std::size_t piece_bytes) {
-  Pieces out;
-  std::size_t open = 0;
-  while (open < text.size() && is_json_space(text[open])) ++open;
-  std::size_t close = text.size();
-  while (close > open && is_json_space(text[close - 1])) --close;
-  if (close - open < 2) return out;
-  --close;  // the last byte
-  out.open = text[open];
-  out.close = text[close];
-  const bool object = out.open == '{' && out.close == '}';
-  if (!object && !(out.open == '[' && out.close == ']')) return out;
+// Finds the commas a text may be cut at, from its beginning; works on a text still arriving.
+class Cutter {
+ public:
+  enum class Start { Cuts, NeedsMore, Never };
 
-  // How the first element begins: for an object, its name and what stands between the name and
-  // the value ("name": ); then the value's "{" up to the end of its first name.
-  std::size_t first = open + 1;
-  while (first < close && is_json_space(text[first])) ++first;
-  std::string_view between_name_and_value;
-  std::size_t value = first;
-  if (object) {
-    const std::size_t after_name = name_end(text, first, close);
-    if (after_name == std::string_view::npos) return out;
-    value = after_name;
-    while (value < close && (is_json_space(text[value]) || text[value] == ':')) ++value;
-    between_name_and_value = text.substr(after_name, value - after_name);
-  }
-  if (value >= close || text[value] != '{') return out;
-  std::size_t first_name = value + 1;
-  while (first_name < close && is_json_space(text[first_name])) ++first_name;
-  const std::size_t beginning_end = text[first_name] == '}' ? first_name + 1 : name_end(text, first_name, close);
-  if (beginning_end == std::string_view::npos) return out;
-  const std::string_view beginning = text.substr(value, beginning_end - value);
-
-  std::optional<std::string_view> indent;
-  const auto line_start = text.substr(0, first).rfind('\n');
-  if (line_start != std::string_view::npos && line_start > open) indent = text.substr(line_start + 1, first - line_start - 1);
-  auto top_level_brace = [&](std::size_t brace) {
-    if (!indent) return true;
-    return brace > indent->size() + open && text[brace - indent->size() - 1] == '\n' &&
-           text.substr(brace - indent->size(), indent->size()) == *indent;
-  };
-  // A comma between "}" and an element that begins as the first one does.
-  auto separates = [&](std::size_t comma) {
-    std::size_t before = comma;
-    while (before > open && is_json_space(text[before - 1])) --before;
-    if (before <= open || text[before - 1] != '}' || !top_level_brace(before - 1)) return false;
-    std::size_t after = comma + 1;
-    while (after < close && is_json_space(text[after])) ++after;
-    if (object) {
-      after = name_end(text, after, close);
-      if (after == std::string_view::npos || text.substr(after, between_name_and_value.size()) != between_name_and_value) return false;
-      after += between_name_and_value.size();
+  // Learns from the beginning of the text how its elements begin.
+  Start start(std::string_view text) {
+    std::size_t open = 0;
+    while (open < text.size() && is_json_space(text[open])) ++open;
+    if (open == text.size()) return Start::NeedsMore;
+    open_ = open;
+    if (text[open] == '[') {
+      object_ = false;
+    } else if (text[open] == '{') {
+      object_ = true;
+    } else {
+      return Start::Never;
     }
-    return text.substr(after, beginning.size()) == beginning;
-  };
+    // How the first element begins: for an object, its name and what stands between the name
+    // and the value ("name": ); then the value's "{" up to the end of its first name.
+    std::size_t first = open + 1;
+    while (first < text.size() && is_json_space(text[first])) ++first;
+    if (first == text.size()) return Start::NeedsMore;
+    std::size_t value = first;
+    if (object_) {
+      if (text[first] != '"') return Start::Never;
+      const std::size_t after_name = name_end(text, first, text.size());
+      if (after_name == std::string_view::npos) return needs_more_unless(text, first, 4096);
+      value = after_name;
+      while (value < text.size() && (is_json_space(text[value]) || text[value] == ':')) ++value;
+      if (value == text.size()) return Start::NeedsMore;
+      between_name_and_value_ = text.substr(after_name, value - after_name);
+    }
+    if (text[value] != '{') return Start::Never;
+    std::size_t first_name = value + 1;
+    while (first_name < text.size() && is_json_space(text[first_name])) ++first_name;
+    if (first_name == text.size()) return Start::NeedsMore;
+    std::size_t beginning_end = first_name + 1;
+    if (text[first_name] != '}') {
+      beginning_end = name_end(text, first_name, text.size());
+      if (beginning_end == std::string_view::npos) return needs_more_unless(text, first_name, 4096);
+    }
+    beginning_ = text.substr(value, beginning_end - value);
+    indent_.reset();
+    const auto line_start = text.substr(0, first).rfind('\n');
+    if (line_start != std::string_view::npos && line_start > open) indent_ = text.substr(line_start + 1, first - line_start - 1);
+    return Start::Cuts;
+  }
 
-  std::size_t piece_start = open + 1;
-  for (std::size_t target = piece_start + piece_bytes; target + piece_bytes / 2 < close;) {
-    std::size_t cut = std::string_view::npos;
-    for (std::size_t at = target; at < close;) {
-      const void* comma = std::memchr(text.data() + at, ',', close - at);
+  char open() const { return object_ ? '{' : '['; }
+  char close() const { return object_ ? '}' : ']'; }
+  std::size_t first_piece_start() const { return open_ + 1; }
+
+  // The first comma from `from` on that separates two elements, as far as the bytes before
+  // `limit` tell; npos when there is none (yet). `resume` is where a later search may go on.
+  std::size_t next_cut(std::string_view text, std::size_t from, std::size_t limit, std::size_t& resume) const {
+    resume = from;
+    for (std::size_t at = from; at < limit;) {
+      const void* comma = std::memchr(text.data() + at, ',', limit - at);
       if (comma == nullptr) break;
       at = static_cast<std::size_t>(static_cast<const char*>(comma) - text.data());
-      if (separates(at)) {
-        cut = at;
-        break;
+      switch (separates(text, at, limit)) {
+        case Verdict::Yes: return at;
+        case Verdict::NeedsMore: resume = at; return std::string_view::npos;
+        case Verdict::No: break;
       }
       ++at;
     }
-    if (cut == std::string_view::npos) break;
-    out.pieces.push_back(text.substr(piece_start, cut - piece_start));
-    piece_start = cut + 1;
-    target = piece_start + piece_bytes;
+    resume = limit;
+    return std::string_view::npos;
   }
-  if (out.pieces.empty()) return out;
-  out.pieces.push_back(text.substr(piece_start, close - piece_start));
-  return out;
+
+ private:
+  enum class Verdict { Yes, No, NeedsMore };
+
+  // A name that has not ended yet may still end; one that runs this long is not one to match.
+  static Start needs_more_unless(std::string_view text, std::size_t at, std::size_t longest) {
+    return text.size() - at < longest ? Start::NeedsMore : Start::Never;
+  }
+
+  // In an indented text, a closing brace of the top level stands on a line of its own, indented
+  // as the first element or name is.
+  bool top_level_brace(std::string_view text, std::size_t brace) const {
+    if (!indent_) return true;
+    return brace > indent_->size() + open_ && text[brace - indent_->size() - 1] == '\n' &&
+           text.substr(brace - indent_->size(), indent_->size()) == *indent_;
+  }
+
+  // A comma between "}" and an element that begins as the first one does.
+  Verdict separates(std::string_view text, std::size_t comma, std::size_t limit) const {
+    std::size_t before = comma;
+    while (before > open_ && is_json_space(text[before - 1])) --before;
+    if (before <= open_ || text[before - 1] != '}' || !top_level_brace(text, before - 1)) return Verdict::No;
+    std::size_t after = comma + 1;
+    while (after < limit && is_json_space(text[after])) ++after;
+    if (object_) {
+      if (after == limit) return Verdict::NeedsMore;
+      const std::size_t name_ends = name_end(text, after, limit);
+      if (name_ends == std::string_view::npos) {
+        return text[after] == '"' && limit - after < 4096 ? Verdict::NeedsMore : Verdict::No;
+      }
+      after = name_ends;
+      if (limit - after < between_name_and_value_.size()) return Verdict::NeedsMore;
+      if (text.substr(after, between_name_and_value_.size()) != between_name_and_value_) return Verdict::No;
+      after += between_name_and_value_.size();
+    }
+    if (limit - after < beginning_.size()) return Verdict::NeedsMore;
+    return text.substr(after, beginning_.size()) == beginning_ ? Verdict::Yes : Verdict::No;
+  }
+
+  std::size_t open_ = 0;
+  bool object_ = false;
+  std::string between_name_and_value_;
+  std::string beginning_;
+  std::optional<std::string> indent_;
+};
+
+// The last byte of a whole text other than whitespace; npos when there is none.
+std::size_t last_byte(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && is_json_space(text[end - 1])) --end;
+  return end == 0 ? std::string_view::npos : end - 1;
 }
 
-// Piece `index` wrapped in the brackets, parsed and read into its part.
-bool read_piece(const Pieces& cut, const ParallelParts& parts, std::size_t index) {
+// Cuts text[from, close) into pieces of piece_bytes or more (the last one at least half that).
+void cut_rest(const Cutter& cutter, std::string_view text, std::size_t from, std::size_t close, std::size_t piece_bytes,
+              std::vector<std::string_view>& pieces) {
+  for (std::size_t target = from + piece_bytes; target + piece_bytes / 2 < close;) {
+    std::size_t resume = 0;
+    const std::size_t cut = cutter.next_cut(text, target, close, resume);
+    if (cut == std::string_view::npos) break;
+    pieces.push_back(text.substr(from, cut - from));
+    from = cut + 1;
+    target = from + piece_bytes;
+  }
+  pieces.push_back(text.substr(from, close - from));
+}
+
+// `piece` wrapped in the brackets, parsed and read into part `index`.
+bool read_piece(char open, char close, std::string_view piece, const ParallelParts& parts, std::size_t index) {
   auto& pool = parser_pool();
   std::unique_ptr<FastParser> parser = pool.take();
   if (!parser) return false;
-  const std::string_view piece = cut.pieces[index];
   const std::size_t size = piece.size() + 2;
   if (parser->copy_size < size + simdjson::SIMDJSON_PADDING) {
     parser->copy_size = size + simdjson::SIMDJSON_PADDING;
     parser->copy = std::make_unique_for_overwrite<char[]>(parser->copy_size);
   }
   char* copy = parser->copy.get();
-  copy[0] = cut.open;
+  copy[0] = open;
   std::memcpy(copy + 1, piece.data(), piece.size());
-  copy[size - 1] = cut.close;
+  copy[size - 1] = close;
   std::memset(copy + size, 0, simdjson::SIMDJSON_PADDING);
   bool ok = false;
   simdjson::dom::element document;
@@ -1182,10 +1232,154 @@ bool read_piece(const Pieces& cut, const ParallelParts& parts, std::size_t index
 }  // namespace
 
 bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::size_t piece_bytes) {
-  const Pieces cut = cut_into_pieces(text, piece_bytes);
-  if (cut.pieces.size() < 2) return false;
-  parts.reserve(parts.context, cut.pieces.size());
-  return read_parts(cut.pieces.size(), [&cut, &parts](std::size_t index) { return read_piece(cut, parts, index); });
+  Cutter cutter;
+  if (cutter.start(text) != Cutter::Start::Cuts) return false;
+  const std::size_t close = last_byte(text);
+  if (close == std::string_view::npos || text[close] != cutter.close() || close < cutter.first_piece_start()) return false;
+  std::vector<std::string_view> pieces;
+  cut_rest(cutter, text, cutter.first_piece_start(), close, piece_bytes, pieces);
+  if (pieces.size() < 2) return false;
+  parts.reserve(parts.context, pieces.size());
+  return read_parts(pieces.size(), [&](std::size_t index) { return read_piece(cutter.open(), cutter.close(), pieces[index], parts, index); });
+}
+
+struct PieceStream::State {
+  State(const ParallelParts& parts, std::size_t piece_bytes) : parts(&parts), piece_bytes(piece_bytes) {}
+
+  const ParallelParts* parts;
+  const std::size_t piece_bytes;
+  Cutter cutter;
+  enum class Mode { Waiting, Cutting, Off } mode = Mode::Waiting;
+  const char* buffer = nullptr;  // where the text is
+  std::size_t reserved = 0;      // parts reserved
+  std::size_t piece_start = 0;   // where the next piece begins
+  std::size_t resume = 0;        // where the search for its end goes on
+  std::size_t posted = 0;        // pieces handed to the reader threads (guarded by the mutex)
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::condition_variable all_done;
+  std::size_t done = 0;
+
+  void post(std::shared_ptr<State> self, std::string_view piece) {
+    std::size_t index = 0;
+    {
+      std::lock_guard lock(mutex);
+      index = posted++;
+    }
+    // A piece that could not be handed out is not waited for.
+    struct Unpost {
+      State* state;
+      ~Unpost() {
+        if (state == nullptr) return;
+        std::lock_guard lock(state->mutex);
+        --state->posted;
+      }
+    } unpost{this};
+    ReaderPool::shared().post(Job([self = std::move(self), piece, index] {
+      bool ok = false;
+      if (!self->failed.load()) {
+        try {
+          ok = read_piece(self->cutter.open(), self->cutter.close(), piece, *self->parts, index);
+        } catch (...) {
+          ok = false;
+        }
+      }
+      if (!ok) self->failed.store(true);
+      std::lock_guard lock(self->mutex);
+      if (++self->done == self->posted) self->all_done.notify_all();
+    }));
+    unpost.state = nullptr;
+  }
+
+  void wait_for_posted() {
+    std::unique_lock lock(mutex);
+    all_done.wait(lock, [this] { return done == posted; });
+  }
+};
+
+PieceStream::PieceStream(const ParallelParts& parts, std::size_t piece_bytes)
+    : state_(std::make_shared<State>(parts, piece_bytes)) {}
+
+PieceStream::~PieceStream() { state_->wait_for_posted(); }
+
+void PieceStream::received(std::string_view so_far, std::size_t total) noexcept {
+  State& s = *state_;
+  using Mode = State::Mode;
+  if (s.mode == Mode::Off) return;
+  try {
+    if (s.mode == Mode::Waiting) {
+      s.buffer = so_far.data();
+      switch (s.cutter.start(so_far)) {
+        case Cutter::Start::NeedsMore: return;
+        case Cutter::Start::Never: s.mode = Mode::Off; return;
+        case Cutter::Start::Cuts: break;
+      }
+      // Every piece but the last is at least piece_bytes long.
+      s.reserved = total / s.piece_bytes + 2;
+      s.parts->reserve(s.parts->context, s.reserved);
+      s.piece_start = s.cutter.first_piece_start();
+      s.resume = s.piece_start + s.piece_bytes;
+      s.mode = Mode::Cutting;
+    }
+    if (so_far.data() != s.buffer) {
+      s.mode = Mode::Off;
+      return;
+    }
+    while (so_far.size() > s.piece_start + s.piece_bytes) {
+      const std::size_t from = std::max(s.resume, s.piece_start + s.piece_bytes);
+      const std::size_t cut = s.cutter.next_cut(so_far, from, so_far.size(), s.resume);
+      if (cut == std::string_view::npos) return;
+      std::size_t posted = 0;
+      {
+        std::lock_guard lock(s.mutex);
+        posted = s.posted;
+      }
+      if (posted + 2 > s.reserved) {
+        s.mode = Mode::Off;
+        return;
+      }
+      s.post(state_, so_far.substr(s.piece_start, cut - s.piece_start));
+      s.piece_start = cut + 1;
+      s.resume = s.piece_start + s.piece_bytes;
+    }
+  } catch (...) {
+    s.mode = Mode::Off;
+  }
+}
+
+void PieceStream::abandoned() noexcept {
+  state_->wait_for_posted();
+  state_->mode = State::Mode::Off;
+}
+
+bool PieceStream::finish(std::optional<std::string_view> text) noexcept {
+  State& s = *state_;
+  const bool cutting = s.mode == State::Mode::Cutting;
+  s.mode = State::Mode::Off;
+  bool ok = false;
+  try {
+    if (cutting && text && text->data() == s.buffer) {
+      const std::size_t close = last_byte(*text);
+      if (close != std::string_view::npos && (*text)[close] == s.cutter.close() && close >= s.piece_start) {
+        std::vector<std::string_view> pieces;
+        cut_rest(s.cutter, *text, s.piece_start, close, s.piece_bytes, pieces);
+        std::size_t first = 0;
+        {
+          std::lock_guard lock(s.mutex);
+          first = s.posted;
+        }
+        if (first + pieces.size() <= s.reserved) {
+          ok = read_parts(pieces.size(), [&](std::size_t index) {
+            return read_piece(s.cutter.open(), s.cutter.close(), pieces[index], *s.parts, first + index);
+          });
+        }
+      }
+    }
+  } catch (...) {
+    ok = false;
+  }
+  s.wait_for_posted();
+  return ok && !s.failed.load();
 }
 
 bool run_fast_chunks(Text input, const ParallelParts& parts) {

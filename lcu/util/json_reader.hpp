@@ -57,6 +57,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lcu/util/body_watcher.hpp"
 #include "lcu/util/record.hpp"
 #include "lcu/util/result.hpp"
 
@@ -478,6 +480,26 @@ inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 // read; the results are then to be dropped.
 bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::size_t piece_bytes = kPieceBytes);
 
+// run_fast_pieces for a text that is still arriving: each piece goes to the reader threads as
+// soon as its bytes are in, the rest when finish() is given the whole text.
+class PieceStream final : public BodyWatcher {
+ public:
+  explicit PieceStream(const ParallelParts& parts, std::size_t piece_bytes = kPieceBytes);
+  ~PieceStream() override;  // waits for the pieces being read
+  PieceStream(const PieceStream&) = delete;
+  PieceStream& operator=(const PieceStream&) = delete;
+
+  void received(std::string_view so_far, std::size_t total) noexcept override;
+  void abandoned() noexcept override;
+  // The whole text, in the buffer told of (nothing when it did not come): true when it read in
+  // pieces; false when it did not (the parts then hold nothing to keep) or was not told of.
+  bool finish(std::optional<std::string_view> text) noexcept;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
@@ -533,6 +555,65 @@ void TolerantOps<T, O>::reread(void* c, nlohmann::json&& value) {
 }
 }  // namespace detail
 
+namespace detail {
+// The parts of a parallel list read: each part's elements, read and then converted on the
+// thread that read them.
+template <class T, bool O, class Convert>
+class ListParts {
+ public:
+  using List = TolerantList<T, O>;
+  using U = std::invoke_result_t<Convert&, T&&>;
+
+  explicit ListParts(Convert convert) : convert_(std::move(convert)) {}
+  ListParts(const ListParts&) = delete;
+  ListParts& operator=(const ListParts&) = delete;
+
+  const ParallelParts& slots() const { return slots_; }
+
+  // The converted elements of every part, in order.
+  std::vector<U> joined() {
+    std::size_t count = 0;
+    for (const auto& part : converted_) count += part.size();
+    std::vector<U> out;
+    out.reserve(count);
+    for (auto& part : converted_) std::move(part.begin(), part.end(), std::back_inserter(out));
+    return out;
+  }
+
+  // The ordinary reading, converted here, errors included.
+  Result<std::vector<U>, JsonError> read_whole(Text text) {
+    auto list = read<List>(text);
+    if (!list) return fail(std::move(list.error()));
+    std::vector<U> out;
+    out.reserve(list->items.size());
+    for (T& element : list->items) out.push_back(convert_(std::move(element)));
+    return out;
+  }
+
+ private:
+  Convert convert_;
+  std::vector<List> lists_;
+  std::vector<std::vector<U>> converted_;
+  const ParallelParts slots_{
+      [](void* c, std::size_t count) {
+        auto* p = static_cast<ListParts*>(c);
+        p->lists_.clear();
+        p->lists_.resize(count);
+        p->converted_.clear();
+        p->converted_.resize(count);
+      },
+      [](void* c, std::size_t index) { return Slot{Kind<List>::consume, &static_cast<ListParts*>(c)->lists_[index]}; },
+      [](void* c, std::size_t index) {
+        // On the thread that read the part, which also frees what the conversion leaves.
+        auto* p = static_cast<ListParts*>(c);
+        List read = std::move(p->lists_[index]);
+        p->converted_[index].reserve(read.items.size());
+        for (T& element : read.items) p->converted_[index].push_back(p->convert_(std::move(element)));
+      },
+      this};
+};
+}  // namespace detail
+
 // As read<TolerantList<T, O>> with each element then converted by `convert` (T&& to U), but
 // the elements read and converted in parts at the same time on the process's reader threads (and
 // the calling one): for a list of many thousand elements whose reading the caller waits for.
@@ -541,50 +622,45 @@ void TolerantOps<T, O>::reread(void* c, nlohmann::json&& value) {
 // errors included.
 template <class T, bool O = false, class Convert>
 auto read_in_parallel(Text text, Convert convert) -> Result<std::vector<std::invoke_result_t<Convert&, T&&>>, JsonError> {
-  using List = TolerantList<T, O>;
-  using U = std::invoke_result_t<Convert&, T&&>;
-  struct Parts {
-    Convert* convert;
-    std::vector<List> lists;
-    std::vector<std::vector<U>> converted;
-  } parts{&convert, {}, {}};
-  const detail::ParallelParts slots{
-      [](void* c, std::size_t count) {
-        auto* p = static_cast<Parts*>(c);
-        p->lists.clear();
-        p->lists.resize(count);
-        p->converted.clear();
-        p->converted.resize(count);
-      },
-      [](void* c, std::size_t index) { return detail::Slot{detail::Kind<List>::consume, &static_cast<Parts*>(c)->lists[index]}; },
-      [](void* c, std::size_t index) {
-        // On the thread that read the part, which also frees what the conversion leaves.
-        auto* p = static_cast<Parts*>(c);
-        List read = std::move(p->lists[index]);
-        p->converted[index].reserve(read.items.size());
-        for (T& element : read.items) p->converted[index].push_back((*p->convert)(std::move(element)));
-      },
-      &parts};
-  std::vector<U> out;
+  detail::ListParts<T, O, Convert> parts(std::move(convert));
   bool read_so = false;
   try {
-    read_so = detail::run_fast_chunks(text, slots);
+    read_so = detail::run_fast_chunks(text, parts.slots());
   } catch (...) {
     // An allocation failure, say: the ordinary reading meets it too.
   }
-  if (read_so) {
-    std::size_t count = 0;
-    for (const auto& part : parts.converted) count += part.size();
-    out.reserve(count);
-    for (auto& part : parts.converted) std::move(part.begin(), part.end(), std::back_inserter(out));
-    return out;
-  }
-  auto list = read<List>(text);
-  if (!list) return fail(std::move(list.error()));
-  out.reserve(list->items.size());
-  for (T& element : list->items) out.push_back(convert(std::move(element)));
-  return out;
+  if (read_so) return parts.joined();
+  return parts.read_whole(text);
 }
+
+// read_in_parallel for an answer that is still arriving: watcher() goes to the request, and
+// finish() takes the whole text (or nothing, when the request failed) and answers as
+// read_in_parallel does.
+template <class T, bool O, class Convert>
+class ListReadWhileArriving {
+ public:
+  using U = std::invoke_result_t<Convert&, T&&>;
+  explicit ListReadWhileArriving(Convert convert) : parts_(std::move(convert)), stream_(parts_.slots()) {}
+
+  BodyWatcher& watcher() { return stream_; }
+
+  void give_up() { stream_.finish(std::nullopt); }
+
+  Result<std::vector<U>, JsonError> finish(Text text) {
+    if (stream_.finish(text.view())) return parts_.joined();
+    bool read_so = false;
+    try {
+      read_so = detail::run_fast_chunks(text, parts_.slots());
+    } catch (...) {
+    }
+    if (read_so) return parts_.joined();
+    return parts_.read_whole(text);
+  }
+
+ private:
+  detail::ListParts<T, O, Convert> parts_;
+  detail::PieceStream stream_;
+};
 
 // Walks a text whose top-level value is an object: each member value is read as V and handed
 // to on_entry(std::string&& key, V&& value) in document order, repeated names included (the
@@ -601,45 +677,87 @@ Result<void, JsonError> read_object_entries(Text text, F&& on_entry) {
   return {};
 }
 
+namespace detail {
+// The parts of a parallel object read: each part's entries, in document order.
+template <class V>
+class EntryParts {
+ public:
+  EntryParts() = default;
+  EntryParts(const EntryParts&) = delete;
+  EntryParts& operator=(const EntryParts&) = delete;
+
+  const ParallelParts& slots() const { return slots_; }
+
+  template <class F>
+  void deliver(F& on_entry) {
+    for (Part& part : parts_) {
+      for (auto& [key, value] : part.entries) on_entry(std::move(key), std::move(value));
+    }
+  }
+
+ private:
+  struct Part {
+    std::vector<std::pair<std::string, V>> entries;
+    void operator()(std::string&& key, V&& value) { entries.emplace_back(std::move(key), std::move(value)); }
+  };
+  using Context = EntriesContext<V, Part>;
+  std::vector<Part> parts_;
+  std::vector<Context> contexts_;
+  const ParallelParts slots_{
+      [](void* c, std::size_t count) {
+        auto* p = static_cast<EntryParts*>(c);
+        p->contexts_.clear();
+        p->parts_.clear();
+        p->parts_.resize(count);
+        p->contexts_.reserve(count);
+        for (Part& part : p->parts_) p->contexts_.push_back(Context{&part, {}, V{}});
+      },
+      [](void* c, std::size_t index) { return Slot{&Context::consume, &static_cast<EntryParts*>(c)->contexts_[index]}; },
+      [](void*, std::size_t) {},
+      this};
+};
+}  // namespace detail
+
 // As read_object_entries, for a large object whose member values are objects: the members are
 // read in pieces at the same time on the process's reader threads (and the calling one), then
 // handed to on_entry on the calling thread in document order. A text that does not read so is
 // read by read_object_entries, errors included.
 template <class V, class F>
 Result<void, JsonError> read_object_entries_in_parallel(Text text, F&& on_entry) {
-  struct Part {
-    std::vector<std::pair<std::string, V>> entries;
-    void operator()(std::string&& key, V&& value) { entries.emplace_back(std::move(key), std::move(value)); }
-  };
-  using Context = detail::EntriesContext<V, Part>;
-  struct Parts {
-    std::vector<Part> parts;
-    std::vector<Context> contexts;
-  } all;
-  const detail::ParallelParts slots{
-      [](void* c, std::size_t count) {
-        auto* p = static_cast<Parts*>(c);
-        p->contexts.clear();
-        p->parts.clear();
-        p->parts.resize(count);
-        p->contexts.reserve(count);
-        for (Part& part : p->parts) p->contexts.push_back(Context{&part, {}, V{}});
-      },
-      [](void* c, std::size_t index) { return detail::Slot{&Context::consume, &static_cast<Parts*>(c)->contexts[index]}; },
-      [](void*, std::size_t) {},
-      &all};
+  detail::EntryParts<V> parts;
   bool read_so = false;
   try {
-    read_so = detail::run_fast_pieces(text.view(), slots);
+    read_so = detail::run_fast_pieces(text.view(), parts.slots());
   } catch (...) {
     // An allocation failure, say: the ordinary reading meets it too.
   }
   if (!read_so) return read_object_entries<V>(text, std::forward<F>(on_entry));
-  for (Part& part : all.parts) {
-    for (auto& [key, value] : part.entries) on_entry(std::move(key), std::move(value));
-  }
+  parts.deliver(on_entry);
   return {};
 }
+
+// read_object_entries_in_parallel for an answer that is still arriving (see
+// ListReadWhileArriving).
+template <class V>
+class ObjectEntriesReadWhileArriving {
+ public:
+  ObjectEntriesReadWhileArriving() : stream_(parts_.slots()) {}
+
+  BodyWatcher& watcher() { return stream_; }
+
+  void give_up() { stream_.finish(std::nullopt); }
+
+  template <class F>
+  Result<void, JsonError> finish(Text text, F&& on_entry) {
+    if (!stream_.finish(text.view())) return read_object_entries_in_parallel<V>(text, std::forward<F>(on_entry));
+    parts_.deliver(on_entry);
+    return {};
+  }
+
+ private:
+  detail::EntryParts<V> parts_;
+  detail::PieceStream stream_;
+};
 
 // An untyped value with the same text rules (depth limit, no trailing text, no BOM). Objects
 // keep their members in ascending byte order of the names; a repeated name keeps its last value.

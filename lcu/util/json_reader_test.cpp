@@ -899,6 +899,128 @@ TEST(JsonReaderPieces, GenuineGameDataFilesReadInPieces) {
   }
 }
 
+// Tells `watcher` of `text` as though it arrived `step` bytes at a time.
+void arrive(BodyWatcher& watcher, std::string_view text, std::size_t step) {
+  for (std::size_t n = std::min(step, text.size());; n = std::min(n + step, text.size())) {
+    watcher.received(text.substr(0, n), text.size());
+    if (n == text.size()) break;
+  }
+}
+
+TEST(JsonReaderWhileArriving, PiecesAreReadAsTheyArriveAndJoinToTheWholeReading) {
+  std::string nested = "[";  // the nested elements begin as the top-level ones do
+  for (int i = 0; i < 20000; ++i) nested += std::string(i ? "," : "") + R"({"i64":)" + std::to_string(i) + R"(,"raw":[{"i64":0},{"i64":1}]})";
+  nested += "]";
+  struct Case {
+    std::string text;
+    bool in_pieces;
+  };
+  const Case cases[] = {
+      {many_elements(30000), true},
+      {testsupport::game_data_text("skins.pt_BR.2023.json"), true},
+      {nested, false},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    text.reserve(text.size() + kReadPadding);
+    const auto whole = parse_value(text);
+    ASSERT_TRUE(whole);
+    for (const std::size_t step : {std::size_t{1000}, std::size_t{65536}, text.size()}) {
+      SCOPED_TRACE(text.substr(0, 30) + " in steps of " + std::to_string(step));
+      std::vector<nlohmann::json> values;
+      const detail::ParallelParts parts{
+          [](void* p, std::size_t count) { static_cast<std::vector<nlohmann::json>*>(p)->assign(count, nullptr); },
+          [](void* p, std::size_t index) {
+            return detail::Slot{detail::Kind<nlohmann::json>::consume, &(*static_cast<std::vector<nlohmann::json>*>(p))[index]};
+          },
+          [](void*, std::size_t) {},
+          &values};
+      detail::PieceStream stream(parts);
+      arrive(stream, text, step);
+      ASSERT_EQ(stream.finish(text), c.in_pieces);
+      if (!c.in_pieces) continue;
+      // Parts reserved beyond the pieces stay empty.
+      std::erase_if(values, [](const nlohmann::json& v) { return v.is_null(); });
+      EXPECT_EQ(joined(values), *whole);
+    }
+  }
+}
+
+TEST(JsonReaderWhileArriving, ATextThatDidNotComeOrMovedIsNotReadInPieces) {
+  std::string text = many_elements(30000);
+  text.reserve(text.size() + kReadPadding);
+  std::vector<nlohmann::json> values;
+  const detail::ParallelParts parts{
+      [](void* p, std::size_t count) { static_cast<std::vector<nlohmann::json>*>(p)->assign(count, nullptr); },
+      [](void* p, std::size_t index) {
+        return detail::Slot{detail::Kind<nlohmann::json>::consume, &(*static_cast<std::vector<nlohmann::json>*>(p))[index]};
+      },
+      [](void*, std::size_t) {},
+      &values};
+  {
+    detail::PieceStream stream(parts);
+    arrive(stream, std::string_view(text).substr(0, text.size() / 2), 65536);
+    EXPECT_FALSE(stream.finish(std::nullopt));  // the request failed
+  }
+  {
+    detail::PieceStream stream(parts);
+    arrive(stream, std::string_view(text).substr(0, text.size() / 2), 65536);
+    stream.abandoned();
+    EXPECT_FALSE(stream.finish(text));
+  }
+  {
+    detail::PieceStream stream(parts);
+    arrive(stream, text, 65536);
+    const std::string moved = text;  // the same bytes elsewhere
+    EXPECT_FALSE(stream.finish(moved));
+  }
+  {
+    // Told of a shorter text than the one finished with: cut short, or not the text at all.
+    detail::PieceStream stream(parts);
+    arrive(stream, text, 65536);
+    EXPECT_FALSE(stream.finish(std::string_view(text).substr(0, text.size() - 1)));
+  }
+}
+
+TEST(JsonReaderWhileArriving, ListsAndObjectsAnswerAsTheirParallelReadings) {
+  struct Identity {
+    Kinds operator()(Kinds&& k) const { return std::move(k); }
+  };
+  const std::string list = many_elements(30000);
+  const std::string cases[] = {list, list.substr(0, list.size() / 2), list + " x", list.substr(0, 300000) + "\"x\"]"};
+  for (const auto& original : cases) {
+    SCOPED_TRACE(original.substr(original.size() - 20));
+    std::string text = original;
+    text.reserve(text.size() + kReadPadding);
+    ListReadWhileArriving<Kinds, false, Identity> reading{Identity{}};
+    arrive(reading.watcher(), text, 65536);
+    const auto streamed = reading.finish(text);
+    const auto parallel = read_in_parallel<Kinds>(text, Identity{});
+    ASSERT_EQ(streamed.has_value(), parallel.has_value());
+    if (parallel) {
+      EXPECT_EQ(*streamed, *parallel);
+    } else {
+      EXPECT_EQ(streamed.error(), parallel.error());
+    }
+  }
+  std::string object = testsupport::game_data_text("skins.pt_BR.2023.json");
+  object.reserve(object.size() + kReadPadding);
+  for (const std::string_view text : {std::string_view(object), std::string_view(object).substr(0, object.size() - 3)}) {
+    using Entries = std::vector<std::pair<std::string, nlohmann::json>>;
+    Entries streamed, ordinary;
+    ObjectEntriesReadWhileArriving<nlohmann::json> reading;
+    arrive(reading.watcher(), text, 65536);
+    const auto streamed_read = reading.finish(Text(text), [&](std::string&& k, nlohmann::json&& v) { streamed.emplace_back(k, v); });
+    const auto ordinary_read = read_object_entries<nlohmann::json>(text, [&](std::string&& k, nlohmann::json&& v) { ordinary.emplace_back(k, v); });
+    ASSERT_EQ(streamed_read.has_value(), ordinary_read.has_value());
+    if (ordinary_read) {
+      EXPECT_EQ(streamed, ordinary);
+    } else {
+      EXPECT_EQ(streamed_read.error(), ordinary_read.error());
+    }
+  }
+}
+
 // Large objects of objects: entries in document order (repeated names included), and errors, as
 // the ordinary reading gives them.
 TEST(JsonReaderInParallel, ObjectEntriesAsTheOrdinaryReadingGivesThem) {
