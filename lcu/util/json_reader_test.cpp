@@ -797,18 +797,23 @@ TEST(JsonReaderInParallel, OtherTextsReadAsTheOrdinaryReadingReadsThem) {
 
 // --- Pieces cut before parsing ---
 
-// Each piece read as an untyped value; nothing when the text was not read in pieces.
-std::optional<std::vector<nlohmann::json>> pieces_of(std::string_view text, std::size_t piece_bytes) {
+// Parts read as untyped values.
+struct RawParts {
   std::vector<nlohmann::json> values;
-  const detail::ParallelParts parts{
-      [](void* c, std::size_t count) { static_cast<std::vector<nlohmann::json>*>(c)->assign(count, nullptr); },
+  const detail::ParallelParts slots{
+      [](void* c, std::size_t count) { static_cast<RawParts*>(c)->values.assign(count, nullptr); },
       [](void* c, std::size_t index) {
-        return detail::Slot{detail::Kind<nlohmann::json>::consume, &(*static_cast<std::vector<nlohmann::json>*>(c))[index]};
+        return detail::Slot{detail::Kind<nlohmann::json>::consume, &static_cast<RawParts*>(c)->values[index]};
       },
       [](void*, std::size_t) {},
-      &values};
-  if (!detail::run_fast_pieces(text, parts, piece_bytes)) return std::nullopt;
-  return values;
+      this};
+};
+
+// Each piece read as an untyped value; nothing when the text was not read in pieces.
+std::optional<std::vector<nlohmann::json>> pieces_of(std::string_view text, std::size_t piece_bytes) {
+  RawParts parts;
+  if (!detail::run_fast_pieces(text, parts.slots, piece_bytes)) return std::nullopt;
+  return std::move(parts.values);
 }
 
 // The pieces' elements or members joined in order, as one value.
@@ -927,21 +932,14 @@ TEST(JsonReaderWhileArriving, PiecesAreReadAsTheyArriveAndJoinToTheWholeReading)
     ASSERT_TRUE(whole);
     for (const std::size_t step : {std::size_t{1000}, std::size_t{65536}, text.size()}) {
       SCOPED_TRACE(text.substr(0, 30) + " in steps of " + std::to_string(step));
-      std::vector<nlohmann::json> values;
-      const detail::ParallelParts parts{
-          [](void* p, std::size_t count) { static_cast<std::vector<nlohmann::json>*>(p)->assign(count, nullptr); },
-          [](void* p, std::size_t index) {
-            return detail::Slot{detail::Kind<nlohmann::json>::consume, &(*static_cast<std::vector<nlohmann::json>*>(p))[index]};
-          },
-          [](void*, std::size_t) {},
-          &values};
-      detail::PieceStream stream(parts);
+      RawParts parts;
+      detail::PieceStream stream(parts.slots);
       arrive(stream, text, step);
       ASSERT_EQ(stream.finish(text), c.in_pieces);
       if (!c.in_pieces) continue;
       // Parts reserved beyond the pieces stay empty.
-      std::erase_if(values, [](const nlohmann::json& v) { return v.is_null(); });
-      EXPECT_EQ(joined(values), *whole);
+      std::erase_if(parts.values, [](const nlohmann::json& v) { return v.is_null(); });
+      EXPECT_EQ(joined(parts.values), *whole);
     }
   }
 }
@@ -949,14 +947,8 @@ TEST(JsonReaderWhileArriving, PiecesAreReadAsTheyArriveAndJoinToTheWholeReading)
 TEST(JsonReaderWhileArriving, ATextThatDidNotComeOrMovedIsNotReadInPieces) {
   std::string text = many_elements(30000);
   text.reserve(text.size() + kReadPadding);
-  std::vector<nlohmann::json> values;
-  const detail::ParallelParts parts{
-      [](void* p, std::size_t count) { static_cast<std::vector<nlohmann::json>*>(p)->assign(count, nullptr); },
-      [](void* p, std::size_t index) {
-        return detail::Slot{detail::Kind<nlohmann::json>::consume, &(*static_cast<std::vector<nlohmann::json>*>(p))[index]};
-      },
-      [](void*, std::size_t) {},
-      &values};
+  RawParts raw;
+  const detail::ParallelParts& parts = raw.slots;
   {
     detail::PieceStream stream(parts);
     arrive(stream, std::string_view(text).substr(0, text.size() / 2), 65536);
