@@ -7,8 +7,10 @@
 // - whatever the simdjson tokenizer reads, nlohmann's SAX parser (the reference the reader falls
 //   back to) reads alike: the same records, tolerant lists (nested ones included), object entries
 //   and values, numbers of the same kind;
-// - a text cut into pieces before parsing reads in pieces only when the whole text reads, and
-//   the pieces joined are the whole text's reading (values and tolerant lists).
+// - a text cut into pieces before parsing (all at once, or while it arrives) reads in pieces
+//   only when the whole text reads, and the pieces joined are the whole text's reading (values
+//   and tolerant lists).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -164,8 +166,9 @@ void compare_all_tokenizers(const std::string& text) {
 }
 
 // A text cut into pieces before parsing, each piece read as T: nothing when it was not read so.
+// With `arriving`, the pieces are cut while the text arrives a few bytes at a time.
 template <class T>
-std::optional<std::vector<T>> read_pieces(const std::string& text, std::size_t piece_bytes) {
+std::optional<std::vector<T>> read_pieces(const std::string& text, std::size_t piece_bytes, bool arriving = false) {
   std::vector<T> parts;
   const lcu::json::detail::ParallelParts slots{
       [](void* c, std::size_t count) {
@@ -178,6 +181,15 @@ std::optional<std::vector<T>> read_pieces(const std::string& text, std::size_t p
       },
       [](void*, std::size_t) {},
       &parts};
+  if (arriving) {
+    lcu::json::detail::PieceStream stream(slots, piece_bytes);
+    for (std::size_t n = 0; n < text.size();) {
+      n = std::min(n + 7, text.size());
+      stream.received(std::string_view(text).substr(0, n), text.size());
+    }
+    if (!stream.finish(text)) return std::nullopt;
+    return parts;
+  }
   if (!lcu::json::detail::run_fast_pieces(text, slots, piece_bytes)) return std::nullopt;
   return parts;
 }
@@ -185,10 +197,11 @@ std::optional<std::vector<T>> read_pieces(const std::string& text, std::size_t p
 // When every piece reads, the whole text reads, and the pieces joined in order are its reading.
 void compare_pieces(const std::string& text, const std::optional<nlohmann::json>& tree) {
   for (const std::size_t piece_bytes : {std::size_t{1}, std::size_t{48}}) {
-    if (const auto values = read_pieces<nlohmann::json>(text, piece_bytes)) {
+    if (const auto values = read_pieces<nlohmann::json>(text, piece_bytes, piece_bytes == 48)) {
       if (!tree) std::abort();
       nlohmann::json joined = tree->is_array() ? nlohmann::json::array() : nlohmann::json::object();
       for (const auto& piece : *values) {
+        if (piece.is_null()) continue;  // a part reserved beyond the pieces
         if (piece.type() != joined.type()) std::abort();
         if (joined.is_array()) {
           joined.insert(joined.end(), piece.begin(), piece.end());
