@@ -1360,7 +1360,7 @@ bool PieceStream::finish(std::optional<std::string_view> text) noexcept {
   try {
     if (cutting && text && text->data() == s.buffer) {
       const std::size_t close = last_byte(*text);
-      if (close != std::string_view::npos && (*text)[close] == s.cutter.close() && close >= s.piece_start) {
+      if (close != std::string_view::npos && (*text)[close] == s.cutter.close() && close > s.piece_start) {
         std::vector<std::string_view> pieces;
         cut_rest(s.cutter, *text, s.piece_start, close, s.piece_bytes, pieces);
         std::size_t first = 0;
