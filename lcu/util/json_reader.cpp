@@ -1090,7 +1090,7 @@ class Cutter {
     if (object_) {
       if (text[first] != '"') return Start::Never;
       const std::size_t after_name = name_end(text, first, text.size());
-      if (after_name == std::string_view::npos) return needs_more_unless(text, first, 4096);
+      if (after_name == std::string_view::npos) return needs_more_unless(text, first);
       value = after_name;
       while (value < text.size() && (is_json_space(text[value]) || text[value] == ':')) ++value;
       if (value == text.size()) return Start::NeedsMore;
@@ -1103,7 +1103,7 @@ class Cutter {
     std::size_t beginning_end = first_name + 1;
     if (text[first_name] != '}') {
       beginning_end = name_end(text, first_name, text.size());
-      if (beginning_end == std::string_view::npos) return needs_more_unless(text, first_name, 4096);
+      if (beginning_end == std::string_view::npos) return needs_more_unless(text, first_name);
     }
     beginning_ = text.substr(value, beginning_end - value);
     indent_.reset();
@@ -1139,8 +1139,10 @@ class Cutter {
   enum class Verdict { Yes, No, NeedsMore };
 
   // A name that has not ended yet may still end; one that runs this long is not one to match.
-  static Start needs_more_unless(std::string_view text, std::size_t at, std::size_t longest) {
-    return text.size() - at < longest ? Start::NeedsMore : Start::Never;
+  static constexpr std::size_t kLongestName = 4096;
+
+  static Start needs_more_unless(std::string_view text, std::size_t at) {
+    return text.size() - at < kLongestName ? Start::NeedsMore : Start::Never;
   }
 
   // In an indented text, a closing brace of the top level stands on a line of its own, indented
@@ -1162,7 +1164,7 @@ class Cutter {
       if (after == limit) return Verdict::NeedsMore;
       const std::size_t name_ends = name_end(text, after, limit);
       if (name_ends == std::string_view::npos) {
-        return text[after] == '"' && limit - after < 4096 ? Verdict::NeedsMore : Verdict::No;
+        return text[after] == '"' && limit - after < kLongestName ? Verdict::NeedsMore : Verdict::No;
       }
       after = name_ends;
       if (limit - after < between_name_and_value_.size()) return Verdict::NeedsMore;
