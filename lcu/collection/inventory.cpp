@@ -215,9 +215,14 @@ BodyWatcher& InventoryReadWhileArriving::watcher() { return reading_->list.watch
 void InventoryReadWhileArriving::give_up() { reading_->list.give_up(); }
 
 Result<std::vector<InventoryItem>, json::JsonError> InventoryReadWhileArriving::finish(json::Text text) {
-  // The bulk answer is a list; anything else (or a list that does not read) is read as
+  // The bulk answer is a list; an object of lists, or a text that does not read, is read as
   // normalize_inventory_text reads it.
-  if (auto items = reading_->list.finish(text)) return std::move(*items);
+  const auto first = text.view().find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || text.view()[first] != '{') {
+    if (auto items = reading_->list.finish(text)) return std::move(*items);
+  } else {
+    reading_->list.give_up();
+  }
   return normalize_inventory_text(text);
 }
 

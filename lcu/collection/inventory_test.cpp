@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,6 +47,40 @@ TEST(NormalizeInventory, AcceptsBothAnswerShapes) {
     const auto from_text = normalize_inventory_text(c.answer);
     ASSERT_TRUE(from_text) << c.name << ": " << from_text.error().message;
     EXPECT_EQ(ids_of(*from_text), c.ids) << c.name;
+  }
+}
+
+// Read while it arrives, an answer gives what normalize_inventory_text gives, errors included.
+TEST(NormalizeInventory, ReadWhileArrivingAsTheTextIsRead) {
+  std::string large = "[";
+  for (int i = 0; i < 8000; ++i) {
+    large += std::string(i ? "," : "") + R"({"inventoryType":"CHAMPION_SKIN","itemId":)" + std::to_string(1000 + i) +
+             R"(,"ownershipType":"OWNED","purchaseDate":"20240812T050334.000Z"})";
+  }
+  large += "]";
+  const std::string cases[] = {
+      large,
+      large.substr(0, large.size() / 2),                        // cut short
+      R"({"b":[{"itemId":1}],"a":[{"itemId":2}]})",            // an object of lists
+      "[]", "[{\"itemId\":1},]", "42", " \n[{\"itemId\":7}] ",
+  };
+  for (const auto& original : cases) {
+    SCOPED_TRACE(original.substr(0, 40));
+    std::string text = original;
+    text.reserve(text.size() + lcu::json::kReadPadding);
+    InventoryReadWhileArriving reading;
+    for (std::size_t n = 0; n < text.size();) {
+      n = std::min(n + 4096, text.size());
+      reading.watcher().received(std::string_view(text).substr(0, n), text.size());
+    }
+    const auto streamed = reading.finish(text);
+    const auto whole = normalize_inventory_text(text);
+    ASSERT_EQ(streamed.has_value(), whole.has_value());
+    if (whole) {
+      EXPECT_EQ(*streamed, *whole);
+    } else {
+      EXPECT_EQ(streamed.error(), whole.error());
+    }
   }
 }
 
