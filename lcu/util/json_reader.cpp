@@ -1384,8 +1384,10 @@ bool PieceStream::finish(std::optional<std::string_view> text) noexcept {
   return ok && !s.failed.load();
 }
 
-bool run_fast_chunks(Text input, const ParallelParts& parts) {
-  if (run_fast_pieces(input.view(), parts)) return true;
+bool PieceStream::cut() const noexcept { return state_->reserved != 0; }
+
+bool run_fast_chunks(Text input, const ParallelParts& parts, bool try_pieces) {
+  if (try_pieces && run_fast_pieces(input.view(), parts)) return true;
   auto& pool = parser_pool();
   std::unique_ptr<FastParser> parser = pool.take();
   if (!parser) return false;

@@ -470,7 +470,8 @@ struct ParallelParts {
 // Reads a top-level array with simdjson in parts of consecutive elements, each read as an array
 // of its own, several at once on the reader threads. False when the text is not an array or does
 // not read this way; the results are then to be dropped.
-bool run_fast_chunks(Text text, const ParallelParts& parts);
+// With try_pieces, a text that cuts into pieces is read so first (see run_fast_pieces).
+bool run_fast_chunks(Text text, const ParallelParts& parts, bool try_pieces = true);
 
 // A large text's pieces are about this long; a text shorter than one and a half pieces is not cut.
 inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
@@ -494,6 +495,9 @@ class PieceStream final : public BodyWatcher {
   // The whole text, in the buffer told of (nothing when it did not come): true when it read in
   // pieces; false when it did not (the parts then hold nothing to keep) or was not told of.
   bool finish(std::optional<std::string_view> text) noexcept;
+  // Whether the text told of was found to cut into pieces: a reading after a failed finish()
+  // need not cut it the same way again.
+  bool cut() const noexcept;
 
  private:
   struct State;
@@ -650,7 +654,7 @@ class ListReadWhileArriving {
     if (stream_.finish(text.view())) return parts_.joined();
     bool read_so = false;
     try {
-      read_so = detail::run_fast_chunks(text, parts_.slots());
+      read_so = detail::run_fast_chunks(text, parts_.slots(), /*try_pieces=*/!stream_.cut());
     } catch (...) {
     }
     if (read_so) return parts_.joined();
@@ -749,7 +753,11 @@ class ObjectEntriesReadWhileArriving {
 
   template <class F>
   Result<void, JsonError> finish(Text text, F&& on_entry) {
-    if (!stream_.finish(text.view())) return read_object_entries_in_parallel<V>(text, std::forward<F>(on_entry));
+    if (!stream_.finish(text.view())) {
+      // Pieces cut as they would be again did not read: straight to the ordinary reading.
+      if (stream_.cut()) return read_object_entries<V>(text, std::forward<F>(on_entry));
+      return read_object_entries_in_parallel<V>(text, std::forward<F>(on_entry));
+    }
     parts_.deliver(on_entry);
     return {};
   }

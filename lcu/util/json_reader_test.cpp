@@ -936,6 +936,8 @@ TEST(JsonReaderWhileArriving, PiecesAreReadAsTheyArriveAndJoinToTheWholeReading)
       detail::PieceStream stream(parts.slots);
       arrive(stream, text, step);
       ASSERT_EQ(stream.finish(text), c.in_pieces);
+      // All three begin as cuttable texts do, whether or not their pieces then read.
+      EXPECT_TRUE(stream.cut());
       if (!c.in_pieces) continue;
       // Parts reserved beyond the pieces stay empty.
       std::erase_if(parts.values, [](const nlohmann::json& v) { return v.is_null(); });
@@ -949,6 +951,11 @@ TEST(JsonReaderWhileArriving, ATextThatDidNotComeOrMovedIsNotReadInPieces) {
   text.reserve(text.size() + kReadPadding);
   RawParts raw;
   const detail::ParallelParts& parts = raw.slots;
+  {
+    detail::PieceStream stream(parts);
+    EXPECT_FALSE(stream.finish(text));  // never told of
+    EXPECT_FALSE(stream.cut());
+  }
   {
     detail::PieceStream stream(parts);
     arrive(stream, std::string_view(text).substr(0, text.size() / 2), 65536);
