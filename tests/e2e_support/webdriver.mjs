@@ -72,36 +72,48 @@ export async function waitFor(fn, ms = PATIENCE_MS, what = 'condition') {
 
 // Starts WebKitWebDriver with `env` (the programs it starts inherit it) and waits until it is
 // ready. `wd(method, path, body)` sends one WebDriver command and returns its value, throwing
-// the WebDriver error; `log()` is what the driver printed; `stop()` ends it.
+// the WebDriver error; `log()` is what the driver printed; `stop()` ends it. The port is one that
+// was free a moment ago; when something else took it first, the driver cannot listen and ends,
+// and it is started again on another.
 export async function startDriver(env) {
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const base = `http://127.0.0.1:${port}`;
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let driverLog = '';
-  driver.stdout.on('data', (d) => (driverLog += d));
-  driver.stderr.on('data', (d) => (driverLog += d));
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    const base = `http://127.0.0.1:${port}`;
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let driverLog = '';
+    let ended = false;
+    driver.stdout.on('data', (d) => (driverLog += d));
+    driver.stderr.on('data', (d) => (driverLog += d));
+    driver.on('exit', () => (ended = true));
 
-  async function wd(method, path, body) {
-    const r = await fetch(base + path, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(PATIENCE_MS),
-    });
-    const j = await r.json();
-    if (j.value && j.value.error) throw new Error(`${method} ${path}: ${j.value.error} ${j.value.message}`);
-    return j.value;
-  }
+    async function wd(method, path, body) {
+      const r = await fetch(base + path, {
+        method,
+        headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(PATIENCE_MS),
+      });
+      const j = await r.json();
+      if (j.value && j.value.error) throw new Error(`${method} ${path}: ${j.value.error} ${j.value.message}`);
+      return j.value;
+    }
 
-  const stop = () => driver.kill();
-  try {
-    await waitFor(() => wd('GET', '/status').then((s) => s.ready), PATIENCE_MS, 'WebKitWebDriver');
-  } catch (e) {
-    stop();
-    e.message += `\n${driverLog.slice(-4000)}`;
-    throw e;
+    const stop = () => driver.kill();
+    let state;
+    try {
+      state = await waitFor(
+        () => (ended ? 'ended' : wd('GET', '/status').then((s) => s.ready && 'ready')),
+        PATIENCE_MS,
+        'WebKitWebDriver',
+      );
+    } catch (e) {
+      stop();
+      e.message += `\n${driverLog.slice(-4000)}`;
+      throw e;
+    }
+    if (state === 'ready') return { wd, log: () => driverLog, stop };
+    if (attempt === 5) throw new Error(`WebKitWebDriver ended before it was ready, five times:\n${driverLog.slice(-4000)}`);
   }
-  return { wd, log: () => driverLog, stop };
 }
 
 // Starts `binary` (with --automation) in a new session. `exec(script, ...args)` runs a script
