@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <string>
 #include <vector>
@@ -249,6 +250,10 @@ TEST(ProcProcessTable, FindsARealSpawnedClient) {
 
   int pipe_fds[2];
   ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  // The child's end of this one closes when its exec is through, after the kernel has given it
+  // its new name; posix_spawn may return before that.
+  int exec_fds[2];
+  ASSERT_EQ(::pipe2(exec_fds, O_CLOEXEC), 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
@@ -261,7 +266,15 @@ TEST(ProcProcessTable, FindsARealSpawnedClient) {
   const int spawned = ::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[0]);
+  ::close(exec_fds[1]);
   ASSERT_EQ(spawned, 0);
+  char byte = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(exec_fds[0], &byte, 1);
+  } while (got < 0 && errno == EINTR);
+  ::close(exec_fds[0]);
+  ASSERT_EQ(got, 0);
   struct Reaper {
     int write_end;
     pid_t child;
