@@ -74,7 +74,8 @@ try {
     assert.ok(dirLine.startsWith(`${savedIn} `), dirLine);
     const dir = dirLine.slice(savedIn.length + 1);
     assert.ok(dir.startsWith(join(home, 'data') + '/'), dir);
-    assert.match(dir, /\/dumps\/\d{8}-\d{6}$/);
+    // A second dump within the same second gets the next free suffix.
+    assert.match(dir, /\/dumps\/\d{8}-\d{6}(-\d+)?$/);
     const manifest = JSON.parse(readFileSync(join(dir, 'manifest.json'), 'utf8'));
     const shown = await page.exec(`return [...document.querySelectorAll('.dump-result .endpoints tbody tr')].map((tr) =>
       [tr.classList.contains('failed'), tr.cells[0].title, ...[...tr.cells].map((td) => td.textContent)])`);
