@@ -1,5 +1,9 @@
 #include "lcu/util/reader_pool.hpp"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <thread>
 
@@ -8,9 +12,26 @@ namespace lcu {
 ReaderPool& ReaderPool::shared() {
   // Never destroyed: its threads wait for work until the process ends, and the program leaves
   // without running static destructors under running threads.
-  static ReaderPool* const pool =
-      new ReaderPool(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4));
+  static ReaderPool* const pool = new ReaderPool(reader_thread_count(usable_hardware_threads()));
   return *pool;
+}
+
+std::size_t usable_hardware_threads() {
+#ifdef __linux__
+  // The threads this process may run on: fewer than the machine has under taskset or a
+  // container's CPU set.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+std::size_t reader_thread_count(std::size_t hardware_threads) {
+  // Two hardware threads stay with the requests: the one asking and the League client's one
+  // answering. Readers on them slow every later request by more than they read meanwhile.
+  const std::size_t spare = hardware_threads > 2 ? hardware_threads - 2 : 0;
+  return std::clamp<std::size_t>(spare, 2, 4);
 }
 
 ReaderPool::ReaderPool(std::size_t threads) : threads_(std::max<std::size_t>(threads, 1)) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lcu {
@@ -94,9 +95,14 @@ TEST(OrderedReads, ManyCallersShareTheFixedThreads) {
   for (const auto& u : used) EXPECT_EQ(u, expected);
   EXPECT_LE(threads.size(), 2u);
 
-  const std::size_t shared = ReaderPool::shared().threads();
-  EXPECT_GE(shared, 2u);
-  EXPECT_LE(shared, 4u);
+  EXPECT_EQ(ReaderPool::shared().threads(), reader_thread_count(usable_hardware_threads()));
+}
+
+TEST(ReaderThreadCount, LeavesTwoHardwareThreadsToTheRequestsAndKeepsBetweenTwoAndFour) {
+  // 0: the count is unknown.
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {{0, 2}, {1, 2}, {2, 2}, {4, 2},
+                                                                  {5, 3}, {6, 4}, {8, 4}, {64, 4}};
+  for (const auto& [hardware, readers] : cases) EXPECT_EQ(reader_thread_count(hardware), readers) << hardware;
 }
 
 TEST(FreeOnReaderThread, TheValueIsDestroyedOnAReaderThreadNotTheCallers) {
