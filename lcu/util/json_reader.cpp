@@ -1245,6 +1245,11 @@ bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::siz
   return read_parts(pieces.size(), [&](std::size_t index) { return read_piece(cutter.open(), cutter.close(), pieces[index], parts, index); });
 }
 
+// A streamed text's rest after its last byte is cut into at most this many pieces, none
+// shorter than kMinTailPieceBytes unless the rest is.
+constexpr std::size_t kTailPieces = 8;
+constexpr std::size_t kMinTailPieceBytes = std::size_t{16} << 10;
+
 struct PieceStream::State {
   State(const ParallelParts& parts, std::size_t piece_bytes) : parts(&parts), piece_bytes(piece_bytes) {}
 
@@ -1316,8 +1321,9 @@ void PieceStream::received(std::string_view so_far, std::size_t total) noexcept 
         case Cutter::Start::Never: s.mode = Mode::Off; return;
         case Cutter::Start::Cuts: break;
       }
-      // Every piece but the last is at least piece_bytes long.
-      s.reserved = total / s.piece_bytes + 2;
+      // Every piece but the last is at least piece_bytes long; the rest after the last byte is
+      // cut finer (see finish()).
+      s.reserved = total / s.piece_bytes + 2 + kTailPieces;
       s.parts->reserve(s.parts->context, s.reserved);
       s.piece_start = s.cutter.first_piece_start();
       s.resume = s.piece_start + s.piece_bytes;
@@ -1363,8 +1369,12 @@ bool PieceStream::finish(std::optional<std::string_view> text) noexcept {
     if (cutting && text && text->data() == s.buffer) {
       const std::size_t close = last_byte(*text);
       if (close != std::string_view::npos && (*text)[close] == s.cutter.close() && close > s.piece_start) {
+        // Everyone waits for what is read after the last byte: that rest goes out in pieces
+        // small enough for every reader thread and this one to share it.
+        const std::size_t rest = close - s.piece_start;
+        const std::size_t tail_bytes = std::min(s.piece_bytes, std::max(kMinTailPieceBytes, rest / kTailPieces + 1));
         std::vector<std::string_view> pieces;
-        cut_rest(s.cutter, *text, s.piece_start, close, s.piece_bytes, pieces);
+        cut_rest(s.cutter, *text, s.piece_start, close, tail_bytes, pieces);
         std::size_t first = 0;
         {
           std::lock_guard lock(s.mutex);

@@ -946,6 +946,20 @@ TEST(JsonReaderWhileArriving, PiecesAreReadAsTheyArriveAndJoinToTheWholeReading)
   }
 }
 
+TEST(JsonReaderWhileArriving, WhatIsLeftWhenTheLastByteIsInIsSharedAmongTheReaders) {
+  // Shorter than one piece: nothing could be read before the end.
+  std::string text = many_elements(3500);
+  ASSERT_LT(text.size(), detail::kPieceBytes);
+  text.reserve(text.size() + kReadPadding);
+  RawParts parts;
+  detail::PieceStream stream(parts.slots);
+  arrive(stream, text, text.size());
+  ASSERT_TRUE(stream.finish(text));
+  std::erase_if(parts.values, [](const nlohmann::json& v) { return v.is_null(); });
+  EXPECT_GE(parts.values.size(), 4u);
+  EXPECT_EQ(joined(parts.values), *parse_value(text));
+}
+
 TEST(JsonReaderWhileArriving, ATextThatDidNotComeOrMovedIsNotReadInPieces) {
   std::string text = many_elements(30000);
   text.reserve(text.size() + kReadPadding);
