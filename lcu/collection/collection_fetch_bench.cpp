@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
 #include <new>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "lcu/collection/inventory_fetch.hpp"
 #include "lcu/connection/client.hpp"
 #include "lcu/util/json_reader.hpp"
+#include "lcu/util/reader_pool.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"
 
@@ -124,14 +126,26 @@ double process_cpu_ms() {
   return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// Returns once every reader thread has finished what it was given before.
+void wait_for_idle_readers() {
+  auto& pool = ReaderPool::shared();
+  const auto all_started = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(pool.threads()));
+  // One job per thread, each waiting until all have started: only idle threads start them.
+  for (std::size_t i = 0; i < pool.threads(); ++i) pool.post(Job([all_started] { all_started->arrive_and_wait(); }));
+  all_started->wait();
+}
+
 // Destroys a fetched collection with the clock stopped and answers how long that took (ms).
 // The program frees it on a reader thread after answering (free_on_reader_thread), so nobody
-// waits for it; freeing it here, in the timed loop, would add milliseconds no caller sees.
+// waits for it; freeing it here, in the timed loop, would add milliseconds no caller sees. The
+// same goes for the builder's tables, which the fetch left to the reader threads to free: the
+// next run starts with idle readers, as a player's fetch does.
 double free_untimed(benchmark::State& state, Result<Collection, CollectionError> collection) {
   state.PauseTiming();
   const auto start = std::chrono::steady_clock::now();
   { const auto spent = std::move(collection); }
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  wait_for_idle_readers();
   state.ResumeTiming();
   return took.count();
 }
