@@ -43,14 +43,14 @@ class Job {
   std::unique_ptr<Base> body_;
 };
 
-// The process's reader threads: between two and four (reader_thread_count). They
-// live until the process ends. A job must not wait for another job (they may share a thread)
-// and must not throw.
 // The hardware threads this process may run on (0 when unknown).
 std::size_t usable_hardware_threads();
 // How many reader threads a process with this many usable hardware threads gets.
 std::size_t reader_thread_count(std::size_t hardware_threads);
 
+// The process's reader threads: between two and four (reader_thread_count). They live until
+// the process ends. A job must not wait for another job (they may share a thread) and must not
+// throw.
 class ReaderPool {
  public:
   static ReaderPool& shared();
