@@ -1264,7 +1264,6 @@ struct PieceStream::State {
   std::size_t posted = 0;        // pieces handed to the reader threads (guarded by the mutex)
   std::atomic<bool> failed{false};
   std::mutex mutex;
-  std::condition_variable all_done;
   std::size_t done = 0;
 
   void post(std::shared_ptr<State> self, std::string_view piece) {
@@ -1292,15 +1291,21 @@ struct PieceStream::State {
         }
       }
       if (!ok) self->failed.store(true);
-      std::lock_guard lock(self->mutex);
-      if (++self->done == self->posted) self->all_done.notify_all();
+      {
+        std::lock_guard lock(self->mutex);
+        if (++self->done != self->posted) return;
+      }
+      ReaderPool::shared().wake_helpers();
     }));
     unpost.state = nullptr;
   }
 
+  // The pieces still queued are read here too, rather than waited for.
   void wait_for_posted() {
-    std::unique_lock lock(mutex);
-    all_done.wait(lock, [this] { return done == posted; });
+    ReaderPool::shared().help_until([this] {
+      std::lock_guard lock(mutex);
+      return done == posted;
+    });
   }
 };
 

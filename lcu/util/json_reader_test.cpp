@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
+#include <future>
 #include <iterator>
+#include <latch>
 #include <limits>
 
+#include "lcu/util/reader_pool.hpp"
 #include "testsupport/game_data_file.hpp"
 
 namespace lcu::json {
@@ -957,6 +962,38 @@ TEST(JsonReaderWhileArriving, WhatIsLeftWhenTheLastByteIsInIsSharedAmongTheReade
   ASSERT_TRUE(stream.finish(text));
   std::erase_if(parts.values, [](const nlohmann::json& v) { return v.is_null(); });
   EXPECT_GE(parts.values.size(), 4u);
+  EXPECT_EQ(joined(parts.values), *parse_value(text));
+}
+
+TEST(JsonReaderWhileArriving, PiecesStillQueuedWhenTheLastByteIsInAreReadByTheFinishingThread) {
+  // Every reader thread is held until the stream has finished (or given up): its pieces queue.
+  auto& pool = ReaderPool::shared();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::latch holding(static_cast<std::ptrdiff_t>(pool.threads()));
+  for (std::size_t i = 0; i < pool.threads(); ++i) {
+    pool.post(Job([&holding, released] {
+      holding.count_down();
+      released.wait();
+    }));
+  }
+  holding.wait();
+
+  std::string text = many_elements(30000);
+  ASSERT_GT(text.size(), 2 * detail::kPieceBytes);
+  text.reserve(text.size() + kReadPadding);
+  RawParts parts;
+  auto finished = std::async(std::launch::async, [&] {
+    detail::PieceStream stream(parts.slots);
+    arrive(stream, text, 65536);
+    return stream.cut() && stream.finish(text);
+  });
+  const bool in_time = finished.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+  release.set_value();
+  finished.wait();
+  ASSERT_TRUE(in_time) << "the stream waited for busy reader threads instead of reading";
+  ASSERT_TRUE(finished.get());
+  std::erase_if(parts.values, [](const nlohmann::json& v) { return v.is_null(); });
   EXPECT_EQ(joined(parts.values), *parse_value(text));
 }
 

@@ -49,11 +49,40 @@ ReaderPool::~ReaderPool() {
 }
 
 void ReaderPool::post(Job job) {
+  bool helpers_waiting = false;
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    helpers_waiting = helpers_waiting_ != 0;
   }
   wake_.notify_one();
+  if (helpers_waiting) helpers_.notify_all();
+}
+
+void ReaderPool::help_until(const std::function<bool()>& done) {
+  std::unique_lock lock(mutex_);
+  while (!done()) {
+    if (jobs_.empty()) {
+      ++helpers_waiting_;
+      helpers_.wait(lock);
+      --helpers_waiting_;
+      continue;
+    }
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    job();
+    job = Job();
+    lock.lock();
+  }
+}
+
+void ReaderPool::wake_helpers() {
+  {
+    std::lock_guard lock(mutex_);
+    if (helpers_waiting_ == 0) return;
+  }
+  helpers_.notify_all();
 }
 
 void ReaderPool::run() {
@@ -108,12 +137,20 @@ void OrderedReads::complete(std::size_t index, Job step) {
     ++next_use_;
   }
   using_ = false;
-  if (next_use_ == next_index_) done_.notify_all();
+  if (next_use_ != next_index_) return;
+  done_.notify_all();
+  // Once unlocked, the waiting caller may return and end this object: only the pool is touched.
+  ReaderPool& pool = pool_;
+  lock.unlock();
+  pool.wake_helpers();
 }
 
 void OrderedReads::wait() {
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return next_use_ == next_index_ && !using_; });
+  pool_.help_until([this] {
+    std::lock_guard lock(mutex_);
+    return next_use_ == next_index_ && !using_;
+  });
+  std::lock_guard lock(mutex_);
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,12 +65,20 @@ class ReaderPool {
   void post(Job job);
   std::size_t threads() const { return threads_; }
 
+  // Runs queued jobs on the calling thread until done() holds, and sleeps while none is queued:
+  // a thread that waits for readings lends a hand instead of idling while they queue. done() is
+  // asked with the pool locked; whoever makes it hold calls wake_helpers() afterwards.
+  void help_until(const std::function<bool()>& done);
+  void wake_helpers();
+
  private:
   void run();
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
+  std::condition_variable helpers_;
+  std::size_t helpers_waiting_ = 0;
   bool closing_ = false;
   std::size_t threads_;
   std::size_t running_ = 0;  // threads not yet ended
@@ -112,7 +121,8 @@ class OrderedReads {
     }));
   }
 
-  // Until every use has run; rethrows the first failure.
+  // Until every use has run, reading (and using) on this thread what is still queued meanwhile;
+  // rethrows the first failure.
   void wait();
 
  private:

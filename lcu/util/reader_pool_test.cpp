@@ -24,7 +24,6 @@ TEST(OrderedReads, UsesRunInTheOrderTheReadingsWereAddedWhateverOrderTheyFinish)
   std::vector<std::shared_future<void>> done;
   for (auto& f : finished) done.push_back(f.get_future().share());
   std::vector<int> used;
-  std::set<std::thread::id> use_threads;
   {
     OrderedReads reads(pool);
     for (int i = 0; i < kReads; ++i) {
@@ -34,15 +33,47 @@ TEST(OrderedReads, UsesRunInTheOrderTheReadingsWereAddedWhateverOrderTheyFinish)
             finished[static_cast<std::size_t>(i)].set_value();
             return std::to_string(i);
           },
-          [&](const std::string& result) {
-            used.push_back(std::stoi(result));
-            use_threads.insert(std::this_thread::get_id());
-          });
+          [&](const std::string& result) { used.push_back(std::stoi(result)); });
     }
     reads.wait();
   }
   EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_EQ(use_threads.count(std::this_thread::get_id()), 0u);  // never on the caller's thread
+}
+
+TEST(OrderedReads, TheWaitingCallerReadsWhatIsStillQueuedWhileTheReaderThreadsAreBusy) {
+  ReaderPool pool(1);
+  // The pool's only thread is held until the caller's wait has ended (or given up).
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> holding;
+  pool.post(Job([&holding, released] {
+    holding.set_value();
+    released.wait();
+  }));
+  holding.get_future().wait();
+
+  std::vector<int> used;
+  std::set<std::thread::id> read_threads;
+  std::thread::id caller;
+  auto waited = std::async(std::launch::async, [&] {
+    caller = std::this_thread::get_id();
+    OrderedReads reads(pool);
+    for (int i = 0; i < 3; ++i) {
+      reads.add(
+          [&read_threads, i] {
+            read_threads.insert(std::this_thread::get_id());
+            return i;
+          },
+          [&used](int v) { used.push_back(v); });
+    }
+    reads.wait();
+  });
+  const bool in_time = waited.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+  release.set_value();
+  waited.wait();
+  ASSERT_TRUE(in_time) << "the caller waited for a busy thread instead of reading";
+  EXPECT_EQ(used, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(read_threads, std::set<std::thread::id>{caller});
 }
 
 TEST(OrderedReads, AFailureDropsTheLaterUsesAndReachesTheCaller) {
@@ -89,10 +120,16 @@ TEST(OrderedReads, ManyCallersShareTheFixedThreads) {
       reads.wait();
     });
   }
-  for (auto& t : callers) t.join();
+  std::set<std::thread::id> caller_threads;
+  for (auto& t : callers) {
+    caller_threads.insert(t.get_id());
+    t.join();
+  }
   std::vector<int> expected(50);
   for (int i = 0; i < 50; ++i) expected[static_cast<std::size_t>(i)] = i;
   for (const auto& u : used) EXPECT_EQ(u, expected);
+  // Waiting callers read too; apart from them, only the pool's two threads did.
+  std::erase_if(threads, [&](std::thread::id id) { return caller_threads.count(id) != 0; });
   EXPECT_LE(threads.size(), 2u);
 
   EXPECT_EQ(ReaderPool::shared().threads(), reader_thread_count(usable_hardware_threads()));
