@@ -68,12 +68,7 @@ void ReaderPool::help_until(const std::function<bool()>& done) {
       --helpers_waiting_;
       continue;
     }
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    lock.unlock();
-    job();
-    job = Job();
-    lock.lock();
+    run_next(lock);
   }
 }
 
@@ -90,14 +85,18 @@ void ReaderPool::run() {
   for (;;) {
     wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
     if (jobs_.empty()) break;  // closing, and nothing is left to do
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    lock.unlock();
-    job();
-    job = Job();  // what the job owned goes before the next one starts
-    lock.lock();
+    run_next(lock);
   }
   if (--running_ == 0) ended_.notify_all();
+}
+
+void ReaderPool::run_next(std::unique_lock<std::mutex>& lock) {
+  Job job = std::move(jobs_.front());
+  jobs_.pop_front();
+  lock.unlock();
+  job();
+  job = Job();  // what the job owned goes before the next one starts
+  lock.lock();
 }
 
 OrderedReads::~OrderedReads() {

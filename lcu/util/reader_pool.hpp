@@ -73,6 +73,8 @@ class ReaderPool {
 
  private:
   void run();
+  // Runs the first queued job with the pool unlocked; `lock` holds the pool before and after.
+  void run_next(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable wake_;
