@@ -55,10 +55,13 @@ class CollectionBuilder {
   void on_champion_inventory(const nlohmann::json& champions);
   // The same with its skins already read (read_champion_inventory_skins), in answer order.
   void on_champion_skins(std::vector<GameDataSkin> skins);
+  // The skin list: no later answer changes it, so it may be built as soon as the champion
+  // inventory is in (or was not wanted). Step 7 builds it when nobody did before.
+  void build_skins();
   // 5. The game version (a JSON string) and 6. the region-locale object.
   void on_game_version(const std::optional<nlohmann::json>& version);
   void on_region_locale(const std::optional<nlohmann::json>& region_locale);
-  // 7. "summoner-icons.json" as text; also builds the skin list.
+  // 7. "summoner-icons.json" as text; also builds the skin list unless that is done.
   void on_summoner_icons(std::optional<json::Text> body);
   void on_summoner_icon_list(std::optional<std::vector<GameDataIcon>> icons);
   // 8. "champion-summary.json" as text.
@@ -84,7 +87,6 @@ class CollectionBuilder {
   const std::unordered_set<std::int64_t>& extra_skin_ids() const { return extra_skin_ids_; }
 
  private:
-  void build_skins();
   void finish_cosmetics();
   void tie_skin_augments();
   void build_summary();
