@@ -10,6 +10,7 @@
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/text_case.hpp"
 #include "lcu/util/indirect_sort.hpp"
+#include "lcu/util/text_order_key.hpp"
 
 namespace lcu::collection {
 
@@ -21,26 +22,31 @@ using model::OwnershipType;
 
 std::uint32_t low32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
 
-// Newest first by the date text's bytes; entries without a date after all dated ones.
+// A date's place in the order: newest first by the date text's bytes; entries without a date
+// after all dated ones.
+std::optional<TextOrderKey> date_key(const std::optional<std::string>& date) {
+  if (!date) return std::nullopt;
+  return TextOrderKey(*date);
+}
+
 // Returns <0, 0, >0 like a comparison of a before b.
-int compare_dates_desc(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-  if (a && b) {
-    const int c = a->compare(*b);
-    return c > 0 ? -1 : (c < 0 ? 1 : 0);
-  }
+int compare_dates_desc(const std::optional<TextOrderKey>& a, const std::optional<TextOrderKey>& b) {
+  if (a && b) return -a->compare(*b);
   if (a) return -1;
   if (b) return 1;
   return 0;
 }
 
+bool text_less(const TextOrderKey& a, const TextOrderKey& b) { return a.compare(b) < 0; }
+
 // The sort key of skins and kept items: newest first, then by id.
 struct DatedKey {
-  const std::optional<std::string>* date;
+  std::optional<TextOrderKey> date;
   std::int64_t id;
 };
 
 bool newest_then_id(const DatedKey& a, const DatedKey& b) {
-  const int d = compare_dates_desc(*a.date, *b.date);
+  const int d = compare_dates_desc(a.date, b.date);
   return d != 0 ? d < 0 : a.id < b.id;
 }
 
@@ -373,7 +379,7 @@ void CollectionBuilder::build_skins() {
     owned.push_back(std::move(entry));
   }
   indirect_stable_sort_by_key(
-      owned, [](const OwnedSkin& s) { return DatedKey{&s.purchase_date, s.skin_id}; }, newest_then_id);
+      owned, [](const OwnedSkin& s) { return DatedKey{date_key(s.purchase_date), s.skin_id}; }, newest_then_id);
 
   std::vector<std::uint32_t> excluded;
   excluded.reserve(owned.size());
@@ -410,7 +416,7 @@ void CollectionBuilder::build_skins() {
     }
   }
   indirect_stable_sort_by_key(
-      catalog, [](const OwnedSkin& s) { return &s.name; }, [](const std::string* a, const std::string* b) { return *a < *b; });
+      catalog, [](const OwnedSkin& s) { return TextOrderKey(s.name); }, text_less);
 
   out_.skins = std::move(owned);
   out_.skins.reserve(out_.skins.size() + catalog.size());
@@ -473,16 +479,16 @@ void CollectionBuilder::finish_cosmetics() {
   struct Key {
     ItemCategory category;
     bool owned;
-    const std::optional<std::string>* date;
-    const std::string* name;
+    std::optional<TextOrderKey> date;
+    TextOrderKey name;
   };
   indirect_stable_sort_by_key(
-      cosmetics, [](const Cosmetic& c) { return Key{c.category, c.owned, &c.purchase_date, &c.name}; },
+      cosmetics, [](const Cosmetic& c) { return Key{c.category, c.owned, date_key(c.purchase_date), TextOrderKey(c.name)}; },
       [](const Key& a, const Key& b) {
         if (a.category != b.category) return a.category < b.category;
         if (a.owned != b.owned) return a.owned;
-        if (const int d = compare_dates_desc(*a.date, *b.date); d != 0) return d < 0;
-        return *a.name < *b.name;
+        if (const int d = compare_dates_desc(a.date, b.date); d != 0) return d < 0;
+        return text_less(a.name, b.name);
       });
 }
 
@@ -560,26 +566,29 @@ void CollectionBuilder::build_summary() {
 
 void CollectionBuilder::build_items_and_icons() {
   // The kept items leave items_: only champion items are read after this step.
+  const auto is_kept = [](const InventoryItem& item) {
+    return item.ownership_type == OwnershipType::Owned && item.category >= ItemCategory::ChampionSkinChroma;
+  };
   std::vector<InventoryItem> kept;
+  kept.reserve(static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), is_kept)));
   for (auto& item : items_) {
-    if (item.ownership_type == OwnershipType::Owned && item.category >= ItemCategory::ChampionSkinChroma) {
-      kept.push_back(std::move(item));
-    }
+    if (is_kept(item)) kept.push_back(std::move(item));
   }
   indirect_stable_sort_by_key(
-      kept, [](const InventoryItem& item) { return DatedKey{&item.purchase_date, item.item_id}; }, newest_then_id);
+      kept, [](const InventoryItem& item) { return DatedKey{date_key(item.purchase_date), item.item_id}; }, newest_then_id);
 
   auto title_of = [&](std::int64_t id) {
     const auto t = icon_titles_.find(id);
     return t != icon_titles_.end() && !t->second.empty() ? t->second : "Icon " + format_id(id);
   };
+  const auto is_icon = [](const InventoryItem& item) { return item.category == ItemCategory::SummonerIcon; };
+  const auto owned_icons = static_cast<std::size_t>(std::count_if(kept.begin(), kept.end(), is_icon));
   std::unordered_set<std::uint32_t> owned_icon_ids;
+  owned_icon_ids.reserve(owned_icons);
   for (const auto& item : kept) {
-    if (item.category != ItemCategory::SummonerIcon) continue;
-    out_.icons.push_back({low32(item.item_id), title_of(item.item_id), item.purchase_date, true, std::nullopt});
-    owned_icon_ids.insert(low32(item.item_id));
+    if (is_icon(item)) owned_icon_ids.insert(low32(item.item_id));
   }
-  // Each title is taken once here, and the titles are not read again.
+  // Each title of an icon not owned is taken once here; the owned ones' titles are read below.
   std::vector<OwnedIcon> others;
   others.reserve(icon_titles_.size());
   for (auto& [id, title] : icon_titles_) {
@@ -587,7 +596,11 @@ void CollectionBuilder::build_items_and_icons() {
     others.push_back({low32(id), title.empty() ? "Icon " + format_id(id) : std::move(title), std::nullopt, false, std::nullopt});
   }
   std::sort(others.begin(), others.end(), [](const OwnedIcon& a, const OwnedIcon& b) { return a.icon_id > b.icon_id; });
-  out_.icons.reserve(out_.icons.size() + others.size());
+
+  out_.icons.reserve(out_.icons.size() + owned_icons + others.size());
+  for (const auto& item : kept) {
+    if (is_icon(item)) out_.icons.push_back({low32(item.item_id), title_of(item.item_id), item.purchase_date, true, std::nullopt});
+  }
   std::move(others.begin(), others.end(), std::back_inserter(out_.icons));
   out_.items = std::move(kept);
 }
