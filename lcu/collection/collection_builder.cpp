@@ -24,29 +24,32 @@ std::uint32_t low32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
 
 // A date's place in the order: newest first by the date text's bytes; entries without a date
 // after all dated ones.
-std::optional<TextOrderKey> date_key(const std::optional<std::string>& date) {
-  if (!date) return std::nullopt;
-  return TextOrderKey(*date);
-}
+class DateKey {
+ public:
+  explicit DateKey(const std::optional<std::string>& date) : dated_(date.has_value()), text_(date ? *date : kNoDate) {}
 
-// Returns <0, 0, >0 like a comparison of a before b.
-int compare_dates_desc(const std::optional<TextOrderKey>& a, const std::optional<TextOrderKey>& b) {
-  if (a && b) return -a->compare(*b);
-  if (a) return -1;
-  if (b) return 1;
-  return 0;
-}
+  // Returns <0, 0, >0 like a comparison of a before b.
+  int compare(const DateKey& other) const {
+    if (dated_ && other.dated_) return -text_.compare(other.text_);
+    return dated_ == other.dated_ ? 0 : (dated_ ? -1 : 1);
+  }
+
+ private:
+  static inline const std::string kNoDate;
+  bool dated_;
+  TextOrderKey text_;
+};
 
 bool text_less(const TextOrderKey& a, const TextOrderKey& b) { return a.compare(b) < 0; }
 
 // The sort key of skins and kept items: newest first, then by id.
 struct DatedKey {
-  std::optional<TextOrderKey> date;
+  DateKey date;
   std::int64_t id;
 };
 
 bool newest_then_id(const DatedKey& a, const DatedKey& b) {
-  const int d = compare_dates_desc(a.date, b.date);
+  const int d = a.date.compare(b.date);
   return d != 0 ? d < 0 : a.id < b.id;
 }
 
@@ -379,7 +382,7 @@ void CollectionBuilder::build_skins() {
     owned.push_back(std::move(entry));
   }
   indirect_stable_sort_by_key(
-      owned, [](const OwnedSkin& s) { return DatedKey{date_key(s.purchase_date), s.skin_id}; }, newest_then_id);
+      owned, [](const OwnedSkin& s) { return DatedKey{DateKey(s.purchase_date), s.skin_id}; }, newest_then_id);
 
   std::vector<std::uint32_t> excluded;
   excluded.reserve(owned.size());
@@ -434,8 +437,10 @@ void CollectionBuilder::on_cosmetics(ItemCategory category, std::vector<Cosmetic
   if (out_.cosmetics.empty()) {
     out_.cosmetics = std::move(extracted);
   } else {
-    out_.cosmetics.reserve(out_.cosmetics.size() + extracted.size());
-    std::move(extracted.begin(), extracted.end(), std::back_inserter(out_.cosmetics));
+    // insert grows the storage geometrically, where reserving the exact size would move all
+    // cosmetics so far for every file.
+    out_.cosmetics.insert(out_.cosmetics.end(), std::make_move_iterator(extracted.begin()),
+                          std::make_move_iterator(extracted.end()));
   }
   if (category == ItemCategory::SkinAugment) skin_augment_data_ = std::move(skin_augment_value);
 }
@@ -479,15 +484,15 @@ void CollectionBuilder::finish_cosmetics() {
   struct Key {
     ItemCategory category;
     bool owned;
-    std::optional<TextOrderKey> date;
+    DateKey date;
     TextOrderKey name;
   };
   indirect_stable_sort_by_key(
-      cosmetics, [](const Cosmetic& c) { return Key{c.category, c.owned, date_key(c.purchase_date), TextOrderKey(c.name)}; },
+      cosmetics, [](const Cosmetic& c) { return Key{c.category, c.owned, DateKey(c.purchase_date), TextOrderKey(c.name)}; },
       [](const Key& a, const Key& b) {
         if (a.category != b.category) return a.category < b.category;
         if (a.owned != b.owned) return a.owned;
-        if (const int d = compare_dates_desc(a.date, b.date); d != 0) return d < 0;
+        if (const int d = a.date.compare(b.date); d != 0) return d < 0;
         return text_less(a.name, b.name);
       });
 }
@@ -575,7 +580,7 @@ void CollectionBuilder::build_items_and_icons() {
     if (is_kept(item)) kept.push_back(std::move(item));
   }
   indirect_stable_sort_by_key(
-      kept, [](const InventoryItem& item) { return DatedKey{date_key(item.purchase_date), item.item_id}; }, newest_then_id);
+      kept, [](const InventoryItem& item) { return DatedKey{DateKey(item.purchase_date), item.item_id}; }, newest_then_id);
 
   auto title_of = [&](std::int64_t id) {
     const auto t = icon_titles_.find(id);
