@@ -4,11 +4,11 @@
 
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { PATIENCE_MS, sleep, waitFor } from './webdriver.mjs';
+import { PATIENCE_MS, removeTree, waitFor } from './webdriver.mjs';
 
 export const freePort = () =>
   new Promise((resolve) => {
@@ -62,16 +62,5 @@ export async function programHome(prefix) {
     LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${dead}`,
     LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${dead}`,
   };
-  async function remove() {
-    await sleep(500);
-    for (let i = 0; i < 10; i++) {
-      try {
-        rmSync(home, { recursive: true, force: true });
-        return;
-      } catch {
-        await sleep(300);
-      }
-    }
-  }
-  return { home, caFile, env, remove, leagueDir: join(home, 'league') };
+  return { home, caFile, env, remove: () => removeTree(home), leagueDir: join(home, 'league') };
 }

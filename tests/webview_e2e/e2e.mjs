@@ -3,12 +3,12 @@
 // The program gets its own HOME and XDG folders; a loopback HTTP server provides an image the
 // policy allows, and the same image under a host name the policy does not name.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, openSession as startSession, PATIENCE_MS, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { checks, openSession as startSession, PATIENCE_MS, removeTree, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
 const binary = process.argv[2];
 skipWithoutDisplay();
@@ -182,7 +182,7 @@ try {
 } finally {
   driver?.stop();
   images.close();
-  rmSync(home, { recursive: true, force: true });
+  await removeTree(home);
 }
 
 finish(driver ? driver.log() : '');
