@@ -43,6 +43,7 @@ struct Item {
   std::optional<Tiers> quest;
   nlohmann::json raw;
   std::map<std::string, std::int64_t> counts;
+  lcu::json::LooseScalar loose;
   friend bool operator==(const Item&, const Item&) = default;
 };
 constexpr auto json_record(lcu::json::For<Tiers>) {
@@ -55,7 +56,8 @@ constexpr auto json_record(lcu::json::For<Item>) {
                                  field("port", &Item::port), field("small", &Item::small), field("big", &Item::big),
                                  field("ratio", &Item::ratio), field("flag", &Item::flag), field("name", &Item::name),
                                  field("path", &Item::path), field("colors", &Item::colors),
-                                 field("quest", &Item::quest), field("raw", &Item::raw), field("counts", &Item::counts))
+                                 field("quest", &Item::quest), field("raw", &Item::raw), field("counts", &Item::counts),
+                                 field("loose", &Item::loose))
       .positional();
 }
 
@@ -63,6 +65,7 @@ constexpr auto json_record(lcu::json::For<Item>) {
 struct Inner {
   std::int64_t id = 0;
   std::optional<std::string> name;
+  lcu::json::LooseScalar loose;
   friend bool operator==(const Inner&, const Inner&) = default;
 };
 struct Outer {
@@ -72,7 +75,8 @@ struct Outer {
 };
 constexpr auto json_record(lcu::json::For<Inner>) {
   using lcu::json::field;
-  return lcu::json::record<Inner>("Inner", field("id", &Inner::id), field("name", &Inner::name));
+  return lcu::json::record<Inner>("Inner", field("id", &Inner::id), field("name", &Inner::name),
+                                  field("loose", &Inner::loose));
 }
 constexpr auto json_record(lcu::json::For<Outer>) {
   using lcu::json::field;

@@ -31,6 +31,7 @@
 #include "lcu/collection/collection_fetch.hpp"
 #include "lcu/collection/inventory.hpp"
 #include "lcu/collection/inventory_fetch.hpp"
+#include "lcu/collection/valuation.hpp"
 #include "lcu/connection/client.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "lcu/util/reader_pool.hpp"
@@ -285,6 +286,50 @@ void BM_FetchAgainstTransfer(benchmark::State& state) {
   state.counters["floor_ratio"] = median(floor_ratios);
 }
 
+// Reads the recorded answer of `path` with `read`, the clock running for the reading only (the
+// fresh copy and the freeing are not timed); adds the answer's size to `bytes` and answers how
+// many records the reading gave.
+template <class Read>
+std::size_t read_timed(benchmark::State& state, std::string_view path, std::size_t& bytes, Read read) {
+  state.PauseTiming();
+  std::string body = fresh_body(setup(), path);
+  bytes += body.size();
+  state.ResumeTiming();
+  auto result = read(json::Text(body));
+  const std::size_t records = result ? result->size() : 0;
+  state.PauseTiming();
+  { const auto spent = std::move(result); }
+  state.ResumeTiming();
+  return records;
+}
+
+// The bulk inventory alone, read after it is all in: the first answer the request order waits for.
+void BM_ReadInventory(benchmark::State& state) {
+  std::size_t items = 0, bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    items = read_timed(state, inventory_bulk_path(), bytes, [](json::Text text) { return model::normalize_inventory_text(text); });
+  }
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// The seven catalogs, one after another, each read after it is all in: the fetch's last answers,
+// whose reading the result waits for.
+void BM_ReadCatalogs(benchmark::State& state) {
+  std::size_t prices = 0, bytes = 0;
+  for (auto _ : state) {
+    prices = 0;
+    bytes = 0;
+    for (const auto& row : CATALOG_TYPES) {
+      prices += read_timed(state, "/lol-catalog/v1/items/" + std::string(row.type), bytes,
+                           [](json::Text text) { return read_catalog_text(text); });
+    }
+  }
+  state.counters["prices"] = static_cast<double>(prices);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
 // Parse + build + valuation over the recorded answers: no network at all.
 void BM_ParseBuildValue(benchmark::State& state) {
   auto& s = setup();
@@ -326,6 +371,8 @@ BENCHMARK(BM_FullFetch)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_FullFetchTypical)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_TransferOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_FetchAgainstTransfer)->Unit(benchmark::kMillisecond)->MinTime(6);
+BENCHMARK(BM_ReadInventory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCatalogs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBuildValue)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_WriteJson)->Unit(benchmark::kMillisecond);
 

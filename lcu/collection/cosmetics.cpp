@@ -12,31 +12,41 @@ namespace lcu::collection {
 
 namespace {
 
-
 // A JSON integer that fits a signed 64-bit integer; fractions and larger values do not.
-std::optional<std::int64_t> integer_of(const nlohmann::json& value) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) {
-    return value.get<std::int64_t>();
+std::optional<std::int64_t> integer_of(const nlohmann::json* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number_integer() && !value->is_number_unsigned()) {
+    return value->get<std::int64_t>();
   }
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
+  if (value->is_number_unsigned()) {
+    const auto u = value->get<std::uint64_t>();
     if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
   }
   return std::nullopt;
 }
+std::optional<std::int64_t> integer_of(const lcu::json::LooseScalar* value) {
+  return value == nullptr ? std::nullopt : value->integer();
+}
 
-// A cosmetic file's element as read from text: the members the extraction looks at, each as
-// sent (null when missing: every rule treats a null member like a missing one).
+const std::string* string_of(const nlohmann::json* value) {
+  return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+const std::string* string_of(const lcu::json::LooseScalar* value) { return value == nullptr ? nullptr : value->string(); }
+
+// A cosmetic file's element as read from text: the members the extraction looks at, each kept
+// when it is a string or an integer (the only kinds any rule takes; everything else is treated
+// like a missing member).
 struct CosmeticSource {
-  nlohmann::json item_id, id, regalia_type;
-  nlohmann::json name, title, translated_name, title_name, localized_name;
-  nlohmann::json loadouts_icon, inventory_icon, ward_image_path, icon_path, image_path, image, store_icon_image, asset_path;
-  nlohmann::json rarity;
+  using Member = lcu::json::LooseScalar;
+  Member item_id, id, regalia_type;
+  Member name, title, translated_name, title_name, localized_name;
+  Member loadouts_icon, inventory_icon, ward_image_path, icon_path, image_path, image, store_icon_image, asset_path;
+  Member rarity;
 };
 
 // The JSON name of each member.
 using S = CosmeticSource;
-constexpr std::pair<std::string_view, nlohmann::json S::*> kCosmeticMembers[] = {
+constexpr std::pair<std::string_view, S::Member S::*> kCosmeticMembers[] = {
     {"itemId", &S::item_id},
     {"id", &S::id},
     {"regaliaType", &S::regalia_type},
@@ -67,7 +77,7 @@ constexpr auto json_record(lcu::json::For<CosmeticSource>) {
 }
 
 // A member of a read element by its JSON name, the way a parsed object's find() gives it.
-const nlohmann::json* member_of(const CosmeticSource& e, std::string_view key) {
+const S::Member* member_of(const CosmeticSource& e, std::string_view key) {
   for (const auto& [name, member] : kCosmeticMembers) {
     if (name == key) return &(e.*member);
   }
@@ -84,10 +94,8 @@ using CosmeticSources = lcu::json::TolerantList<CosmeticSource, /*ObjectsOnly=*/
 template <class Element>
 std::optional<std::string_view> first_string(const Element& element, std::span<const std::string_view> keys) {
   for (std::string_view key : keys) {
-    const nlohmann::json* member = member_of(element, key);
-    if (member == nullptr || !member->is_string()) continue;
-    const auto& text = member->get_ref<const std::string&>();
-    if (!text.empty()) return std::string_view(text);
+    const std::string* text = string_of(member_of(element, key));
+    if (text != nullptr && !text->empty()) return std::string_view(*text);
   }
   return std::nullopt;
 }
@@ -95,13 +103,10 @@ std::optional<std::string_view> first_string(const Element& element, std::span<c
 // "itemId" when it is a fitting integer; otherwise "id" as an integer or decimal text.
 template <class Element>
 std::optional<std::int64_t> element_id(const Element& element) {
-  if (const nlohmann::json* item_id = member_of(element, "itemId")) {
-    if (auto id = integer_of(*item_id)) return id;
-  }
-  const nlohmann::json* id = member_of(element, "id");
-  if (id == nullptr) return std::nullopt;
-  if (id->is_string()) return parse_i64(id->get_ref<const std::string&>());  // sign, digits, nothing else
-  return integer_of(*id);
+  if (auto id = integer_of(member_of(element, "itemId"))) return id;
+  const auto* id = member_of(element, "id");
+  if (const std::string* text = string_of(id)) return parse_i64(*text);  // sign, digits, nothing else
+  return integer_of(id);
 }
 
 // Appends the cosmetic of one element (an object), unless the rules leave it out.
@@ -110,8 +115,8 @@ void add_cosmetic(model::ItemCategory category, const Element& element, std::uno
                   std::vector<Cosmetic>& out) {
   using model::ItemCategory;
   if (category == ItemCategory::RegaliaBanner) {
-    const nlohmann::json* type = member_of(element, "regaliaType");
-    if (type == nullptr || !type->is_string() || type->get_ref<const std::string&>() != "kBanner") return;
+    const std::string* type = string_of(member_of(element, "regaliaType"));
+    if (type == nullptr || *type != "kBanner") return;
   }
   const auto id = element_id(element);
   if (!id) return;

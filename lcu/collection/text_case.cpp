@@ -15,8 +15,10 @@ std::string lower_ascii(std::string_view text) {
 }
 
 void append_lower_ascii(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size());
-  for (const char c : text) out += lower_ascii_char(c);
+  // Sized once and written in place: appending byte by byte checks the capacity every time.
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(start), lower_ascii_char);
 }
 
 bool contains_lower_ascii(std::string_view text, std::string_view lower) {

@@ -25,18 +25,10 @@ void saturating_add(std::uint32_t& total, std::uint32_t amount) {
 
 // A JSON integer of at least 0 that fits 32 bits. Larger costs are refused: cutting them to
 // their low 32 bits would turn an absurd price into a plausible one.
-std::optional<std::uint32_t> cost_amount(const nlohmann::json& v) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u > kU32Max) return std::nullopt;
-    return static_cast<std::uint32_t>(u);
-  }
-  if (v.is_number_integer()) {
-    const auto i = v.get<std::int64_t>();
-    if (i < 0 || i > static_cast<std::int64_t>(kU32Max)) return std::nullopt;
-    return static_cast<std::uint32_t>(i);
-  }
-  return std::nullopt;
+std::optional<std::uint32_t> cost_amount(const json::LooseScalar& v) {
+  const auto i = v.integer();  // an integer beyond 64 signed bits is beyond 32 bits as well
+  if (!i || *i < 0 || *i > static_cast<std::int64_t>(kU32Max)) return std::nullopt;
+  return static_cast<std::uint32_t>(*i);
 }
 
 struct Candidate {
@@ -104,7 +96,7 @@ namespace {
 // at all) gives no candidate, so it may as well be left out.
 struct CatalogPrice {
   std::optional<std::string> currency;
-  nlohmann::json cost;  // any kind: cost_amount decides
+  json::LooseScalar cost;  // any kind: cost_amount decides
 };
 
 constexpr auto json_record(json::For<CatalogPrice>) {
@@ -115,13 +107,14 @@ constexpr auto json_record(json::For<CatalogPrice>) {
 
 // The members of a catalog entry that decide its price. An entry whose "itemId" is not a signed
 // 64-bit integer gives no price, so it may as well not read; the other members are taken as
-// sent (null when missing: every rule below treats a null member like a missing one).
+// sent as far as a rule looks at them (a boolean, an integer; anything else is treated like a
+// missing member).
 struct CatalogEntry {
   std::optional<std::int64_t> item_id;
-  nlohmann::json active;
+  json::LooseScalar active;
   json::TolerantList<CatalogPrice, /*ObjectsOnly=*/true> prices;
-  nlohmann::json rp;
-  nlohmann::json ip;
+  json::LooseScalar rp;
+  json::LooseScalar ip;
 };
 
 constexpr auto json_record(json::For<CatalogEntry>) {
@@ -136,8 +129,7 @@ using CatalogEntries = json::TolerantList<CatalogEntry, /*ObjectsOnly=*/true>;
 
 void add_entry(CategoryPrices& out, std::vector<Candidate>& candidates, const CatalogEntry& entry) {
   if (!entry.item_id) return;
-  const PriceSource source = entry.active.is_boolean() && !entry.active.get<bool>() ? PriceSource::Catalog
-                                                                                     : PriceSource::Shop;
+  const PriceSource source = entry.active.boolean() == false ? PriceSource::Catalog : PriceSource::Shop;
   candidates.clear();
   for (const auto& p : entry.prices.items) {
     if (p.currency) add_candidate(candidates, catalog_currency(*p.currency), cost_amount(p.cost));

@@ -454,6 +454,38 @@ bool consume_any(void*, const Event& e, Engine& engine) {
   return true;
 }
 
+bool consume_loose_scalar(void* dst, const Event& e, Engine& engine) {
+  auto& out = *static_cast<LooseScalar*>(dst);
+  switch (e.kind) {
+    case EventKind::String:
+      if (e.string != nullptr) {
+        out.set_string(std::move(*e.string));
+      } else {
+        out.set_string(e.text);
+      }
+      return true;
+    case EventKind::Int: out.set_integer(e.integer); return true;
+    case EventKind::Uint:
+      if (e.unsigned_integer > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        out.clear();
+      } else {
+        out.set_integer(static_cast<std::int64_t>(e.unsigned_integer));
+      }
+      return true;
+    case EventKind::Bool: out.set_boolean(e.boolean); return true;
+    case EventKind::Object:
+    case EventKind::Array:
+      out.clear();
+      engine.push(Frame{&kSkipOps});
+      return true;
+    case EventKind::Null:
+    case EventKind::Float:
+      break;
+  }
+  out.clear();
+  return true;
+}
+
 bool consume_record(void* dst, const Event& e, Engine& engine, const RecordInfo& info) {
   if (e.kind == EventKind::Object) {
     Frame frame{&kRecordObjectOps, dst, &info};

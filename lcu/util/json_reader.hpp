@@ -34,8 +34,8 @@
 // Member kinds: std::int64_t, std::uint64_t, std::uint32_t, std::uint16_t, std::uint8_t, bool,
 // std::string, double (integers accepted), std::optional<X> (null gives absent),
 // std::vector<X>, std::map / std::unordered_map<std::string, X> (a repeated key keeps its last
-// value), other records, nlohmann::json (any value, kept untyped) and AnyValue (any value, not
-// kept).
+// value), other records, nlohmann::json (any value, kept untyped), LooseScalar (any value; a
+// string, a boolean or a fitting integer kept) and AnyValue (any value, not kept).
 //
 // The text route tokenizes with simdjson and drives the records from a walk of its parsed
 // document (no nlohmann tree is built); the value route replays a tree as the same events. When
@@ -115,6 +115,52 @@ struct TolerantList {
 // on repeated members.
 struct AnyValue {
   friend bool operator==(const AnyValue&, const AnyValue&) = default;
+};
+
+// A member that may hold any value, of which only a string, a boolean or an integer that fits
+// a signed 64-bit integer is kept; any other value (null, a fraction, a larger integer, an array,
+// an object) is read over and held as none of them, like a missing member. For members that
+// are looked at but not required to have a kind: no tree is built for them, and no string is
+// kept for a number.
+class LooseScalar {
+ public:
+  const std::string* string() const { return held_ == Held::String ? &text_ : nullptr; }
+  std::optional<std::int64_t> integer() const {
+    return held_ == Held::Integer ? std::optional<std::int64_t>(number_) : std::nullopt;
+  }
+  std::optional<bool> boolean() const {
+    return held_ == Held::Boolean ? std::optional<bool>(number_ != 0) : std::nullopt;
+  }
+
+  void set_string(std::string&& text) {
+    held_ = Held::String;
+    text_ = std::move(text);
+  }
+  void set_string(std::string_view text) {
+    held_ = Held::String;
+    text_.assign(text);
+  }
+  void set_integer(std::int64_t value) {
+    held_ = Held::Integer;
+    number_ = value;
+  }
+  void set_boolean(bool value) {
+    held_ = Held::Boolean;
+    number_ = value ? 1 : 0;
+  }
+  void clear() { held_ = Held::None; }
+
+  friend bool operator==(const LooseScalar& a, const LooseScalar& b) {
+    if (a.held_ != b.held_) return false;
+    if (a.held_ == Held::String) return a.text_ == b.text_;
+    return a.held_ == Held::None || a.number_ == b.number_;
+  }
+
+ private:
+  enum class Held : std::uint8_t { None, String, Integer, Boolean };
+  Held held_ = Held::None;
+  std::int64_t number_ = 0;
+  std::string text_;
 };
 
 // Nesting deeper than this many arrays/objects fails a read.
@@ -299,6 +345,7 @@ bool consume_string(void* dst, const Event& event, Engine& engine);
 bool consume_double(void* dst, const Event& event, Engine& engine);
 bool consume_raw(void* dst, const Event& event, Engine& engine);
 bool consume_any(void* dst, const Event& event, Engine& engine);
+bool consume_loose_scalar(void* dst, const Event& event, Engine& engine);
 bool consume_record(void* dst, const Event& event, Engine& engine, const RecordInfo& info);
 bool consume_sequence(void* dst, const Event& event, Engine& engine, const SequenceInfo& info);
 bool consume_map(void* dst, const Event& event, Engine& engine, const MapInfo& info);
@@ -319,6 +366,7 @@ template <> struct Kind<std::string> { static constexpr ConsumeFn consume = &con
 template <> struct Kind<double> { static constexpr ConsumeFn consume = &consume_double; };
 template <> struct Kind<nlohmann::json> { static constexpr ConsumeFn consume = &consume_raw; };
 template <> struct Kind<AnyValue> { static constexpr ConsumeFn consume = &consume_any; };
+template <> struct Kind<LooseScalar> { static constexpr ConsumeFn consume = &consume_loose_scalar; };
 
 template <class X>
 struct Kind<std::optional<X>> {

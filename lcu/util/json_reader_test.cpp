@@ -101,6 +101,7 @@ struct Kinds {
   nlohmann::json raw;
   std::optional<nlohmann::json> maybe_raw;
   std::map<std::string, std::string> names;
+  LooseScalar loose;
   friend bool operator==(const Kinds&, const Kinds&) = default;
 };
 constexpr auto json_record(For<Kinds>) {
@@ -108,7 +109,8 @@ constexpr auto json_record(For<Kinds>) {
                        field("u32", &Kinds::u32), field("u16", &Kinds::u16), field("u8", &Kinds::u8),
                        field("f64", &Kinds::f64), field("flag", &Kinds::flag), field("text", &Kinds::text),
                        field("maybe", &Kinds::maybe), field("raw", &Kinds::raw),
-                       field("maybeRaw", &Kinds::maybe_raw), field("names", &Kinds::names))
+                       field("maybeRaw", &Kinds::maybe_raw), field("names", &Kinds::names),
+                       field("loose", &Kinds::loose))
       .positional();
 }
 
@@ -230,6 +232,52 @@ TEST(JsonReader, ValuesLandInTheirMembers) {
   EXPECT_EQ(k->raw, nlohmann::json::parse(R"({"a": [null], "z": 1})"));
   EXPECT_EQ(k->maybe_raw, nlohmann::json("s"));
   EXPECT_EQ(k->names, (std::map<std::string, std::string>{{"n", "v"}}));
+}
+
+TEST(JsonReader, LooseScalarsKeepStringsBooleansAndFittingIntegersOnly) {
+  struct Case {
+    const char* value;
+    std::optional<std::string> text;
+    std::optional<std::int64_t> integer;
+    std::optional<bool> boolean;
+  };
+  const Case cases[] = {
+      {R"("a\u00e9")", "a\u00e9", {}, {}},
+      {R"("")", "", {}, {}},
+      {R"("12")", "12", {}, {}},
+      {"-9223372036854775808", {}, INT64_MIN, {}},
+      {"9223372036854775807", {}, INT64_MAX, {}},
+      {"0", {}, 0, {}},
+      {"-0", {}, 0, {}},
+      {"false", {}, {}, false},
+      {"true", {}, {}, true},
+      // Held as none of them, like a missing member:
+      {"9223372036854775808", {}, {}, {}},
+      {"18446744073709551615", {}, {}, {}},
+      {"1.0", {}, {}, {}},
+      {"1e2", {}, {}, {}},
+      {"null", {}, {}, {}},
+      {R"({"a": [1, {"b": "c"}]})", {}, {}, {}},
+      {R"(["x"])", {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(R"({"loose": )") + c.value + "}";
+    const auto k = read_both<Kinds>(text);
+    ASSERT_TRUE(k) << text << ": " << k.error().message;
+    const std::string* held = k->loose.string();
+    EXPECT_EQ(held ? std::optional<std::string>(*held) : std::nullopt, c.text) << text;
+    EXPECT_EQ(k->loose.integer(), c.integer) << text;
+    EXPECT_EQ(k->loose.boolean(), c.boolean) << text;
+  }
+  // A repeated member still fails the text; in a tolerant list the element read again keeps the
+  // last value.
+  EXPECT_FALSE(read<Kinds>(R"({"loose": 1, "loose": "x"})"));
+  const auto list = read<TolerantList<Kinds>>(R"([{"loose": 1, "loose": "x"}, {"loose": [[0]]}])");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->items.size(), 2u);
+  ASSERT_NE(list->items[0].loose.string(), nullptr);
+  EXPECT_EQ(*list->items[0].loose.string(), "x");
+  EXPECT_EQ(list->items[1].loose, LooseScalar{});
 }
 
 TEST(JsonReader, NestedRecordsOptionalsAndLists) {
