@@ -283,6 +283,20 @@ bool Engine::value(const Event& event) {
   return true;
 }
 
+bool Engine::next_is_read_over() const {
+  if (stack_.empty()) return false;
+  const Frame& top = stack_.back();
+  return (top.ops == &kRecordObjectOps && top.pending < 0) || top.ops == &kSkipOps;
+}
+
+bool Engine::read_over(int levels) {
+  // As the events would have it: a level deeper than the limit fails the whole read. (The
+  // tokenizer refuses such texts already; this keeps the engine's rule whoever drives it.)
+  if (depth_ + levels > kMaxDepth) return fail_hard("recursion limit exceeded");
+  value_done();
+  return true;
+}
+
 bool Engine::key(const Key& key) {
   Frame& top = stack_.back();
   if (top.ops->key(top, key, *this)) return true;
@@ -810,7 +824,7 @@ class FastWalker final : public ElementSource {
         simdjson::dom::array array;
         if (e.get_array().get(array) != simdjson::SUCCESS) return false;  // the type is known
         for (simdjson::dom::element child : array) {
-          if (!walk(child)) return false;
+          if (!walk_or_read_over(child)) return false;
         }
         return engine_->end_container();
       }
@@ -821,7 +835,7 @@ class FastWalker final : public ElementSource {
         simdjson::dom::object object;
         if (e.get_object().get(object) != simdjson::SUCCESS) return false;
         for (simdjson::dom::key_value_pair member : object) {
-          if (!engine_->key(Key{member.key}) || !walk(member.value)) return false;
+          if (!engine_->key(Key{member.key}) || !walk_or_read_over(member.value)) return false;
         }
         return engine_->end_container();
       }
@@ -860,6 +874,42 @@ class FastWalker final : public ElementSource {
         break;
     }
     return engine_->value(event);
+  }
+
+  // A value nothing is read from (a member no record names, and everything inside one) goes to
+  // the engine as a whole: most members of the client's larger answers are such, and their events
+  // cost more than the tokenizing. Its integer zeros still count, as walk() counts them.
+  bool walk_or_read_over(simdjson::dom::element e) {
+    if (!engine_->next_is_read_over()) return walk(e);
+    int levels = 0;
+    measure(e, 0, levels);
+    return engine_->read_over(levels);
+  }
+
+  // The nesting below `e` (at `level`) into `deepest`, and its integer zeros into zeros_.
+  void measure(simdjson::dom::element e, int level, int& deepest) {
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+      case element_type::ARRAY: {
+        deepest = std::max(deepest, level + 1);
+        simdjson::dom::array array;
+        if (e.get_array().get(array) != simdjson::SUCCESS) return;  // the type is known
+        for (simdjson::dom::element child : array) measure(child, level + 1, deepest);
+        return;
+      }
+      case element_type::OBJECT: {
+        deepest = std::max(deepest, level + 1);
+        simdjson::dom::object object;
+        if (e.get_object().get(object) != simdjson::SUCCESS) return;
+        for (simdjson::dom::key_value_pair member : object) measure(member.value, level + 1, deepest);
+        return;
+      }
+      case element_type::INT64:
+        if (e.get_int64().value_unsafe() == 0) ++zeros_;
+        return;
+      default:
+        return;
+    }
   }
 
   void element_begins(std::size_t level, bool container) override {

@@ -306,6 +306,12 @@ class Engine {
   bool invalid_type(const Event& event, std::string_view expected);
   bool invalid_value(const Event& event, std::string_view expected);
   bool zero_is_negative() { return source_ != nullptr && source_->zero_is_negative(); }
+  // Whether the value given next changes nothing but the depth: the member whose key came last
+  // is one its record does not name, or the value is inside a value read over. A driver may then
+  // hand over the whole value at once with read_over() instead of its events.
+  bool next_is_read_over() const;
+  // That value, nesting `levels` arrays/objects deep (0 for a scalar).
+  bool read_over(int levels);
 
   bool failed() const { return failed_; }
   bool root_done() const { return root_done_; }

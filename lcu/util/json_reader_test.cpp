@@ -718,6 +718,12 @@ TEST(JsonReaderTokenizers, MinusZeroKeepsItsKindInUntypedMembersAndRereadElement
   EXPECT_FALSE(k->maybe_raw->is_number_unsigned());
   EXPECT_EQ(k->u8, 0);
 
+  // Zeros inside members no record names, scalar or nested, are not given to the records but
+  // still count for telling the later ones apart.
+  const auto after_unnamed = read<Kinds>(R"({"other": -0, "more": [0, {"a": [-0, 0]}], "raw": [0, -0, 0], "tail": -0})");
+  ASSERT_TRUE(after_unnamed) << after_unnamed.error().message;
+  EXPECT_EQ(kinds(after_unnamed->raw), "uiu");
+
   // A failed element is read again from the parsed document; its zeros keep their kinds there.
   const auto list = read<TolerantList<Kinds>>(R"([{"raw": 0, "i64": "x"}, {"raw": [0, -0], "i64": 1, "i64": 2}, {"raw": -0}])");
   ASSERT_TRUE(list);
