@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "lcu/collection/collection_builder.hpp"
@@ -229,10 +230,19 @@ double request_order_reads_ms(const Setup& s) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The fetch and the bare transfer in pairs, one right after the other and in alternating
-// order, so that a machine whose speed drifts over the seconds of a run (frequency, other
-// load) slows both alike. The time is the pair's; the counters give the medians of each and
-// the median of the pairs' ratios, which is the figure to quote.
+// The fetch and the bare transfer in pairs, in alternating order, so that a machine whose speed
+// drifts over the seconds of a run (frequency, other load) slows both alike. The counters give
+// the medians of each and the median of the pairs' ratios, which is the figure to quote.
+//
+// Both must start from the same state, or the ratio measures the state. A fetch right after a
+// transfer starts with reader threads that idled through it, while a transfer right after a
+// fetch starts with its threads busy; on a virtual machine whose idle CPUs are parked that
+// alone put 4-8 ms on the fetch. So the argument says how each timed step begins:
+//   0:   right after an untimed run of its own kind, as one of many fetches (or transfers) in a
+//        row: both warm;
+//   n>0: after n ms in which no thread of the process works, as a player's fetch after the
+//        client sat idle: both cold.
+// The pair's time includes the untimed runs and the idle wait; only the counters are the figures.
 //
 // floor_ratio is what this fetch would reach if every other answer were read for free while
 // the requests go on and the two answers the request order waits for were read only once they
@@ -240,28 +250,42 @@ double request_order_reads_ms(const Setup& s) {
 // pair). Reading those two while they arrive is what takes the fetch below it.
 void BM_FetchAgainstTransfer(benchmark::State& state) {
   auto& s = setup();
+  const std::chrono::milliseconds idle(state.range(0));
   std::vector<double> fetch_ms, transfer_ms, ratios, order_reads_ms, floor_ratios;
-  auto transfer = [&s] {
-    for (const auto& t : s.targets) benchmark::DoNotOptimize(s.client->get(t));
-  };
   auto ms_since = [](std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  auto fetch = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    auto c = fetch_collection(*s.client);
+    benchmark::DoNotOptimize(c);
+    const double ms = ms_since(start);
+    free_untimed(state, std::move(c));
+    return ms;
+  };
+  auto transfer = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& t : s.targets) benchmark::DoNotOptimize(s.client->get(t));
+    return ms_since(start);
+  };
+  auto timed = [&](auto& step) {
+    if (idle.count() > 0) {
+      std::this_thread::sleep_for(idle);
+    } else {
+      step();
+    }
+    return step();
   };
   bool fetch_first = false;
   for (auto _ : state) {
     fetch_first = !fetch_first;
     double f = 0, t = 0;
-    for (int step = 0; step < 2; ++step) {
-      const auto start = std::chrono::steady_clock::now();
-      if ((step == 0) == fetch_first) {
-        auto c = fetch_collection(*s.client);
-        benchmark::DoNotOptimize(c);
-        f = ms_since(start);
-        free_untimed(state, std::move(c));
-      } else {
-        transfer();
-        t = ms_since(start);
-      }
+    if (fetch_first) {
+      f = timed(fetch);
+      t = timed(transfer);
+    } else {
+      t = timed(transfer);
+      f = timed(fetch);
     }
     state.PauseTiming();
     const double reads = request_order_reads_ms(s);
@@ -370,7 +394,7 @@ void BM_WriteJson(benchmark::State& state) {
 BENCHMARK(BM_FullFetch)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_FullFetchTypical)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_TransferOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_FetchAgainstTransfer)->Unit(benchmark::kMillisecond)->MinTime(6);
+BENCHMARK(BM_FetchAgainstTransfer)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(6);
 BENCHMARK(BM_ReadInventory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCatalogs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBuildValue)->Unit(benchmark::kMillisecond)->MinTime(3);
