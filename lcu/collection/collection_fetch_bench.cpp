@@ -236,8 +236,9 @@ double request_order_reads_ms(const Setup& s) {
 //
 // Both must start from the same state, or the ratio measures the state. A fetch right after a
 // transfer starts with reader threads that idled through it, while a transfer right after a
-// fetch starts with its threads busy; on a virtual machine whose idle CPUs are parked that
-// alone put 4-8 ms on the fetch. So the argument says how each timed step begins:
+// fetch starts with its threads busy; on the virtual machines we measure on, that alone put
+// 4-8 ms on the fetch (and 50 ms of idleness before a transfer puts about as much on it). So
+// the argument says how each timed step begins:
 //   0:   right after an untimed run of its own kind, as one of many fetches (or transfers) in a
 //        row: both warm;
 //   n>0: after n ms in which no thread of the process works, as a player's fetch after the
