@@ -196,18 +196,16 @@ bool explains_extra(const GameDataSkin& skin, const std::unordered_set<std::int6
 
 std::optional<std::vector<GameDataSkin>> read_champion_inventory_skins(
     json::Text text, const std::unordered_set<std::int64_t>& extra_skin_ids) {
-  // Each champion's skins are sifted where it is read, so the many dropped are freed there too.
-  auto kept = json::read_in_parallel<ChampionInventoryEntry, /*ObjectsOnly=*/true>(
-      text, [&extra_skin_ids](ChampionInventoryEntry&& champion) {
-        std::vector<GameDataSkin> skins;
-        for (auto& skin : champion.skins.items) {
-          if (explains_extra(skin, extra_skin_ids)) skins.push_back(std::move(skin));
-        }
-        return skins;
-      });
-  if (!kept) return std::nullopt;
+  // A skin explains an extra only through ids written in it (the ids' default, 0, is never an
+  // extra), so of the whole answer only the few champions whose text holds an extra are read.
+  auto champions = json::read_elements_holding<ChampionInventoryEntry, /*ObjectsOnly=*/true>(text, extra_skin_ids);
+  if (!champions) return std::nullopt;
   std::vector<GameDataSkin> out;
-  for (auto& skins : *kept) std::move(skins.begin(), skins.end(), std::back_inserter(out));
+  for (auto& champion : *champions) {
+    for (auto& skin : champion.skins.items) {
+      if (explains_extra(skin, extra_skin_ids)) out.push_back(std::move(skin));
+    }
+  }
   return out;
 }
 

@@ -186,6 +186,8 @@ TEST(CollectionBuilder, ChampionInventoryReadFromTextMergesAsTheParsedValue) {
                     {"id":1001,"chromas":[{"id":1009},{"id":1009,"name":"x","name":5}]}]}])",
       R"({"skins":[{"id":1005}]})",
       "[]",
+      // An extra's id outside every skin: the champion holds it, yet nothing merges.
+      R"([{"id":1009,"skins":[{"id":1002,"name":"x"}]},{"id":1006,"skins":"none"}])",
   };
   const std::vector<InventoryItem> items = {skin_item(1001), skin_item(1009), skin_item(1006)};
   auto finish = [](CollectionBuilder& b) {

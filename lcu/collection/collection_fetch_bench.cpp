@@ -355,6 +355,31 @@ void BM_ReadCatalogs(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+// The champion inventory alone, read for the skins that explain the owned ids skins.json leaves
+// unexplained: CPU the reader threads spend while the later requests go on.
+void BM_ReadChampionInventory(benchmark::State& state) {
+  auto& s = setup();
+  auto items = model::normalize_inventory_text(fresh_body(s, inventory_bulk_path()));
+  if (!items) throw std::runtime_error("the recorded inventory does not read");
+  CollectionBuilder builder;
+  builder.on_inventory(std::move(*items));
+  builder.on_skins_json(json::Text(fresh_body(s, "/lol-game-data/assets/v1/skins.json")));
+  std::string path;
+  for (const auto& t : s.targets) {
+    if (t.starts_with("/lol-champions/v1/inventories/")) path = t;
+  }
+  if (path.empty()) throw std::runtime_error("the fetch did not ask for the champion inventory");
+  std::size_t skins = 0, bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    skins = read_timed(state, path, bytes,
+                       [&builder](json::Text text) { return read_champion_inventory_skins(text, builder.extra_skin_ids()); });
+  }
+  state.counters["extras"] = static_cast<double>(builder.extra_skin_ids().size());
+  state.counters["kept_skins"] = static_cast<double>(skins);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
 // Parse + build + valuation over the recorded answers: no network at all.
 void BM_ParseBuildValue(benchmark::State& state) {
   auto& s = setup();
@@ -398,6 +423,7 @@ BENCHMARK(BM_TransferOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_FetchAgainstTransfer)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(6);
 BENCHMARK(BM_ReadInventory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCatalogs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadChampionInventory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBuildValue)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_WriteJson)->Unit(benchmark::kMillisecond);
 

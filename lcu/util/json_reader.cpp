@@ -805,6 +805,9 @@ class FastWalker final : public ElementSource {
   FastWalker(std::string_view text, Engine& engine, std::function<std::size_t()> zeros_before = nullptr)
       : text_(text), engine_(&engine), zeros_before_(std::move(zeros_before)) {}
 
+  // A value not delivered that holds `zeros` integer zeros: the zeros after it keep their places.
+  void passed_over(std::size_t zeros) { zeros_ += zeros; }
+
   // The opening event of array `e` alone (its elements and end are the caller's to deliver).
   bool begin_array(simdjson::dom::element e) {
     Event event;
@@ -1116,6 +1119,54 @@ bool read_chunk(const ChunkRead& read, std::size_t index) {
   return true;
 }
 
+// Whether `e` holds one of `integers` anywhere inside. When it does not, `zeros` has grown by its
+// integer zeros, as FastWalker::walk counts them (when it does, the walk counts them itself).
+bool holds_any(simdjson::dom::element e, const std::unordered_set<std::int64_t>& integers, std::size_t& zeros) {
+  using simdjson::dom::element_type;
+  switch (e.type()) {
+    case element_type::ARRAY: {
+      simdjson::dom::array array;
+      if (e.get_array().get(array) != simdjson::SUCCESS) return false;  // the type is known
+      for (simdjson::dom::element child : array) {
+        if (holds_any(child, integers, zeros)) return true;
+      }
+      return false;
+    }
+    case element_type::OBJECT: {
+      simdjson::dom::object object;
+      if (e.get_object().get(object) != simdjson::SUCCESS) return false;
+      for (simdjson::dom::key_value_pair member : object) {
+        if (holds_any(member.value, integers, zeros)) return true;
+      }
+      return false;
+    }
+    case element_type::INT64: {
+      const std::int64_t v = e.get_int64().value_unsafe();
+      if (v == 0) ++zeros;
+      return integers.count(v) != 0;
+    }
+    default:
+      // Unsigned values here lie beyond every signed integer.
+      return false;
+  }
+}
+
+// The events of top-level array `document` with only its elements that hold one of `integers`.
+bool walk_elements_holding(FastWalker& walker, Engine& engine, simdjson::dom::element document,
+                           const std::unordered_set<std::int64_t>& integers) {
+  simdjson::dom::array array;
+  if (document.get_array().get(array) != simdjson::SUCCESS || !walker.begin_array(document)) return false;
+  for (simdjson::dom::element element : array) {
+    std::size_t zeros = 0;
+    if (!holds_any(element, integers, zeros)) {
+      walker.passed_over(zeros);
+    } else if (!walker.walk(element)) {
+      return false;
+    }
+  }
+  return engine.end_container() && !engine.failed();
+}
+
 // --- Pieces: a large text cut before it is parsed ---
 //
 // Parsing is the one serial step of reading a parsed array in chunks. A large top-level array of
@@ -1285,8 +1336,10 @@ void cut_rest(const Cutter& cutter, std::string_view text, std::size_t from, std
   pieces.push_back(text.substr(from, close - from));
 }
 
-// `piece` wrapped in the brackets, parsed and read into part `index`.
-bool read_piece(char open, char close, std::string_view piece, const ParallelParts& parts, std::size_t index) {
+// `piece` wrapped in the brackets, parsed and read into part `index` (only the elements that hold
+// one of `holding`, when given).
+bool read_piece(char open, char close, std::string_view piece, const ParallelParts& parts, std::size_t index,
+                const std::unordered_set<std::int64_t>* holding) {
   auto& pool = parser_pool();
   std::unique_ptr<FastParser> parser = pool.take();
   if (!parser) return false;
@@ -1306,7 +1359,11 @@ bool read_piece(char open, char close, std::string_view piece, const ParallelPar
     Engine engine(parts.slot(parts.context, index));
     FastWalker walker(std::string_view(copy, size), engine);
     engine.set_source(&walker);
-    ok = walker.walk(document) && !engine.failed();
+    if (holding != nullptr) {
+      ok = walk_elements_holding(walker, engine, document, *holding);
+    } else {
+      ok = walker.walk(document) && !engine.failed();
+    }
   }
   pool.give_back(std::move(parser));
   if (ok) parts.done(parts.context, index);
@@ -1315,7 +1372,8 @@ bool read_piece(char open, char close, std::string_view piece, const ParallelPar
 
 }  // namespace
 
-bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::size_t piece_bytes) {
+bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::size_t piece_bytes,
+                     const std::unordered_set<std::int64_t>* holding) {
   Cutter cutter;
   if (cutter.start(text) != Cutter::Start::Cuts) return false;
   const std::size_t close = last_byte(text);
@@ -1324,7 +1382,8 @@ bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::siz
   cut_rest(cutter, text, cutter.first_piece_start(), close, piece_bytes, pieces);
   if (pieces.size() < 2) return false;
   parts.reserve(parts.context, pieces.size());
-  return read_parts(pieces.size(), [&](std::size_t index) { return read_piece(cutter.open(), cutter.close(), pieces[index], parts, index); });
+  return read_parts(pieces.size(),
+                    [&](std::size_t index) { return read_piece(cutter.open(), cutter.close(), pieces[index], parts, index, holding); });
 }
 
 // A streamed text's rest after its last byte is cut into at most this many pieces, none
@@ -1367,7 +1426,7 @@ struct PieceStream::State {
       bool ok = false;
       if (!self->failed.load()) {
         try {
-          ok = read_piece(self->cutter.open(), self->cutter.close(), piece, *self->parts, index);
+          ok = read_piece(self->cutter.open(), self->cutter.close(), piece, *self->parts, index, nullptr);
         } catch (...) {
           ok = false;
         }
@@ -1469,7 +1528,7 @@ bool PieceStream::finish(std::optional<std::string_view> text) noexcept {
         }
         if (first + pieces.size() <= s.reserved) {
           ok = read_parts(pieces.size(), [&](std::size_t index) {
-            return read_piece(s.cutter.open(), s.cutter.close(), pieces[index], *s.parts, first + index);
+            return read_piece(s.cutter.open(), s.cutter.close(), pieces[index], *s.parts, first + index, nullptr);
           });
         }
       }
@@ -1503,6 +1562,26 @@ bool run_fast_chunks(Text input, const ParallelParts& parts, bool try_pieces) {
   parts.reserve(parts.context, chunks);
   const bool ok = read_parts(chunks, [&read](std::size_t index) { return read_chunk(read, index); });
   pool.give_back(std::move(parser));
+  return ok;
+}
+
+bool run_fast_holding(Text input, const ParallelParts& parts, const std::unordered_set<std::int64_t>& integers) {
+  // Pieces keep what a reader touches small; a text that does not cut is parsed whole.
+  if (run_fast_pieces(input.view(), parts, kPieceBytes, &integers)) return true;
+  auto& pool = parser_pool();
+  std::unique_ptr<FastParser> parser = pool.take();
+  if (!parser) return false;
+  bool ok = false;
+  simdjson::dom::element document;
+  if (parse_fast(input, *parser, document)) {
+    parts.reserve(parts.context, 1);
+    Engine engine(parts.slot(parts.context, 0));
+    FastWalker walker(input.view(), engine);
+    engine.set_source(&walker);
+    ok = walk_elements_holding(walker, engine, document, integers);
+  }
+  pool.give_back(std::move(parser));
+  if (ok) parts.done(parts.context, 0);
   return ok;
 }
 

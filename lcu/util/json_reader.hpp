@@ -64,6 +64,7 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -533,7 +534,16 @@ inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 // cut before parsing, each parsed and read as a text of its own, several at once on the reader
 // threads (the parts are the pieces). False when the text does not cut so or a piece does not
 // read; the results are then to be dropped.
-bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::size_t piece_bytes = kPieceBytes);
+// With `holding`, each piece gives only its elements that hold one of those integers (see
+// read_elements_holding); a text whose top-level value is an object then does not read so.
+bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::size_t piece_bytes = kPieceBytes,
+                     const std::unordered_set<std::int64_t>* holding = nullptr);
+
+// Reads into the parts (tolerant lists) only the top-level elements of an array text that hold
+// one of `integers` (see read_elements_holding), in pieces when the text cuts so, else as one
+// part. False when simdjson does not read the text or its top-level value is not an array; the
+// results are then to be dropped.
+bool run_fast_holding(Text text, const ParallelParts& parts, const std::unordered_set<std::int64_t>& integers);
 
 // run_fast_pieces for a text that is still arriving: each piece goes to the reader threads as
 // soon as its bytes are in, the rest when finish() is given the whole text.
@@ -684,6 +694,26 @@ auto read_in_parallel(Text text, Convert convert) -> Result<std::vector<std::inv
   bool read_so = false;
   try {
     read_so = detail::run_fast_chunks(text, parts.slots());
+  } catch (...) {
+    // An allocation failure, say: the ordinary reading meets it too.
+  }
+  if (read_so) return parts.joined();
+  return parts.read_whole(text);
+}
+
+// The elements of read<TolerantList<T, O>>(text) that can matter to a caller who keeps only
+// those whose reading names one of `integers` in values written in the element: every element
+// holding one of them somewhere inside (as an integer, at any depth) is among them, in order.
+// The others are parsed and checked but not read, unless the text is read the ordinary way
+// (simdjson does not accept it, or its top-level value is not an array), which gives them all.
+// Errors as read(). For a large answer of which a few elements are wanted by their ids.
+template <class T, bool O = false>
+Result<std::vector<T>, JsonError> read_elements_holding(Text text, const std::unordered_set<std::int64_t>& integers) {
+  auto keep = [](T&& element) { return std::move(element); };
+  detail::ListParts<T, O, decltype(keep)> parts(keep);
+  bool read_so = false;
+  try {
+    read_so = detail::run_fast_holding(text, parts.slots(), integers);
   } catch (...) {
     // An allocation failure, say: the ordinary reading meets it too.
   }
