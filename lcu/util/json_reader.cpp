@@ -1007,10 +1007,11 @@ bool parse_fast(Text input, FastParser& parser, simdjson::dom::element& document
   return parser.dom.parse(bytes, text.size(), /*realloc_if_needed=*/false).get(document) == simdjson::SUCCESS;
 }
 
-// Reads the text with simdjson; false when it does not read (the caller then asks the
-// reference). Nothing reaches the engine unless simdjson accepted the whole text.
-bool run_fast(Text input, Slot root) {
-  const std::string_view text = input.view();
+// Parses the text with simdjson and has `walk` (walker, engine, document) deliver it to `root`;
+// false when it does not parse or the walk fails. Nothing reaches the engine unless simdjson
+// accepted the whole text.
+template <class Walk>
+bool run_fast_walk(Text input, Slot root, Walk walk) {
   auto& pool = parser_pool();
   std::unique_ptr<FastParser> parser = pool.take();
   if (!parser) return false;
@@ -1018,12 +1019,20 @@ bool run_fast(Text input, Slot root) {
   simdjson::dom::element document;
   if (parse_fast(input, *parser, document)) {
     Engine engine(root);
-    FastWalker walker(text, engine);
+    FastWalker walker(input.view(), engine);
     engine.set_source(&walker);
-    ok = walker.walk(document) && !engine.failed();
+    ok = walk(walker, engine, document);
   }
   pool.give_back(std::move(parser));
   return ok;
+}
+
+// Reads the text with simdjson; false when it does not read (the caller then asks the
+// reference).
+bool run_fast(Text input, Slot root) {
+  return run_fast_walk(input, root, [](FastWalker& walker, Engine& engine, simdjson::dom::element document) {
+    return walker.walk(document) && !engine.failed();
+  });
 }
 
 }  // namespace
@@ -1568,19 +1577,11 @@ bool run_fast_chunks(Text input, const ParallelParts& parts, bool try_pieces) {
 bool run_fast_holding(Text input, const ParallelParts& parts, const std::unordered_set<std::int64_t>& integers) {
   // Pieces keep what a reader touches small; a text that does not cut is parsed whole.
   if (run_fast_pieces(input.view(), parts, kPieceBytes, &integers)) return true;
-  auto& pool = parser_pool();
-  std::unique_ptr<FastParser> parser = pool.take();
-  if (!parser) return false;
-  bool ok = false;
-  simdjson::dom::element document;
-  if (parse_fast(input, *parser, document)) {
-    parts.reserve(parts.context, 1);
-    Engine engine(parts.slot(parts.context, 0));
-    FastWalker walker(input.view(), engine);
-    engine.set_source(&walker);
-    ok = walk_elements_holding(walker, engine, document, integers);
-  }
-  pool.give_back(std::move(parser));
+  parts.reserve(parts.context, 1);
+  const bool ok = run_fast_walk(input, parts.slot(parts.context, 0),
+                                [&integers](FastWalker& walker, Engine& engine, simdjson::dom::element document) {
+                                  return walk_elements_holding(walker, engine, document, integers);
+                                });
   if (ok) parts.done(parts.context, 0);
   return ok;
 }
