@@ -58,7 +58,7 @@ bool is_game_data_category(ItemCategory c) {
                      [c](const GameDataFile& f) { return f.category == c; });
 }
 
-void collect_ids(const SkinTable& table, std::unordered_set<std::int64_t>& ids) {
+void collect_ids(const SkinTable& table, std::pmr::unordered_set<std::int64_t>& ids) {
   ids.clear();
   ids.reserve(table.size() * 4);
   for (const auto& [key, skin] : table) {
@@ -223,8 +223,25 @@ void CollectionBuilder::on_skin_table(std::optional<SkinTable> table) {
   if (table) table_ = std::move(*table);
   collect_ids(table_, known_skin_ids_);
   expand_quest_skin_tiers(table_);
-  collect_ids(table_, table_skin_ids_);
+  // The expanded table lists what the table listed and what the tiers added: every entry the
+  // expansion can have added stands under the key of a tier.
+  std::unordered_set<std::int64_t> tier_entry_ids;
+  for (const auto& [key, parent] : table_) {
+    if (!parent.quest_skin_info) continue;
+    for (const GameDataSkin& tier : parent.quest_skin_info->tiers) {
+      const auto entry = table_.find(std::string_view(format_id(tier.id)));
+      if (entry == table_.end()) continue;
+      tier_entry_ids.insert(entry->second.id);
+      for (const auto& chroma : entry->second.chromas) tier_entry_ids.insert(chroma.id);
+    }
+  }
+  const auto listed = [&](std::int64_t id) { return known_skin_ids_.count(id) != 0 || tier_entry_ids.count(id) != 0; };
 
+  std::size_t owned_skins = 0;
+  for (const auto& item : items_) {
+    owned_skins += item.category == ItemCategory::ChampionSkin && item.ownership_type == OwnershipType::Owned;
+  }
+  owned_skin_ids_.reserve(owned_skins);
   for (const auto& item : items_) {
     if (item.category == ItemCategory::ChampionSkin && item.ownership_type == OwnershipType::Owned) {
       owned_skin_ids_.insert(item.item_id);
@@ -233,10 +250,10 @@ void CollectionBuilder::on_skin_table(std::optional<SkinTable> table) {
   // An owned id is an extra when the table cannot explain it: not listed, not a base skin
   // id, and for a Classic id, its base skin neither owned nor listed.
   for (const std::int64_t id : owned_skin_ids_) {
-    if (table_skin_ids_.count(id) || id % 1000 == 0) continue;
+    if (listed(id) || id % 1000 == 0) continue;
     if (id >= CLASSIC_SKIN_ID_BASE) {
       const std::int64_t base = id - CLASSIC_SKIN_ID_BASE;
-      if (owned_skin_ids_.count(base) || table_skin_ids_.count(base)) continue;
+      if (owned_skin_ids_.count(base) || listed(base)) continue;
     }
     extra_skin_ids_.insert(id);
   }
@@ -449,6 +466,7 @@ void CollectionBuilder::finish_game_data() {
   tie_skin_augments();
   build_summary();
   build_items_and_icons();
+  game_data_finished_ = true;
 }
 
 void CollectionBuilder::finish_cosmetics() {
@@ -614,10 +632,19 @@ void CollectionBuilder::on_catalog(ItemCategory category, const nlohmann::json& 
 
 void CollectionBuilder::on_catalog_prices(ItemCategory category, CategoryPrices prices) {
   prices_.store(category, std::move(prices));
+  if (!game_data_finished_) return;
+  // Every entry is in place once the game data is: price the category's entries now, while
+  // the later catalogs still arrive, rather than all of them at the end.
+  CategoryFlags only{};
+  only[static_cast<std::size_t>(category)] = true;
+  price_collection(out_, prices_, only);
+  priced_[static_cast<std::size_t>(category)] = true;
 }
 
 Collection CollectionBuilder::finish() {
-  price_collection(out_, prices_);
+  CategoryFlags unpriced;
+  for (std::size_t i = 0; i < unpriced.size(); ++i) unpriced[i] = !priced_[i];
+  price_collection(out_, prices_, unpriced);
   out_.value = compute_value(out_);
 
   std::unordered_set<std::int64_t> owned_champion_ids;

@@ -2,6 +2,7 @@
 // The build half of the collection fetch: the local API's answers in, a Collection out, with
 // no I/O of its own, so the build can be tested and measured apart from the requests.
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,15 +96,19 @@ class CollectionBuilder {
   Collection out_;
   std::vector<model::InventoryItem> items_;
   SkinTable table_;
-  std::unordered_set<std::int64_t> known_skin_ids_;
-  std::unordered_set<std::int64_t> table_skin_ids_;
-  std::unordered_set<std::int64_t> owned_skin_ids_;
+  // The skin table's and the owned ids are gathered while the next request waits: from one
+  // arena instead of a heap allocation per id.
+  std::pmr::monotonic_buffer_resource id_memory_;
+  std::pmr::unordered_set<std::int64_t> known_skin_ids_{&id_memory_};
+  std::pmr::unordered_set<std::int64_t> owned_skin_ids_{&id_memory_};
   std::unordered_set<std::int64_t> extra_skin_ids_;
   std::unordered_map<std::int64_t, std::string> icon_titles_;
   std::vector<GameDataChampion> champion_list_;
   std::optional<nlohmann::json> skin_augment_data_;
   PriceTable prices_;
   bool skins_built_ = false;
+  bool game_data_finished_ = false;
+  CategoryFlags priced_{};  // the catalog types whose entries are priced
 };
 
 }  // namespace lcu::collection

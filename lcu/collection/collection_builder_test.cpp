@@ -170,6 +170,12 @@ TEST(CollectionBuilder, ChampionInventoryOnlyForUnexplainedSkins) {
   // Nothing unexplained: no champion inventory wanted.
   build({skin_item(1001), skin_item(2002), skin_item(60001004)}, kSkins, std::nullopt, &asked);
   EXPECT_FALSE(asked);
+  // The chromas of a tier listed only inside its tiered skin are explained too.
+  const char* tier_chroma = R"({"2001": {"id":2001,"questSkinInfo":{"tiers":[{"id":2002,"chromas":[{"id":2003}]}]}}})";
+  build({skin_item(2003)}, tier_chroma, std::nullopt, &asked);
+  EXPECT_FALSE(asked);
+  build({skin_item(2004)}, tier_chroma, std::nullopt, &asked);
+  EXPECT_TRUE(asked);
 }
 
 TEST(CollectionBuilder, ChampionInventoryReadFromTextMergesAsTheParsedValue) {
@@ -273,6 +279,51 @@ TEST(CollectionBuilder, CosmeticsOwnershipOrderAndSummary) {
   std::vector<std::string> champions;
   for (const auto& x : c.champions) champions.push_back(x.name + (x.owned ? "+" : "-"));
   EXPECT_EQ(champions, (std::vector<std::string>{"Aatrox-", "Ahri+", "Graves+", "Jade-"}));
+}
+
+TEST(CollectionBuilder, CatalogsPriceTheirEntriesBeforeOrAfterTheGameData) {
+  // The fetch hands the catalogs over after the game data; a caller may also do so before it.
+  // Either way every entry ends with the price of the last answer of its own catalog type.
+  auto prices = [](std::initializer_list<std::pair<const std::int64_t, std::uint32_t>> rp) {
+    CategoryPrices out;
+    for (const auto& [id, amount] : rp) out[id] = pricing::Price{amount, pricing::Currency::Rp, pricing::PriceSource::Shop};
+    return out;
+  };
+  for (const bool catalogs_first : {false, true}) {
+    SCOPED_TRACE(catalogs_first ? "catalogs before the game data" : "catalogs after the game data");
+    CollectionBuilder b;
+    b.on_inventory({skin_item(1001), skin_item(1004), item(ItemCategory::SummonerIcon, 30), item(ItemCategory::Emote, 7),
+                    item(ItemCategory::WardSkin, 8)});
+    b.on_skins_json(kSkins);
+    b.on_summoner_icons(R"([{"id":30,"title":"Thirty"}])");
+    b.on_game_data_file(ItemCategory::Emote, nlohmann::json::parse(R"([{"id":7,"name":"seven"}])"));
+    b.on_game_data_file(ItemCategory::WardSkin, nlohmann::json::parse(R"([{"id":8,"name":"eight"}])"));
+    auto catalogs = [&] {
+      b.on_catalog_prices(ItemCategory::ChampionSkin, prices({{1001, 1}, {1004, 2}}));
+      b.on_catalog_prices(ItemCategory::SummonerIcon, prices({{30, 3}}));
+      b.on_catalog_prices(ItemCategory::Emote, prices({{7, 4}}));
+      b.on_catalog_prices(ItemCategory::ChampionSkin, prices({{1001, 5}}));  // the later answer counts
+    };
+    if (catalogs_first) catalogs();
+    b.finish_game_data();
+    if (!catalogs_first) catalogs();
+    const Collection c = b.finish();
+
+    std::vector<std::string> priced;
+    auto text = [](const std::optional<pricing::Price>& p) {
+      return p ? std::to_string(p->amount) + (p->source == pricing::PriceSource::Estimate ? "e" : "") : std::string("-");
+    };
+    for (const auto& x : c.skins) {
+      if (x.owned) priced.push_back("skin " + std::to_string(x.skin_id) + ":" + text(x.price));
+    }
+    for (const auto& x : c.icons) priced.push_back("icon " + std::to_string(x.icon_id) + ":" + text(x.price));
+    for (const auto& x : c.cosmetics) priced.push_back("cosmetic " + std::to_string(x.item_id) + ":" + text(x.price));
+    std::sort(priced.begin(), priced.end());
+    // 1004 is no longer in the ChampionSkin catalog: a legendary's estimate; no ward catalog.
+    EXPECT_EQ(priced, (std::vector<std::string>{"cosmetic 7:4", "cosmetic 8:-", "icon 30:3", "skin 1001:5", "skin 1004:1820e"}));
+    EXPECT_EQ(c.value.rp_total, 5u + 1820u + 3u + 4u);
+    EXPECT_EQ(c.value.unpriced_items, 1u);  // the ward
+  }
 }
 
 TEST(CollectionBuilder, ItemsAndIcons) {

@@ -201,9 +201,22 @@ std::optional<Price> price_skin(const OwnedSkin& skin, const PriceTable& table) 
 }
 
 void price_collection(Collection& collection, const PriceTable& table) {
-  for (auto& skin : collection.skins) skin.price = price_skin(skin, table);
-  for (auto& icon : collection.icons) icon.price = lookup_price(table, model::ItemCategory::SummonerIcon, icon.icon_id);
-  for (auto& c : collection.cosmetics) c.price = lookup_price(table, c.category, c.item_id);
+  CategoryFlags all;
+  all.fill(true);
+  price_collection(collection, table, all);
+}
+
+void price_collection(Collection& collection, const PriceTable& table, const CategoryFlags& categories) {
+  const auto flagged = [&categories](model::ItemCategory c) { return categories[static_cast<std::size_t>(c)]; };
+  if (flagged(model::ItemCategory::ChampionSkin)) {
+    for (auto& skin : collection.skins) skin.price = price_skin(skin, table);
+  }
+  if (flagged(model::ItemCategory::SummonerIcon)) {
+    for (auto& icon : collection.icons) icon.price = lookup_price(table, model::ItemCategory::SummonerIcon, icon.icon_id);
+  }
+  for (auto& c : collection.cosmetics) {
+    if (flagged(c.category)) c.price = lookup_price(table, c.category, c.item_id);
+  }
 }
 
 pricing::TrovantaValue compute_value(const Collection& collection) {

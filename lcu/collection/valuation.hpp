@@ -76,6 +76,14 @@ std::optional<pricing::Price> price_skin(const OwnedSkin& skin, const PriceTable
 // Prices every skin, icon and cosmetic of the collection, owned or not.
 void price_collection(Collection& collection, const PriceTable& table);
 
+// Which catalog types a pricing covers, by category.
+using CategoryFlags = std::array<bool, model::kItemCategoryCount>;
+
+// price_collection for the entries of the flagged categories alone (the skins are of the
+// ChampionSkin category, the icons of SummonerIcon): no entry's price depends on another
+// category's catalog, so the categories may be priced one at a time.
+void price_collection(Collection& collection, const PriceTable& table, const CategoryFlags& categories);
+
 // The totals over the owned, counted entries. Sums saturate at the largest 32-bit value.
 pricing::TrovantaValue compute_value(const Collection& collection);
 
