@@ -12,7 +12,11 @@ namespace lcu {
 ReaderPool& ReaderPool::shared() {
   // Never destroyed: its threads wait for work until the process ends, and the program leaves
   // without running static destructors under running threads.
-  static ReaderPool* const pool = new ReaderPool(reader_thread_count(usable_hardware_threads()));
+  static ReaderPool* const pool = [] {
+    const std::size_t hardware = usable_hardware_threads();
+    const std::size_t readers = reader_thread_count(hardware);
+    return new ReaderPool(readers, reader_spin_time(hardware, readers));
+  }();
   return *pool;
 }
 
@@ -34,7 +38,19 @@ std::size_t reader_thread_count(std::size_t hardware_threads) {
   return std::clamp<std::size_t>(spare, 2, 4);
 }
 
-ReaderPool::ReaderPool(std::size_t threads) : threads_(std::max<std::size_t>(threads, 1)) {
+std::chrono::microseconds reader_spin_time(std::size_t hardware_threads, std::size_t readers) {
+  // While a fetch runs, the next piece or answer comes within a fraction of a millisecond to a
+  // few milliseconds. A reader that sleeps in between must be woken for it, and on the virtual
+  // machines we measure on, those sleeps and wake-ups slowed the requests going on meanwhile by
+  // more than a tenth of the fetch. Looking for work costs a hardware thread nobody else needs,
+  // and only for a few milliseconds after each job; with fewer hardware threads it would take
+  // one from the requests.
+  if (hardware_threads < readers + 2) return std::chrono::microseconds::zero();
+  return std::chrono::milliseconds(3);
+}
+
+ReaderPool::ReaderPool(std::size_t threads, std::chrono::microseconds spin)
+    : spin_(spin), threads_(std::max<std::size_t>(threads, 1)) {
   for (std::size_t i = 0; i < threads_; ++i) {
     std::thread([this] { run(); }).detach();
     ++running_;
@@ -53,6 +69,7 @@ void ReaderPool::post(Job job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    queued_.fetch_add(1, std::memory_order_relaxed);
     helpers_waiting = helpers_waiting_ != 0;
   }
   wake_.notify_one();
@@ -80,9 +97,28 @@ void ReaderPool::wake_helpers() {
   helpers_.notify_all();
 }
 
+void ReaderPool::look_for_jobs(std::chrono::steady_clock::time_point until) const {
+  while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+}
+
 void ReaderPool::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (jobs_.empty() && !closing_ && spin_.count() > 0) {
+      // Another reader may take the job this one saw: it looks on until its time is up.
+      const auto until = std::chrono::steady_clock::now() + spin_;
+      while (jobs_.empty() && !closing_ && std::chrono::steady_clock::now() < until) {
+        lock.unlock();
+        look_for_jobs(until);
+        lock.lock();
+      }
+    }
     wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
     if (jobs_.empty()) break;  // closing, and nothing is left to do
     run_next(lock);
@@ -93,6 +129,7 @@ void ReaderPool::run() {
 void ReaderPool::run_next(std::unique_lock<std::mutex>& lock) {
   Job job = std::move(jobs_.front());
   jobs_.pop_front();
+  queued_.fetch_sub(1, std::memory_order_relaxed);
   lock.unlock();
   job();
   job = Job();  // what the job owned goes before the next one starts

@@ -5,6 +5,8 @@
 // however many fetches run. OrderedReads queues one fetch's readings there and hands their
 // results back in the order the answers came, one at a time, so the code that takes them needs
 // no locking of its own and sees them as if it had read each answer itself.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -48,6 +50,9 @@ class Job {
 std::size_t usable_hardware_threads();
 // How many reader threads a process with this many usable hardware threads gets.
 std::size_t reader_thread_count(std::size_t hardware_threads);
+// How long an idle reader thread keeps looking for the next job before it sleeps: a while when
+// the readers and the two request threads each have a hardware thread, else not at all.
+std::chrono::microseconds reader_spin_time(std::size_t hardware_threads, std::size_t readers);
 
 // The process's reader threads: between two and four (reader_thread_count). They live until
 // the process ends. A job must not wait for another job (they may share a thread) and must not
@@ -56,7 +61,8 @@ class ReaderPool {
  public:
   static ReaderPool& shared();
 
-  explicit ReaderPool(std::size_t threads);
+  // An idle thread looks for a job for `spin` before it sleeps.
+  explicit ReaderPool(std::size_t threads, std::chrono::microseconds spin = std::chrono::microseconds::zero());
   ReaderPool(const ReaderPool&) = delete;
   ReaderPool& operator=(const ReaderPool&) = delete;
   // Only for pools that are not shared: finishes the queued jobs, then ends the threads.
@@ -73,12 +79,16 @@ class ReaderPool {
 
  private:
   void run();
+  // Returns when a job is queued or at `until`, whichever comes first.
+  void look_for_jobs(std::chrono::steady_clock::time_point until) const;
   // Runs the first queued job with the pool unlocked; `lock` holds the pool before and after.
   void run_next(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
+  std::atomic<std::size_t> queued_{0};  // jobs_.size(), for looking without the lock
+  const std::chrono::microseconds spin_;
   std::condition_variable helpers_;
   std::size_t helpers_waiting_ = 0;
   bool closing_ = false;

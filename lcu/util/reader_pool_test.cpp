@@ -142,6 +142,32 @@ TEST(ReaderThreadCount, LeavesTwoHardwareThreadsToTheRequestsAndKeepsBetweenTwoA
   for (const auto& [hardware, readers] : cases) EXPECT_EQ(reader_thread_count(hardware), readers) << hardware;
 }
 
+TEST(ReaderSpinTime, ReadersLookForWorkOnlyWhenTheRequestsKeepTwoHardwareThreads) {
+  using std::chrono::microseconds;
+  const microseconds looks = std::chrono::milliseconds(3);
+  const std::vector<std::pair<std::size_t, microseconds>> cases = {
+      {0, microseconds::zero()}, {2, microseconds::zero()}, {3, microseconds::zero()},
+      {4, looks},                {5, looks},                {8, looks},
+      {64, looks}};
+  for (const auto& [hardware, spin] : cases) {
+    EXPECT_EQ(reader_spin_time(hardware, reader_thread_count(hardware)), spin) << hardware;
+  }
+}
+
+TEST(ReaderPool, JobsPostedWhileTheThreadsLookForWorkOrSleepAllRun) {
+  ReaderPool pool(2, std::chrono::milliseconds(20));
+  auto run_one = [&pool] {
+    auto ran = std::make_shared<std::promise<void>>();
+    auto done = ran->get_future();
+    pool.post(Job([ran] { ran->set_value(); }));
+    return done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+  };
+  EXPECT_TRUE(run_one());  // the threads may not even have started
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(run_one()) << i;  // each posted while they look
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_TRUE(run_one());  // after they went to sleep
+}
+
 TEST(FreeOnReaderThread, TheValueIsDestroyedOnAReaderThreadNotTheCallers) {
   // Records the thread its last owner dies on; moved-from shells report nothing.
   struct Witness {
