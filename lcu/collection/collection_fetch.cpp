@@ -24,6 +24,13 @@ std::optional<std::string> get_text(const LocalApiGet& get, std::string_view pat
   return std::move(answer->body);
 }
 
+// get_text for an answer read while it arrives.
+std::optional<std::string> get_text_watched(const LocalApiWatchedGet& watched_get, std::string_view path, BodyWatcher& watcher) {
+  auto answer = watched_get(path, watcher);
+  if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+  return std::move(answer->body);
+}
+
 std::optional<json::Text> text_of(const std::optional<std::string>& body) {
   if (!body) return std::nullopt;
   return json::Text(*body);
@@ -74,8 +81,9 @@ namespace {
 
 Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& client, const LocalApiWatchedGet* watched_get) {
   // The requests go strictly one after another; every failure except the inventory's only
-  // empties its own part. The two answers whose reading the next request waits for are read
-  // while they arrive, when the client can tell of their bytes.
+  // empties its own part. The two answers whose reading the next request waits for, and the
+  // catalogs, whose reading the result waits for, are read while they arrive, when the client
+  // can tell of their bytes.
   auto items = watched_get != nullptr ? fetch_inventory(client, *watched_get) : fetch_inventory(client);
   if (!items) return fail(CollectionError{std::move(items.error())});
 
@@ -163,15 +171,30 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
   answers.add([] { return 0; }, [&builder](int) { builder.finish_game_data(); });
   for (const auto& row : CATALOG_TYPES) {
     const auto category = row.category;
-    later(
-        "/lol-catalog/v1/items/" + std::string(row.type),
-        [](std::optional<std::string> body) -> std::optional<CategoryPrices> {
+    std::string path = "/lol-catalog/v1/items/" + std::string(row.type);
+    auto use = [&builder, category](std::optional<CategoryPrices>& prices) {
+      if (prices) builder.on_catalog_prices(category, std::move(*prices));
+    };
+    if (watched_get == nullptr) {
+      later(std::move(path),
+            [](std::optional<std::string> body) -> std::optional<CategoryPrices> {
+              if (!body) return std::nullopt;
+              return read_catalog_text(*body);
+            },
+            use);
+      continue;
+    }
+    // The result waits for the readings of the last answers: the catalogs are read while they
+    // arrive, so that little is left to read once the last byte is in.
+    auto reading = std::make_shared<CatalogReadWhileArriving>();
+    auto body = get_text_watched(*watched_get, path, reading->watcher());
+    if (!body) reading->give_up();
+    answers.add(
+        [reading, body = std::move(body)]() -> std::optional<CategoryPrices> {
           if (!body) return std::nullopt;
-          return read_catalog_text(*body);
+          return reading->finish(*body);
         },
-        [&builder, category](std::optional<CategoryPrices>& prices) {
-          if (prices) builder.on_catalog_prices(category, std::move(*prices));
-        });
+        use);
   }
   answers.wait();
   Collection collection = builder.finish();

@@ -159,12 +159,36 @@ CategoryPrices read_catalog_answer(const nlohmann::json& answer) {
   return entries ? prices_of(*entries) : CategoryPrices{};
 }
 
-std::optional<CategoryPrices> read_catalog_text(json::Text text) {
-  // Only a text that does not parse fails here: odd entries and prices are left out one by one.
-  auto entries = json::read_in_parallel<CatalogEntry, /*ObjectsOnly=*/true>(text, [](CatalogEntry&& entry) { return std::move(entry); });
+namespace {
+
+struct KeepEntry {
+  CatalogEntry operator()(CatalogEntry&& entry) const { return std::move(entry); }
+};
+
+// Only a text that does not parse fails here: odd entries and prices are left out one by one.
+std::optional<CategoryPrices> prices_of_read(Result<std::vector<CatalogEntry>, json::JsonError> entries) {
   if (!entries) return std::nullopt;
   return prices_of(CatalogEntries{std::move(*entries)});
 }
+
+}  // namespace
+
+std::optional<CategoryPrices> read_catalog_text(json::Text text) {
+  return prices_of_read(json::read_in_parallel<CatalogEntry, /*ObjectsOnly=*/true>(text, KeepEntry{}));
+}
+
+struct CatalogReadWhileArriving::Reading {
+  json::ListReadWhileArriving<CatalogEntry, /*ObjectsOnly=*/true, KeepEntry> entries{KeepEntry{}};
+};
+
+CatalogReadWhileArriving::CatalogReadWhileArriving() : reading_(std::make_unique<Reading>()) {}
+CatalogReadWhileArriving::~CatalogReadWhileArriving() = default;
+
+BodyWatcher& CatalogReadWhileArriving::watcher() { return reading_->entries.watcher(); }
+
+void CatalogReadWhileArriving::give_up() { reading_->entries.give_up(); }
+
+std::optional<CategoryPrices> CatalogReadWhileArriving::finish(json::Text text) { return prices_of_read(reading_->entries.finish(text)); }
 
 std::optional<Price> lookup_price(const PriceTable& table, model::ItemCategory category, std::int64_t item_id) {
   const auto& prices = table.by_category[static_cast<std::size_t>(category)];

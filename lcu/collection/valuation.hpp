@@ -3,6 +3,7 @@
 // does not price, the special skins valued apart, and the totals over everything owned.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "lcu/collection/collection.hpp"
 #include "lcu/collection/model.hpp"
 #include "lcu/collection/pricing.hpp"
+#include "lcu/util/body_watcher.hpp"
 #include "lcu/util/json_reader.hpp"
 
 namespace lcu::collection {
@@ -56,6 +58,26 @@ CategoryPrices read_catalog_answer(const nlohmann::json& answer);
 // read_catalog_answer of an answer's text, without building a tree of it: the same prices, or
 // nothing exactly when the text does not parse as one JSON value.
 std::optional<CategoryPrices> read_catalog_text(json::Text text);
+
+// read_catalog_text for an answer that is still arriving: watcher() goes to the request, and
+// finish() takes the whole text and answers as read_catalog_text does. finish() may run on
+// another thread than the request, once the request has returned.
+class CatalogReadWhileArriving {
+ public:
+  CatalogReadWhileArriving();
+  ~CatalogReadWhileArriving();
+  CatalogReadWhileArriving(const CatalogReadWhileArriving&) = delete;
+  CatalogReadWhileArriving& operator=(const CatalogReadWhileArriving&) = delete;
+
+  BodyWatcher& watcher();
+  // The request failed: nothing is read.
+  void give_up();
+  std::optional<CategoryPrices> finish(json::Text text);
+
+ private:
+  struct Reading;
+  std::unique_ptr<Reading> reading_;
+};
 
 // The catalog price of an item, or none when the category did not answer or lacks the id.
 std::optional<pricing::Price> lookup_price(const PriceTable& table, model::ItemCategory category,

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace lcu::collection {
 namespace {
@@ -183,6 +186,40 @@ OwnedSkin skin(std::uint32_t id, bool owned, std::optional<Price> price, std::op
   s.special = special;
   s.extra = extra;
   return s;
+}
+
+// Read while it arrives, a catalog gives what read_catalog_text gives, also when the reading
+// ends on another thread than the one that received the bytes, as in a fetch.
+TEST(Pricing, CatalogReadWhileArrivingAsTheTextIsRead) {
+  std::string large = "[";
+  for (int i = 0; i < 6000; ++i) {
+    large += std::string(i ? "," : "") + R"({"itemId":)" + std::to_string(i % 5000) + R"(,"active":)" +
+             (i % 3 ? "true" : "false") + R"(,"prices":[{"currency":"RP","cost":)" + std::to_string(i) +
+             R"(},{"currency":"IP","cost":450}],"rp":)" + std::to_string(i + 1) + R"(,"inventoryType":"CHAMPION_SKIN"})";
+  }
+  large += "]";
+  const std::string cases[] = {
+      large,
+      large.substr(0, large.size() / 2),  // cut short
+      R"({"itemId":1,"rp":1})", "[]", R"([{"itemId":1,"rp":1},])", " \n[{\"itemId\":7,\"rp\":5}] ",
+  };
+  for (const auto& original : cases) {
+    SCOPED_TRACE(original.substr(0, 40));
+    std::string text = original;
+    text.reserve(text.size() + lcu::json::kReadPadding);
+    CatalogReadWhileArriving reading;
+    for (std::size_t n = 0; n < text.size();) {
+      n = std::min(n + 4096, text.size());
+      reading.watcher().received(std::string_view(text).substr(0, n), text.size());
+    }
+    std::optional<CategoryPrices> streamed;
+    std::thread([&] { streamed = reading.finish(text); }).join();
+    EXPECT_EQ(streamed, read_catalog_text(text));
+  }
+  // A request that failed after some bytes: the reading lets go of them and gives nothing.
+  CatalogReadWhileArriving failed;
+  failed.watcher().received(std::string_view(large).substr(0, large.size() / 2), large.size());
+  failed.give_up();
 }
 
 TEST(Pricing, TotalsCountOwnedCountedEntriesOnly) {
