@@ -329,18 +329,7 @@ void CollectionBuilder::on_champion_list(std::optional<std::vector<GameDataChamp
 void CollectionBuilder::build_skins() {
   if (skins_built_) return;
   skins_built_ = true;
-  make_skin_list();
-}
 
-void CollectionBuilder::start_building_skins(ReaderPool& pool) {
-  if (skins_built_) return;
-  skins_built_ = true;
-  // Until the game data ends, the steps in between only read the skin table, and touch neither
-  // the skins nor the skin items, whose dates this moves out of the inventory.
-  skin_list_job_.start([this] { make_skin_list(); }, pool);
-}
-
-void CollectionBuilder::make_skin_list() {
   IdIndex<const GameDataSkin*> skin_by_id(table_.size());
   IdIndex<std::pair<const GameDataChroma*, const GameDataSkin*>> chroma_by_id(table_.size() * 4);
   for (const auto& [key, skin] : table_) {
@@ -472,11 +461,9 @@ void CollectionBuilder::on_cosmetics(ItemCategory category, std::vector<Cosmetic
 }
 
 void CollectionBuilder::finish_game_data() {
-  // The cosmetics need nothing of the skin list: they go first, while it may still be built.
+  build_skins();  // in case the icons step was skipped by the caller
   finish_cosmetics();
   tie_skin_augments();
-  build_skins();  // in case the icons step was skipped by the caller
-  skin_list_job_.wait();
   build_summary();
   build_items_and_icons();
   game_data_finished_ = true;

@@ -17,8 +17,6 @@
 #include "lcu/collection/model.hpp"
 #include "lcu/collection/skin_table.hpp"
 #include "lcu/collection/valuation.hpp"
-#include "lcu/util/reader_pool.hpp"
-#include "lcu/util/side_job.hpp"
 
 namespace lcu::collection {
 
@@ -61,9 +59,6 @@ class CollectionBuilder {
   // The skin list: no later answer changes it, so it may be built as soon as the champion
   // inventory is in (or was not wanted). Step 7 builds it when nobody did before.
   void build_skins();
-  // The same on a reader thread, while the next answers are taken; the end of the game data
-  // waits for it.
-  void start_building_skins(ReaderPool& pool = ReaderPool::shared());
   // 5. The game version (a JSON string) and 6. the region-locale object.
   void on_game_version(const std::optional<nlohmann::json>& version);
   void on_region_locale(const std::optional<nlohmann::json>& region_locale);
@@ -93,7 +88,6 @@ class CollectionBuilder {
   const std::unordered_set<std::int64_t>& extra_skin_ids() const { return extra_skin_ids_; }
 
  private:
-  void make_skin_list();
   void finish_cosmetics();
   void tie_skin_augments();
   void build_summary();
@@ -115,8 +109,6 @@ class CollectionBuilder {
   bool skins_built_ = false;
   bool game_data_finished_ = false;
   CategoryFlags priced_{};  // the catalog types whose entries are priced
-  // Last, so that it is destroyed first: a skin list still being built refers to the rest.
-  SideJob skin_list_job_;
 };
 
 }  // namespace lcu::collection

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
 #include <string>
 
 namespace lcu::collection {
@@ -280,47 +279,6 @@ TEST(CollectionBuilder, CosmeticsOwnershipOrderAndSummary) {
   std::vector<std::string> champions;
   for (const auto& x : c.champions) champions.push_back(x.name + (x.owned ? "+" : "-"));
   EXPECT_EQ(champions, (std::vector<std::string>{"Aatrox-", "Ahri+", "Graves+", "Jade-"}));
-}
-
-TEST(CollectionBuilder, ASkinListBuiltBesideTheLaterStepsIsTheOneBuiltInOrder) {
-  // The later steps run while the list is built on a reader thread, or, when no reader is
-  // free, the end of the game data builds it itself. Either way the collection is the same.
-  enum class Mode { InOrder, OnAReader, ByTheWaiter };
-  auto collection = [](Mode mode) {
-    ReaderPool pool(1);
-    std::promise<void> release;
-    if (mode == Mode::ByTheWaiter) {
-      std::promise<void> holding;
-      pool.post(Job([&holding, released = release.get_future().share()] {
-        holding.set_value();
-        released.wait();
-      }));
-      holding.get_future().wait();
-    }
-    CollectionBuilder b;
-    b.on_inventory({skin_item(1001, OwnershipType::Owned, "2021-05-01T00:00:00Z"), skin_item(1002), skin_item(60001004),
-                    skin_item(1003, OwnershipType::Rented, "2022-01-01T00:00:00Z"), skin_item(7777), skin_item(2002),
-                    item(ItemCategory::Emote, 7, OwnershipType::Owned, "2020-01-01T00:00:00Z"), item(ItemCategory::SummonerIcon, 30),
-                    item(ItemCategory::Champion, 1)});
-    b.on_skins_json(kSkins);
-    if (mode == Mode::InOrder) {
-      b.build_skins();
-    } else {
-      b.start_building_skins(pool);
-    }
-    b.on_game_version(nlohmann::json("13.24.1"));
-    b.on_summoner_icons(R"([{"id":30,"title":"Thirty"},{"id":31,"title":"Thirty-one"}])");
-    b.on_champion_summary(R"([{"id":1,"name":"One","alias":"One"}])");
-    b.on_game_data_file(ItemCategory::Emote, nlohmann::json::parse(R"([{"id":7,"name":"seven"},{"id":9,"name":"nine"}])"));
-    b.finish_game_data();
-    if (mode == Mode::ByTheWaiter) release.set_value();
-    b.on_catalog_prices(ItemCategory::ChampionSkin, {{1001, pricing::Price{975, pricing::Currency::Rp, pricing::PriceSource::Shop}}});
-    return b.finish();
-  };
-  const Collection in_order = collection(Mode::InOrder);
-  ASSERT_EQ(in_order.skins.size(), 8u);  // six owned entries (7777 a placeholder), two from the table
-  EXPECT_EQ(collection(Mode::OnAReader), in_order);
-  EXPECT_EQ(collection(Mode::ByTheWaiter), in_order);
 }
 
 TEST(CollectionBuilder, CatalogsPriceTheirEntriesBeforeOrAfterTheGameData) {

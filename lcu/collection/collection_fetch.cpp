@@ -119,9 +119,9 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
             });
     }
   }
-  // Nothing after the champion inventory changes the skin list: build it beside the next
-  // answers' uses instead of after the summoner icons.
-  answers.add([] { return 0; }, [&builder](int) { builder.start_building_skins(); });
+  // Nothing after the champion inventory changes the skin list: build it while the next
+  // answers arrive instead of after the summoner icons.
+  answers.add([] { return 0; }, [&builder](int) { builder.build_skins(); });
   later("/lol-patch/v1/game-version", as_value, [&builder](const std::optional<nlohmann::json>& v) { builder.on_game_version(v); });
   later("/riotclient/region-locale", as_value, [&builder](const std::optional<nlohmann::json>& v) { builder.on_region_locale(v); });
   later(
