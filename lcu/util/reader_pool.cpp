@@ -13,9 +13,7 @@ ReaderPool& ReaderPool::shared() {
   // Never destroyed: its threads wait for work until the process ends, and the program leaves
   // without running static destructors under running threads.
   static ReaderPool* const pool = [] {
-    const std::size_t hardware = usable_hardware_threads();
-    const std::size_t readers = reader_thread_count(hardware);
-    return new ReaderPool(readers, reader_spin_time(hardware, readers));
+    return new ReaderPool(kReaderThreads, reader_spin_time(usable_hardware_threads(), kReaderThreads));
   }();
   return *pool;
 }
@@ -29,13 +27,6 @@ std::size_t usable_hardware_threads() {
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
 #endif
   return std::thread::hardware_concurrency();
-}
-
-std::size_t reader_thread_count(std::size_t hardware_threads) {
-  // Two hardware threads stay with the requests: the one asking and the League client's one
-  // answering. Readers on them slow every later request by more than they read meanwhile.
-  const std::size_t spare = hardware_threads > 2 ? hardware_threads - 2 : 0;
-  return std::clamp<std::size_t>(spare, 2, 4);
 }
 
 std::chrono::microseconds reader_spin_time(std::size_t hardware_threads, std::size_t readers) {

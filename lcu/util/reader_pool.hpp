@@ -48,15 +48,18 @@ class Job {
 
 // The hardware threads this process may run on (0 when unknown).
 std::size_t usable_hardware_threads();
-// How many reader threads a process with this many usable hardware threads gets.
-std::size_t reader_thread_count(std::size_t hardware_threads);
+// How many reader threads the process has, however many hardware threads it may use. Two keep
+// up with the answers as they arrive. More only slowed the fetch where the hardware threads
+// allowed them: on eight, a fetch after the client sat idle took 1.27-1.46 times the bare
+// transfer of its requests with three or four readers, against 1.17-1.21 with two, and neither
+// a fetch right after another nor the reading of answers already in memory went faster.
+inline constexpr std::size_t kReaderThreads = 2;
 // How long an idle reader thread keeps looking for the next job before it sleeps: a while when
 // the readers and the two request threads each have a hardware thread, else not at all.
 std::chrono::microseconds reader_spin_time(std::size_t hardware_threads, std::size_t readers);
 
-// The process's reader threads: between two and four (reader_thread_count). They live until
-// the process ends. A job must not wait for another job (they may share a thread) and must not
-// throw.
+// The process's reader threads (kReaderThreads). They live until the process ends. A job must
+// not wait for another job (they may share a thread) and must not throw.
 class ReaderPool {
  public:
   static ReaderPool& shared();

@@ -132,14 +132,7 @@ TEST(OrderedReads, ManyCallersShareTheFixedThreads) {
   std::erase_if(threads, [&](std::thread::id id) { return caller_threads.count(id) != 0; });
   EXPECT_LE(threads.size(), 2u);
 
-  EXPECT_EQ(ReaderPool::shared().threads(), reader_thread_count(usable_hardware_threads()));
-}
-
-TEST(ReaderThreadCount, LeavesTwoHardwareThreadsToTheRequestsAndKeepsBetweenTwoAndFour) {
-  // 0: the count is unknown.
-  const std::vector<std::pair<std::size_t, std::size_t>> cases = {{0, 2}, {1, 2}, {2, 2}, {4, 2},
-                                                                  {5, 3}, {6, 4}, {8, 4}, {64, 4}};
-  for (const auto& [hardware, readers] : cases) EXPECT_EQ(reader_thread_count(hardware), readers) << hardware;
+  EXPECT_EQ(ReaderPool::shared().threads(), kReaderThreads);
 }
 
 TEST(ReaderSpinTime, ReadersLookForWorkOnlyWhenTheRequestsKeepTwoHardwareThreads) {
@@ -150,7 +143,7 @@ TEST(ReaderSpinTime, ReadersLookForWorkOnlyWhenTheRequestsKeepTwoHardwareThreads
       {4, looks},                {5, looks},                {8, looks},
       {64, looks}};
   for (const auto& [hardware, spin] : cases) {
-    EXPECT_EQ(reader_spin_time(hardware, reader_thread_count(hardware)), spin) << hardware;
+    EXPECT_EQ(reader_spin_time(hardware, kReaderThreads), spin) << hardware;
   }
 }
 
