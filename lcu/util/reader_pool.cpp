@@ -12,9 +12,8 @@ namespace lcu {
 ReaderPool& ReaderPool::shared() {
   // Never destroyed: its threads wait for work until the process ends, and the program leaves
   // without running static destructors under running threads.
-  static ReaderPool* const pool = [] {
-    return new ReaderPool(kReaderThreads, reader_spin_time(usable_hardware_threads(), kReaderThreads));
-  }();
+  static ReaderPool* const pool =
+      new ReaderPool(kReaderThreads, reader_spin_time(usable_hardware_threads(), kReaderThreads));
   return *pool;
 }
 
