@@ -271,28 +271,28 @@ describe('statistics', () => {
 
   // What a user types into one field, read in the UI language; null: the rate stays as it was.
   test.each([
-    { lang: 'de', field: 1, typed: '4,99', rate: { rp: 1380, eur: 4.99 } },
-    { lang: 'de', field: 1, typed: '4.99', rate: { rp: 1380, eur: 4.99 } },
-    { lang: 'de', field: 1, typed: '10,5', rate: { rp: 1380, eur: 10.5 } },
-    { lang: 'de', field: 0, typed: '1.380', rate: { rp: 1380, eur: 10.99 } },
-    { lang: 'de', field: 0, typed: '2.800', rate: { rp: 2800, eur: 10.99 } },
-    { lang: 'de', field: 1, typed: '', rate: null },
-    { lang: 'de', field: 1, typed: 'abc', rate: null },
-    { lang: 'de', field: 0, typed: 'abc', rate: null },
-    { lang: 'en', field: 1, typed: '4.99', rate: { rp: 1380, eur: 4.99 } },
-    { lang: 'en', field: 1, typed: '4,99', rate: { rp: 1380, eur: 4.99 } },
-    { lang: 'en', field: 1, typed: '10,5', rate: { rp: 1380, eur: 10.5 } },
-    { lang: 'en', field: 0, typed: '2,800', rate: { rp: 2800, eur: 10.99 } },
-    { lang: 'en', field: 0, typed: '1.380', rate: { rp: 1.38, eur: 10.99 } },
-    { lang: 'en', field: 1, typed: '', rate: null },
-    { lang: 'en', field: 1, typed: 'abc', rate: null },
-    { lang: 'en', field: 0, typed: '12abc', rate: null },
-  ])('$lang: "$typed" in the $field. field', async ({ lang, field, typed, rate }) => {
+    { lang: 'de', field: '€', typed: '4,99', rate: { rp: 1380, eur: 4.99 } },
+    { lang: 'de', field: '€', typed: '4.99', rate: { rp: 1380, eur: 4.99 } },
+    { lang: 'de', field: '€', typed: '10,5', rate: { rp: 1380, eur: 10.5 } },
+    { lang: 'de', field: 'RP', typed: '1.380', rate: { rp: 1380, eur: 10.99 } },
+    { lang: 'de', field: 'RP', typed: '2.800', rate: { rp: 2800, eur: 10.99 } },
+    { lang: 'de', field: '€', typed: '', rate: null },
+    { lang: 'de', field: '€', typed: 'abc', rate: null },
+    { lang: 'de', field: 'RP', typed: 'abc', rate: null },
+    { lang: 'en', field: '€', typed: '4.99', rate: { rp: 1380, eur: 4.99 } },
+    { lang: 'en', field: '€', typed: '4,99', rate: { rp: 1380, eur: 4.99 } },
+    { lang: 'en', field: '€', typed: '10,5', rate: { rp: 1380, eur: 10.5 } },
+    { lang: 'en', field: 'RP', typed: '2,800', rate: { rp: 2800, eur: 10.99 } },
+    { lang: 'en', field: 'RP', typed: '1.380', rate: { rp: 1.38, eur: 10.99 } },
+    { lang: 'en', field: '€', typed: '', rate: null },
+    { lang: 'en', field: '€', typed: 'abc', rate: null },
+    { lang: 'en', field: 'RP', typed: '12abc', rate: null },
+  ])('$lang: "$typed" in the $field field', async ({ lang, field, typed, rate }) => {
     languageStore.lang = lang as 'de' | 'en';
     appStore.rate = { rp: 1380, eur: 10.99 };
     const view = render(StatsPage);
     localStorage.removeItem('rpRate');
-    const input = rateInputs(view)[field]!;
+    const input = view.getByRole('textbox', { name: field }) as HTMLInputElement;
     await fireEvent.input(input, { target: { value: typed } });
     expect(input.value).toBe(typed);
     expect(appStore.rate).toEqual(rate ?? { rp: 1380, eur: 10.99 });
