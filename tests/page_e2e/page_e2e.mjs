@@ -51,6 +51,11 @@ try {
     await sleep(500);
     const file = join(shots, `${name}.png`);
     if (screenToPng(file, await wd('GET', `/session/${page.sid}/window/rect`))) return;
+    // WebKitWebDriver's screenshot may hang once the view has scrolled: then no picture.
+    if (await page.exec(`return document.querySelector('.scroller')?.scrollTop ?? 0`)) {
+      console.log(`no screenshot ${name}: the X screen cannot be read (see e2e_support/screen.mjs)`);
+      return;
+    }
     writeFileSync(file, Buffer.from(await wd('GET', `/session/${page.sid}/screenshot`), 'base64'));
   };
   // Resizes the window to `width` x `height` and waits until the page has that size.
@@ -110,9 +115,9 @@ try {
     for (const width of [960, 1024, 1280]) {
       await resize(width);
       assert.deepEqual(await valueCardOverflow(), [], `at ${width} px`);
-      if (width === 960) {
+      if (width !== 1024) {
         await page.exec(`document.querySelector('.value-card').scrollIntoView({ block: 'center' });`);
-        await shoot('overview-960');
+        await shoot(`overview-${width}`);
         await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
       }
     }
