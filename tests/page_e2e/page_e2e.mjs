@@ -2,14 +2,18 @@
 //   node page_e2e.mjs --program TESTBUILD --fake FAKE_CLIENT --fixtures ACCOUNT_DIR --screenshots DIR
 // The test build runs in its real window (1280 x 820) under WebKitWebDriver with its own HOME and
 // XDG folders, against the fake League client serving the account that owns everything. The test
-// waits for the collection, walks overview, skins (loading more by scrolling, the detail dialog),
-// chromas and icons, switches to English and opens the statistics, and leaves a screenshot of
-// each view. Every wait is for a condition, with limits far above what a slow machine needs.
+// waits for the collection, walks overview (at the narrowest window too), skins (loading more by
+// scrolling, the detail dialog), chromas, icons and the statistics (typing a rate in German),
+// switches to English, opens the statistics and runs a raw dump of the fake client, and leaves a
+// screenshot of each view. Every wait is for a condition, with limits far above what a slow
+// machine needs. Screenshots come from the X screen (see e2e_support/screen.mjs) where it can be
+// read, else from WebKitWebDriver.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import assert from 'node:assert/strict';
 import { checks, openSession, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 import { fakeLeagueClient, programHome, stopFake } from '../e2e_support/league.mjs';
+import { screenToPng } from '../e2e_support/screen.mjs';
 
 const arg = (name) => {
   const i = process.argv.indexOf(name);
@@ -45,8 +49,44 @@ try {
     // Two frames, so what the picture shows has been painted; then a moment for lazy images.
     await page.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
     await sleep(500);
-    writeFileSync(join(shots, `${name}.png`), Buffer.from(await wd('GET', `/session/${page.sid}/screenshot`), 'base64'));
+    const file = join(shots, `${name}.png`);
+    if (screenToPng(file, await wd('GET', `/session/${page.sid}/window/rect`))) return;
+    // WebKitWebDriver's screenshot may hang once the view has scrolled: then no picture.
+    if (await page.exec(`return document.querySelector('.scroller')?.scrollTop ?? 0`)) {
+      console.log(`no screenshot ${name}: the X screen cannot be read (see e2e_support/screen.mjs)`);
+      return;
+    }
+    writeFileSync(file, Buffer.from(await wd('GET', `/session/${page.sid}/screenshot`), 'base64'));
   };
+  // Resizes the window to `width` x `height` and waits until the page has that size.
+  const resize = async (width, height = 820) => {
+    await wd('POST', `/session/${page.sid}/window/rect`, { width, height });
+    await waitFor(async () => (await page.exec('return [innerWidth, innerHeight].join()')) === `${width},${height}`, STEP, `a window of ${width} x ${height}`);
+    await page.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+  };
+  // Types `text` into the field `css` as a user does, after clearing it.
+  const type = async (css, text) => {
+    const found = await wd('POST', `/session/${page.sid}/element`, { using: 'css selector', value: css });
+    const id = Object.values(found)[0];
+    await wd('POST', `/session/${page.sid}/element/${id}/clear`, {});
+    await wd('POST', `/session/${page.sid}/element/${id}/value`, { text });
+  };
+  // Texts of the overview's value card that do not lie inside the card's face, as drawn.
+  const valueCardOverflow = () =>
+    page.exec(`const face = document.querySelector('.value-card > .face');
+      const f = face.getBoundingClientRect();
+      const pad = getComputedStyle(face);
+      const left = f.left + parseFloat(pad.paddingLeft) - 0.5, right = f.right - parseFloat(pad.paddingRight) + 0.5;
+      const outside = [];
+      const walker = document.createTreeWalker(face, NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(n);
+        for (const r of range.getClientRects())
+          if (r.width > 0 && (r.left < left || r.right > right || r.top < f.top || r.bottom > f.bottom))
+            outside.push(n.textContent + ' at ' + Math.round(r.left) + '..' + Math.round(r.right) + ' in ' + Math.round(left) + '..' + Math.round(right));
+      }
+      return outside;`);
   const key = (value) =>
     wd('POST', `/session/${page.sid}/actions`, {
       actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
@@ -71,6 +111,16 @@ try {
     assert.match(await text('.value-card .figure'), /^[\d.]+RP$/);
     assert.equal(await count('.counter'), 12);
     await noPageScroll();
+    // The total of the account that owns everything, with its unit, whole at every width.
+    for (const width of [960, 1024, 1280]) {
+      await resize(width);
+      assert.deepEqual(await valueCardOverflow(), [], `at ${width} px`);
+      if (width !== 1024) {
+        await page.exec(`document.querySelector('.value-card').scrollIntoView({ block: 'center' });`);
+        await shoot(`overview-${width}`);
+        await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
+      }
+    }
     await shoot('overview');
   });
 
@@ -90,6 +140,11 @@ try {
     }, STEP, 'more skins after scrolling');
     await noPageScroll();
     await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
+    // The selects are drawn by the page, not by GTK: as tall as the search field, square corners.
+    const fields = await page.exec(`const h = (e) => e.getBoundingClientRect().height;
+      const search = h(document.querySelector('main input[type="search"]'));
+      return [...document.querySelectorAll('main select')].map((s) => [Math.abs(h(s) - search) <= 0.5, getComputedStyle(s).borderTopLeftRadius]);`);
+    assert.deepEqual(fields, [[true, '0px'], [true, '0px'], [true, '0px']]);
     await shoot('skins');
   });
 
@@ -119,6 +174,20 @@ try {
     await shoot('icons');
   });
 
+  await check('statistics in German: a rate typed with a decimal comma', async () => {
+    await click('nav', 'Statistik');
+    await waitFor(async () => (await count('.blocks .bar-row')) > 0, STEP, 'the statistics');
+    assert.equal(await page.exec(`return document.querySelector('.rate input[aria-label="€"]').value`), '10,99');
+    await type('.rate input[aria-label="€"]', '4,99');
+    await waitFor(async () => (await page.exec(`return localStorage.getItem('rpRate')`)) === '{"rp":1380,"eur":4.99}', STEP, 'the rate 1380 RP = 4.99 €');
+    assert.equal(await page.exec(`return document.querySelector('.rate input[aria-label="€"]').value`), '4,99');
+    const ranks = await page.exec(`return [...document.querySelectorAll('.blocks > section')[3].querySelectorAll('li')].map((li) => li.textContent.trim().split(' ')[0])`);
+    assert.deepEqual(ranks, ['1.', '2.', '3.', '4.', '5.', '6.', '7.', '8.', '9.', '10.']);
+    await page.exec(`document.querySelector('.rate').scrollIntoView({ block: 'end' });`);
+    await shoot('stats-de');
+    await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
+  });
+
   await check('in English, the statistics', async () => {
     await click('.langs', 'EN');
     await waitFor(async () => (await text('h1')) === 'My Collection', STEP, 'English');
@@ -129,6 +198,29 @@ try {
     assert.match(await text('.rate p'), /Total: [\d,]+ RP ≈ €[\d,]+$/);
     await noPageScroll();
     await shoot('stats');
+  });
+
+  await check('a raw dump of the fake client: its two tables apart at 1280 and 1024 px', async () => {
+    await click('header', 'Diagnostics');
+    await click('main', 'Start dump');
+    await waitFor(async () => (await count('.dump-result .endpoints tbody tr')) > 0, LOAD, 'the dump result');
+    try {
+      for (const width of [1280, 1024]) {
+        await resize(width);
+        const m = await page.exec(`const box = (css) => document.querySelector(css).getBoundingClientRect();
+        const inv = box('.dump-result .inventory table'), end = box('.dump-result .endpoints table');
+        const panel = box('.dump-result > .face'), s = document.querySelector('.scroller');
+        return { gap: Math.round(end.left - inv.right), inside: end.right <= panel.right, sideways: s.scrollWidth > s.clientWidth };`);
+        assert.ok(m.gap >= 24 && m.inside && !m.sideways, `at ${width} px: ${JSON.stringify(m)}`);
+        await page.exec(`document.querySelector('.dump-result').scrollIntoView({ block: 'start' });`);
+        await shoot(`diagnostics-${width}`);
+      }
+    } finally {
+      await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
+      await resize(1280);
+      // Back to a view that gives way to the offline screen.
+      await click('nav', 'Overview');
+    }
   });
 
   // Without the League client the page gives way to its offline screen.

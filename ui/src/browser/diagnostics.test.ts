@@ -151,3 +151,102 @@ describe.each(['de', 'en'] as const)('diagnostics in %s', (lang) => {
     await page.context().close();
   });
 });
+
+// A dump of a real client's size: long endpoint ids, long contents and sizes in the megabytes.
+const IDS = [
+  'meta.game-version',
+  'account.current-summoner',
+  'account.wallet',
+  'progress.challenges-summary',
+  'collection.owned-champions-minimal',
+  'collection.skins-minimal',
+  'collection.tft-damage-skins',
+  'loot.player-loot-map',
+  'collection.champions-full',
+  'catalog.champion-skin',
+];
+const BIG_RESULT = {
+  ...RESULT,
+  okCount: 9,
+  total: 10,
+  inventory: [
+    { category: 'CHAMPION_SKIN', game: 'LOL', owned: 1204, temporary: 3 },
+    { category: 'CHAMPION_SKIN_CHROMA', game: 'LOL', owned: 2466, temporary: 0 },
+    { category: 'ACHIEVEMENT_TITLE', game: 'LOL', owned: 58, temporary: 0 },
+    { category: 'SUMMONER_ICON', game: 'LOL', owned: 1311, temporary: 12 },
+  ],
+  entries: IDS.map((id, i) =>
+    entry(id, {
+      path: `/lol-${id}/v1/inventories/1234567/${id}?with=all`,
+      bytes: [2_384_960, 10_239, 5 * 1024 * 1024, 900][i % 4],
+      shape: i === 3 ? null : `object(${i * 7}) {accountId, displayName, gameName, internalName, puuid, summonerId, tagLine}`,
+      ...(i === 3 ? { status: 503, ok: false, error: 'HTTP 503: the service is not available yet, try again later (RPC_ERROR)' } : {}),
+    }),
+  ),
+};
+
+describe('the dump result at every window width', () => {
+  test.each(['de-DE', 'en-GB'])('%s: side by side without touching, stacked at 900 px', async (locale) => {
+    const { page, errors, test: bridge } = await openPage(
+      harness(),
+      { status: CONNECTED, collection: null, answers: { run_raw_dump: { value: BIG_RESULT } } },
+      locale,
+    );
+    await page.getByRole('button', { name: locale === 'de-DE' ? 'Diagnose' : 'Diagnostics', exact: true }).click();
+    await page.locator('button.start').click();
+    await expect.poll(() => page.locator('.dump-result .endpoints tbody tr').count()).toBe(IDS.length);
+
+    const layout = () =>
+      page.evaluate(() => {
+        const box = (css: string) => document.querySelector(css)!.getBoundingClientRect();
+        const panel = document.querySelector('.dump-result > .face')!;
+        const inv = box('.dump-result .inventory table');
+        const end = box('.dump-result .endpoints table');
+        const endBox = document.querySelector('.dump-result .endpoints')!;
+        const scroller = document.querySelector('.scroller')!;
+        // A size on two lines shows as two boxes of text.
+        const wrapped = [...document.querySelectorAll('.dump-result td.num, .dump-result th.num')].filter((td) => {
+          const range = document.createRange();
+          range.selectNodeContents(td);
+          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1;
+        }).length;
+        return {
+          gap: end.left - inv.right,
+          stacked: end.top >= inv.bottom,
+          endRight: end.right,
+          panelRight: panel.getBoundingClientRect().right,
+          endScrolls: endBox.scrollWidth > endBox.clientWidth,
+          pageScrolls: scroller.scrollWidth > scroller.clientWidth || document.documentElement.scrollWidth > innerWidth,
+          wrapped,
+        };
+      });
+    const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+    for (const width of [1280, 1024, 901]) {
+      await page.setViewportSize({ width, height: 820 });
+      await frames();
+      const m = await layout();
+      expect({ width, ...m, gap: m.gap >= 24, fits: m.endRight <= m.panelRight }).toEqual({
+        width,
+        ...m,
+        gap: true,
+        stacked: false,
+        fits: true,
+        endScrolls: false,
+        pageScrolls: false,
+        wrapped: 0,
+      });
+      if (width !== 901) {
+        await page.locator('.scroller').evaluate((e) => e.scrollTo(0, e.scrollHeight));
+        await screenshot(page, `dump-result-${width}-${locale}`);
+      }
+    }
+    await page.setViewportSize({ width: 900, height: 820 });
+    await frames();
+    const stacked = await layout();
+    expect({ ...stacked, fits: stacked.endRight <= stacked.panelRight }).toEqual({ ...stacked, stacked: true, fits: true, endScrolls: false, pageScrolls: false, wrapped: 0 });
+    expect(await bridge.violations()).toEqual([]);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});

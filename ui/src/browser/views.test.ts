@@ -322,3 +322,112 @@ describe('theme', () => {
     await page.context().close();
   }, 120_000);
 });
+
+describe('layout at every window width', () => {
+  const frames = (page: Page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  // The typical account's six-digit total and a nine-digit one, with every other sum that long too.
+  const NINE = {
+    ...COLLECTION,
+    value: { ...COLLECTION.value, rpTotal: 987_654_321, rpShop: 876_543_210, rpCatalog: 98_765_432, rpEstimated: 12_345_679, pricedItems: 123_456, unpricedItems: 98_765 },
+  };
+
+  const SMALL = { ...COLLECTION, value: { ...COLLECTION.value, rpTotal: 1380 } };
+
+  test.each([
+    { locale: 'de-DE', collection: SMALL, figure: '1.380RP' },
+    { locale: 'de-DE', collection: COLLECTION, figure: '175.995RP' },
+    { locale: 'en-GB', collection: COLLECTION, figure: '175,995RP' },
+    { locale: 'de-DE', collection: NINE, figure: '987.654.321RP' },
+    { locale: 'en-GB', collection: NINE, figure: '987,654,321RP' },
+  ])('$locale: the total $figure and everything else of the value card stay inside it', async ({ locale, collection, figure }) => {
+    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection }, locale, { mirror });
+    await expect.poll(() => page.locator('.value-card .figure').textContent()).toBe(figure);
+    const sizes: Record<number, number> = {};
+    for (const width of [960, 1024, 1280, 1920]) {
+      await page.setViewportSize({ width, height: 900 });
+      await frames(page);
+      const m = await page.evaluate(() => {
+        const face = document.querySelector('.value-card > .face')!;
+        const f = face.getBoundingClientRect();
+        const pad = getComputedStyle(face);
+        const left = f.left + parseFloat(pad.paddingLeft) - 0.5;
+        const right = f.right - parseFloat(pad.paddingRight) + 0.5;
+        const outside: string[] = [];
+        // Every piece of text, measured as drawn: a figure wider than its card runs out at both sides.
+        const walker = document.createTreeWalker(face, NodeFilter.SHOW_TEXT);
+        for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(n);
+          for (const r of range.getClientRects()) {
+            if (r.width > 0 && (r.left < left || r.right > right || r.top < f.top || r.bottom > f.bottom)) {
+              outside.push(`"${n.textContent}" at ${Math.round(r.left)}..${Math.round(r.right)}, card ${Math.round(left)}..${Math.round(right)}`);
+            }
+          }
+        }
+        const fig = document.querySelector('.value-card .figure')!;
+        const unit = document.querySelector('.value-card .unit')!;
+        return {
+          outside,
+          // How much of the card's width the figure and its unit take.
+          filled: fig.getBoundingClientRect().width / (right - left - 1),
+          size: parseFloat(getComputedStyle(fig).fontSize),
+          unit: getComputedStyle(unit).fontSize,
+          oneLine: new Set([...fig.getClientRects()].map((r) => Math.round(r.top))).size === 1,
+        };
+      });
+      expect({ width, ...m }).toEqual({ width, outside: [], filled: m.filled, size: m.size, unit: '18px', oneLine: true });
+      // Shrunk only as far as needed: below the full 46 px the figure fills the card's width.
+      if (m.size < 46) expect(m.filled, `${width}px`).toBeGreaterThan(0.93);
+      sizes[width] = m.size;
+      if (collection === NINE && width === 1280) {
+        await page.locator('.value-card').evaluate((e) => e.scrollIntoView({ block: 'center' }));
+        await screenshot(page, `overview-nine-digits-${locale}`);
+      }
+    }
+    // A wider card never gets a smaller figure, never one above 46 px; a short total keeps 46 px.
+    expect(sizes[960]).toBeGreaterThan(12);
+    expect(sizes[1024]).toBeGreaterThanOrEqual(sizes[960]!);
+    expect(sizes[1920]).toBeGreaterThanOrEqual(sizes[1280]!);
+    expect(Math.max(...Object.values(sizes))).toBeLessThanOrEqual(46);
+    if (collection === SMALL) expect(Object.values(sizes)).toEqual([46, 46, 46, 46]);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 240_000);
+
+  test('selects are drawn in the theme, as tall as the search field beside them', async () => {
+    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION }, 'de-DE', { mirror });
+    await page.getByRole('navigation', { name: 'Sammlungskategorien' }).getByRole('button', { name: 'Skins', exact: true }).click();
+    await expect.poll(() => page.locator('main select').count()).toBe(3);
+    const search = await page.locator('main input[type="search"]').boundingBox();
+    const selects = await page.locator('main select').evaluateAll((all) =>
+      all.map((el) => {
+        const s = getComputedStyle(el);
+        return {
+          appearance: s.appearance,
+          radius: s.borderTopLeftRadius,
+          border: `${s.borderTopWidth} ${s.borderTopStyle} ${s.borderTopColor}`,
+          face: s.backgroundColor,
+          arrow: s.backgroundImage.includes('gradient'),
+          color: s.color,
+          height: el.getBoundingClientRect().height,
+        };
+      }),
+    );
+    for (const s of selects) {
+      expect({ ...s, height: Math.abs(s.height - search!.height) <= 0.5 }).toEqual({
+        appearance: 'none',
+        radius: '0px',
+        border: '1px solid rgb(156, 124, 69)',
+        face: 'rgb(6, 18, 27)',
+        arrow: true,
+        color: 'rgb(243, 232, 213)',
+        height: true,
+      });
+    }
+    const option = await page.locator('main select option').first().evaluate((o) => [getComputedStyle(o).color, getComputedStyle(o).backgroundColor]);
+    expect(option).toEqual(['rgb(243, 232, 213)', 'rgb(11, 24, 34)']);
+    await screenshot(page, 'skins-toolbar');
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 120_000);
+});

@@ -92,6 +92,13 @@ describe('content', () => {
       tags: ['Legacy'],
     },
     {
+      what: 'received before the year 1000: four-digit year',
+      lang: 'en' as const,
+      over: { purchaseDate: '0999-01-01T12:00:00Z' },
+      rows: ['Received', '01/01/0999', 'Value', '1,350 RP ≈ €10.75 Shop price'],
+      tags: [],
+    },
+    {
       what: 'unowned: no received line, the dimmed tag',
       lang: 'en' as const,
       over: { owned: false, purchaseDate: null },

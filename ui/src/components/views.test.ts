@@ -260,6 +260,57 @@ describe('statistics', () => {
     expect(total(view)).toMatch(/Total: 175,995 RP ≈ €690.78$/);
   });
 
+  test.each([
+    { lang: 'de', shown: ['1380', '10,99'] },
+    { lang: 'en', shown: ['1380', '10.99'] },
+  ])('$lang: the fields show the rate with the language\'s decimal sign', ({ lang, shown }) => {
+    languageStore.lang = lang as 'de' | 'en';
+    const view = render(StatsPage);
+    expect(rateInputs(view).map((i) => i.value)).toEqual(shown);
+  });
+
+  // What a user types into one field, read in the UI language; null: the rate stays as it was.
+  test.each([
+    { lang: 'de', field: '€', typed: '4,99', rate: { rp: 1380, eur: 4.99 } },
+    { lang: 'de', field: '€', typed: '4.99', rate: { rp: 1380, eur: 4.99 } },
+    { lang: 'de', field: '€', typed: '10,5', rate: { rp: 1380, eur: 10.5 } },
+    { lang: 'de', field: 'RP', typed: '1.380', rate: { rp: 1380, eur: 10.99 } },
+    { lang: 'de', field: 'RP', typed: '2.800', rate: { rp: 2800, eur: 10.99 } },
+    { lang: 'de', field: '€', typed: '', rate: null },
+    { lang: 'de', field: '€', typed: 'abc', rate: null },
+    { lang: 'de', field: 'RP', typed: 'abc', rate: null },
+    { lang: 'en', field: '€', typed: '4.99', rate: { rp: 1380, eur: 4.99 } },
+    { lang: 'en', field: '€', typed: '4,99', rate: { rp: 1380, eur: 4.99 } },
+    { lang: 'en', field: '€', typed: '10,5', rate: { rp: 1380, eur: 10.5 } },
+    { lang: 'en', field: 'RP', typed: '2,800', rate: { rp: 2800, eur: 10.99 } },
+    { lang: 'en', field: 'RP', typed: '1.380', rate: { rp: 1.38, eur: 10.99 } },
+    { lang: 'en', field: '€', typed: '', rate: null },
+    { lang: 'en', field: '€', typed: 'abc', rate: null },
+    { lang: 'en', field: 'RP', typed: '12abc', rate: null },
+  ])('$lang: "$typed" in the $field field', async ({ lang, field, typed, rate }) => {
+    languageStore.lang = lang as 'de' | 'en';
+    appStore.rate = { rp: 1380, eur: 10.99 };
+    const view = render(StatsPage);
+    localStorage.removeItem('rpRate');
+    const input = view.getByRole('textbox', { name: field }) as HTMLInputElement;
+    await fireEvent.input(input, { target: { value: typed } });
+    expect(input.value).toBe(typed);
+    expect(appStore.rate).toEqual(rate ?? { rp: 1380, eur: 10.99 });
+    expect(localStorage.getItem('rpRate')).toBe(rate ? JSON.stringify(rate) : null);
+  });
+
+  test('"4,99" in German sets every euro figure', async () => {
+    const view = render(StatsPage);
+    await fireEvent.input(rateInputs(view)[1], { target: { value: '4,99' } });
+    expect(total(view)).toMatch(/Gesamt: 175\.995 RP ≈ 636,39 €$/);
+  });
+
+  test('the most expensive skins are numbered 1 to 10', () => {
+    const view = render(StatsPage);
+    const items = [...view.container.querySelectorAll('.blocks > section')[3]!.querySelectorAll('li')];
+    expect(items.map((li) => plain(li.textContent).split(' ')[0])).toEqual(['1.', '2.', '3.', '4.', '5.', '6.', '7.', '8.', '9.', '10.']);
+  });
+
   test('the seven blocks of the typical account, in order, with their texts', () => {
     const view = render(StatsPage);
     const c = view.container;
@@ -281,7 +332,7 @@ describe('statistics', () => {
     const fill = blocks[0]!.querySelectorAll<HTMLElement>('.fill');
     expect([...fill].map((f) => Math.round(parseFloat(f.style.width) * 10) / 10)).toEqual([7.7, 34.6, 15.4, 100, 3.8, 69.2]);
     const priciest = [...blocks[3]!.querySelectorAll('li')];
-    expect(plain(priciest[0]!.textContent)).toBe('Samira Soul Fighter 3.250 RP');
+    expect(plain(priciest[0]!.textContent)).toBe('1. Samira Soul Fighter 3.250 RP');
     expect(priciest[0]!.querySelector('.price')).toHaveAttribute('title', 'Shop-Preis');
     expect([...blocks[4]!.querySelectorAll('.tag')].slice(0, 2).map((t) => plain(t.textContent))).toEqual(['Mythic· 125 ME', 'Mythic']);
     expect([...blocks[6]!.querySelectorAll('.year')].map((y) => plain(y.textContent))).toEqual([

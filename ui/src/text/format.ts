@@ -37,7 +37,11 @@ export function formatDate(text: string | null | undefined): string {
   if (!text) return '–';
   const date = new Date(text);
   if (Number.isNaN(date.getTime())) return text;
-  return new Intl.DateTimeFormat(languageStore.tag, { day: '2-digit', month: '2-digit', year: 'numeric' }).format(date);
+  // The locales write years before 1000 with fewer digits; the date always shows four.
+  return new Intl.DateTimeFormat(languageStore.tag, { day: '2-digit', month: '2-digit', year: 'numeric' })
+    .formatToParts(date)
+    .map((part) => (part.type === 'year' ? part.value.padStart(4, '0') : part.value))
+    .join('');
 }
 
 export function formatSize(bytes: number): string {
@@ -55,4 +59,32 @@ export function relativeSyncText(last: number | null, now: number): string {
   if (minutes < 60) return translate('sync.minutes', { n: minutes });
   const time = new Intl.DateTimeFormat(languageStore.tag, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).format(last);
   return translate('sync.at', { time });
+}
+
+/** A number as the user would type it in the UI language: its decimal sign, no grouping. */
+export function formatInputNumber(n: number): string {
+  return new Intl.NumberFormat(languageStore.tag, { useGrouping: false, maximumFractionDigits: 20 }).format(n);
+}
+
+/**
+ * What the user typed into a number field, read in the UI language: "4,99" is 4.99 in German,
+ * "1.380" is 1380 there, and the other way round in English. The other language's decimal sign
+ * is taken as a decimal sign wherever it cannot be digit grouping ("4.99" in German), since
+ * that is what a user who types it means. Null when the text is no number.
+ */
+export function parseInputNumber(text: string): number | null {
+  const [decimal, group] = languageStore.lang === 'de' ? [',', '.'] : ['.', ','];
+  let t = text.trim().replace(/[\s\u00a0\u202f]/g, '');
+  const grouped = (whole: string) => new RegExp(`^\\d{1,3}(\\${group}\\d{3})+$`).test(whole);
+  if (t.includes(decimal)) {
+    const [whole = '', fraction = '', ...rest] = t.split(decimal);
+    if (rest.length > 0) return null;
+    t = `${grouped(whole) ? whole.split(group).join('') : whole}.${fraction}`;
+  } else if (grouped(t)) {
+    t = t.split(group).join('');
+  } else if (t.split(group).length === 2) {
+    t = t.replace(group, '.');
+  }
+  if (!/^(\d+\.?\d*|\.\d+)$/.test(t)) return null;
+  return Number(t);
 }

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 import { languageStore } from '../lib/language.svelte';
 import type { Price } from '../lib/bindings';
 import { de, en } from './dictionaries';
-import { formatDate, formatEur, formatNumber, formatPrice, formatSize, relativeSyncText } from './format';
+import { formatDate, formatEur, formatInputNumber, formatNumber, formatPrice, formatSize, parseInputNumber, relativeSyncText } from './format';
 import { categoryLabel, singularLabel, sourceLabel, translate } from './translate';
 
 afterEach(() => {
@@ -70,6 +70,10 @@ describe('formatters', () => {
     { lang: 'en', run: () => formatDate(''), want: '–' },
     { lang: 'de', run: () => formatDate('2024-03-05T12:00:00Z'), want: '05.03.2024' },
     { lang: 'en', run: () => formatDate('2024-03-05T12:00:00Z'), want: '05/03/2024' },
+    { lang: 'de', run: () => formatDate('0999-01-01T12:00:00Z'), want: '01.01.0999' },
+    { lang: 'en', run: () => formatDate('0999-01-01T12:00:00Z'), want: '01/01/0999' },
+    { lang: 'de', run: () => formatDate('0042-07-09T12:00:00Z'), want: '09.07.0042' },
+    { lang: 'en', run: () => formatDate('9999-12-30T12:00:00Z'), want: '30/12/9999' },
     { lang: 'de', run: () => formatSize(1023), want: '1023 B' },
     { lang: 'de', run: () => formatSize(1024), want: '1.0 KB' },
     { lang: 'en', run: () => formatSize(10239), want: '10.0 KB' },
@@ -78,6 +82,44 @@ describe('formatters', () => {
   ])('$lang: $want', ({ lang, run, want }) => {
     languageStore.lang = lang as 'de' | 'en';
     expect(plain(run())).toBe(want);
+  });
+
+  // Text typed into a number field; null: no number.
+  test.each([
+    { lang: 'de', typed: '4,99', want: 4.99 },
+    { lang: 'de', typed: '4.99', want: 4.99 },
+    { lang: 'de', typed: '10,5', want: 10.5 },
+    { lang: 'de', typed: '1.380', want: 1380 },
+    { lang: 'de', typed: '1.380,50', want: 1380.5 },
+    { lang: 'de', typed: ' 1380 ', want: 1380 },
+    { lang: 'de', typed: ',5', want: 0.5 },
+    { lang: 'de', typed: '1,2,3', want: null },
+    { lang: 'de', typed: '1.2.3', want: null },
+    { lang: 'de', typed: '', want: null },
+    { lang: 'de', typed: 'abc', want: null },
+    { lang: 'de', typed: '-4', want: null },
+    { lang: 'en', typed: '4.99', want: 4.99 },
+    { lang: 'en', typed: '4,99', want: 4.99 },
+    { lang: 'en', typed: '10,5', want: 10.5 },
+    { lang: 'en', typed: '1,380', want: 1380 },
+    { lang: 'en', typed: '1.380', want: 1.38 },
+    { lang: 'en', typed: '1,380.5', want: 1380.5 },
+    { lang: 'en', typed: '', want: null },
+    { lang: 'en', typed: 'abc', want: null },
+    { lang: 'en', typed: '4.9.9', want: null },
+  ])('$lang: "$typed" typed reads $want', ({ lang, typed, want }) => {
+    languageStore.lang = lang as 'de' | 'en';
+    expect(parseInputNumber(typed)).toBe(want);
+  });
+
+  test.each([
+    { lang: 'de', n: 10.99, want: '10,99' },
+    { lang: 'en', n: 10.99, want: '10.99' },
+    { lang: 'de', n: 13800, want: '13800' },
+    { lang: 'de', n: 0.0079637, want: '0,0079637' },
+  ])('$lang: $n in a field reads $want', ({ lang, n, want }) => {
+    languageStore.lang = lang as 'de' | 'en';
+    expect(formatInputNumber(n)).toBe(want);
   });
 
   const last = new Date(2026, 0, 2, 9, 5, 0).getTime();
