@@ -14,7 +14,7 @@
 
 #include "backend/app_state.hpp"
 #include "backend/app_types.hpp"
-#include "backend/command_registry.hpp"
+#include "backend/commands.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "backend/names.hpp"
@@ -245,7 +245,9 @@ TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn)
 
 TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
   const auto main = std::this_thread::get_id();
-  for (const CommandSpec& spec : command_table()) {
+  const auto commands = command_descriptions();
+  ASSERT_FALSE(commands.empty());
+  for (const webview::CommandInfo& spec : commands) {
     const std::string name(spec.name);
     // No arguments: a command with a required one is rejected by its argument decoding, which
     // shows the call reached it without running its body.
