@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "backend/app_state.hpp"
@@ -247,8 +248,11 @@ TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
   const auto main = std::this_thread::get_id();
   const auto commands = command_descriptions();
   ASSERT_FALSE(commands.empty());
+  // Only these answer on the main thread: everything that waits for input or output runs in a task.
+  const std::set<std::string> synchronous = {"app_info", "set_language", "get_status", "link_cancel"};
   for (const webview::CommandInfo& spec : commands) {
     const std::string name(spec.name);
+    EXPECT_EQ(spec.async, !synchronous.contains(name)) << name;
     // No arguments: a command with a required one is rejected by its argument decoding, which
     // shows the call reached it without running its body.
     Reply r = call(name);
