@@ -250,14 +250,14 @@ TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
   ASSERT_FALSE(commands.empty());
   // Only these answer on the main thread: everything that waits for input or output runs in a task.
   const std::set<std::string> synchronous = {"app_info", "set_language", "get_status", "link_cancel"};
-  for (const webview::CommandInfo& spec : commands) {
-    const std::string name(spec.name);
-    EXPECT_EQ(spec.async, !synchronous.contains(name)) << name;
+  for (const webview::CommandInfo& command : commands) {
+    const std::string name(command.name);
+    EXPECT_EQ(command.async, !synchronous.contains(name)) << name;
     // No arguments: a command with a required one is rejected by its argument decoding, which
     // shows the call reached it without running its body.
     Reply r = call(name);
     EXPECT_NE(r.answer.text, not_found(name));
-    if (spec.async)
+    if (command.async)
       EXPECT_NE(r.thread, main) << name << " must run in a task of its own";
     else
       EXPECT_EQ(r.thread, main) << name << " must answer at once on the main thread";
