@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "backend/commands.hpp"
 #include "backend/invoke_handler.hpp"
 #include "lcu/util/fatal.hpp"
 #include "platform/webview/plugins.hpp"

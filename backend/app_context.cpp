@@ -79,7 +79,7 @@ AppContext build_app_context() { return build_app_context(embedded_assets(), com
 AppContext build_app_context(AssetTable assets, const ContextSettings& settings) {
   AppContext ctx;
   ctx.config.product_name = "LoL Trovanta";
-  ctx.config.version = "0.5.2";
+  ctx.config.version = std::string(lt::settings::kAppVersion);
   ctx.config.identifier = std::string(lt::platform::kAppIdentifier);
   lt::webview::WindowConfig window;
   window.label = "main";
@@ -96,7 +96,9 @@ AppContext build_app_context(AssetTable assets, const ContextSettings& settings)
   ctx.config.updater.windows_install_mode = "passive";
   ctx.assets = assets;
   ctx.default_window_icon = lt::webview::decode_png_icon(lt::embedded::app_icon_png);
-  ctx.package = {"LoL Trovanta", 0, 5, 2, "", "Skin-Trovanta-Tracker für League of Legends (Fan-Projekt)", "lol-trovanta"};
+  ctx.package = {"LoL Trovanta", lt::settings::kAppVersionMajor, lt::settings::kAppVersionMinor,
+                 lt::settings::kAppVersionPatch, "", "Skin-Trovanta-Tracker für League of Legends (Fan-Projekt)",
+                 "lol-trovanta"};
   ctx.capabilities.push_back(main_window_capability());
   return ctx;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "backend/app_types.hpp"
 #include "platform/webview/minisign.hpp"
 #include "platform/webview/updater.hpp"
 
@@ -19,16 +20,24 @@ TEST(AppContext, ConfigurationAndWindow) {
   AppContext ctx = build_app_context();
   EXPECT_EQ(ctx.config.product_name, "LoL Trovanta");
   EXPECT_EQ(ctx.config.version, "0.5.2");
+  // One version everywhere: the configuration, the package and what app_info tells the page.
+  EXPECT_EQ(ctx.config.version, current_app_info().version);
+  EXPECT_EQ(std::to_string(ctx.package.major) + "." + std::to_string(ctx.package.minor) + "." +
+                std::to_string(ctx.package.patch),
+            ctx.config.version);
   EXPECT_EQ(ctx.config.identifier, "dev.corvelle.loltrovanta");
+  // The one window: the window the grants name, titled with the product, showing the page, and
+  // never made smaller than its minimum.
   ASSERT_EQ(ctx.config.windows.size(), 1u);
   const auto& w = ctx.config.windows.front();
-  EXPECT_EQ(w.label, "main");
-  EXPECT_EQ(w.title, "LoL Trovanta");
-  EXPECT_EQ(w.url, "index.html");
-  EXPECT_EQ(w.width, 1280);
-  EXPECT_EQ(w.height, 820);
-  EXPECT_EQ(w.min_width, 960);
-  EXPECT_EQ(w.min_height, 640);
+  EXPECT_TRUE(main_window_capability().allows("plugin:event|listen", w.label)) << w.label;
+  EXPECT_EQ(w.title, ctx.config.product_name);
+  EXPECT_EQ(lt::webview::serve_asset(ctx.assets, "/" + w.url, lt::webview::effective_csp(ctx)).status, 200) << w.url;
+  ASSERT_TRUE(w.min_width && w.min_height);
+  EXPECT_GT(*w.min_width, 0);
+  EXPECT_GT(*w.min_height, 0);
+  EXPECT_LE(*w.min_width, w.width);
+  EXPECT_LE(*w.min_height, w.height);
   EXPECT_TRUE(w.resizable);
   ASSERT_TRUE(ctx.default_window_icon.has_value());
   EXPECT_EQ(ctx.default_window_icon->rgba.size(),

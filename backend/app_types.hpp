@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lcu/collection/model.hpp"
+#include "lt_settings.hpp"
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/util/record.hpp"
 #include "lcu/util/record_writer.hpp"
@@ -21,26 +22,22 @@ namespace lt::backend {
 // ---- enumerations (lowercase on the wire) -----------------------------------------------
 
 // The UI language; German is the program's default.
-inline constexpr lcu::meta::DeclPlace kLanguagePlace{"backend/app_types.hpp", __LINE__ + 1};
 enum class Language : std::uint8_t { De, En };
 
-inline constexpr lcu::meta::DeclPlace kExportFormatPlace{"backend/app_types.hpp", __LINE__ + 1};
 enum class ExportFormat : std::uint8_t { Json, Csv };
 
 // Which page of the website `open_website` opens.
-inline constexpr lcu::meta::DeclPlace kWebTargetPlace{"backend/app_types.hpp", __LINE__ + 1};
 enum class WebTarget : std::uint8_t { Home, Profile, Login };
 
 // ---- records ------------------------------------------------------------------------------
 
-inline constexpr std::string_view kAppVersion = "0.5.2";
+inline constexpr std::string_view kAppVersion = lt::settings::kAppVersion;
 inline constexpr std::string_view kDisclaimer =
     "LoL Trovanta isn't endorsed by Riot Games and doesn't reflect the views or opinions of Riot "
     "Games or anyone officially involved in producing or managing Riot Games properties. Riot "
     "Games, and all associated properties are trademarks or registered trademarks of Riot Games, "
     "Inc.";
 
-inline constexpr lcu::meta::DeclPlace kAppInfoPlace{"backend/app_types.hpp", __LINE__ + 1};
 struct AppInfo {
   std::string version;
   std::string disclaimer;
@@ -53,7 +50,6 @@ AppInfo current_app_info();
 
 // Names by id in one language. Keys are texts because JSON object keys are; cosmetics are
 // keyed "CATEGORY:ID" ("EMOTE:1501").
-inline constexpr lcu::meta::DeclPlace kLocalizedNamesPlace{"backend/app_types.hpp", __LINE__ + 1};
 struct LocalizedNames {
   std::string locale;
   std::map<std::string, std::string> skins;  // skins, tier skins and chromas
@@ -65,7 +61,6 @@ struct LocalizedNames {
 };
 
 // Payload of "dump-progress": endpoint results collected so far, of those scheduled.
-inline constexpr lcu::meta::DeclPlace kDumpProgressPlace{"backend/app_types.hpp", __LINE__ + 1};
 struct DumpProgress {
   std::uint32_t done = 0;
   std::uint32_t total = 0;
@@ -74,7 +69,6 @@ struct DumpProgress {
 };
 
 // One endpoint row of a raw dump.
-inline constexpr lcu::meta::DeclPlace kDumpEntryViewPlace{"backend/app_types.hpp", __LINE__ + 1};
 struct DumpEntryView {
   std::string id;
   std::string path;
@@ -89,7 +83,6 @@ struct DumpEntryView {
 };
 
 // The answer of `run_raw_dump`.
-inline constexpr lcu::meta::DeclPlace kDumpResultPlace{"backend/app_types.hpp", __LINE__ + 1};
 struct DumpResult {
   std::string dir;
   bool anonymized = false;
@@ -105,7 +98,6 @@ struct DumpResult {
 };
 
 // Payload of "status-changed": written exactly as the status it carries.
-inline constexpr lcu::meta::DeclPlace kStatusChangedPlace{"backend/app_types.hpp", __LINE__ + 1};
 struct StatusChanged {
   lcu::ConnectionStatus status;
 
@@ -121,7 +113,7 @@ constexpr auto json_enum(lcu::json::For<Language>) {
   using lcu::json::variant;
   return lcu::json::enumeration<Language>("Language", variant(Language::De, "De"), variant(Language::En, "En"))
       .lowercase()
-      .described(kNamesModule, kLanguagePlace);
+      .described(kNamesModule);
 }
 
 constexpr auto json_enum(lcu::json::For<ExportFormat>) {
@@ -129,7 +121,7 @@ constexpr auto json_enum(lcu::json::For<ExportFormat>) {
   return lcu::json::enumeration<ExportFormat>("ExportFormat", variant(ExportFormat::Json, "Json"),
                                               variant(ExportFormat::Csv, "Csv"))
       .lowercase()
-      .described(kLibModule, kExportFormatPlace);
+      .described(kLibModule);
 }
 
 constexpr auto json_enum(lcu::json::For<WebTarget>) {
@@ -137,7 +129,7 @@ constexpr auto json_enum(lcu::json::For<WebTarget>) {
   return lcu::json::enumeration<WebTarget>("WebTarget", variant(WebTarget::Home, "Home"),
                                            variant(WebTarget::Profile, "Profile"), variant(WebTarget::Login, "Login"))
       .lowercase()
-      .described(kLibModule, kWebTargetPlace);
+      .described(kLibModule);
 }
 
 constexpr auto json_record(lcu::json::For<AppInfo>) {
@@ -145,7 +137,7 @@ constexpr auto json_record(lcu::json::For<AppInfo>) {
   return lcu::json::record<AppInfo>("AppInfo", field("version", &AppInfo::version),
                                     field("disclaimer", &AppInfo::disclaimer))
       .camel_case()
-      .described(kLibModule, kAppInfoPlace);
+      .described(kLibModule);
 }
 
 constexpr auto json_record(lcu::json::For<LocalizedNames>) {
@@ -157,7 +149,7 @@ constexpr auto json_record(lcu::json::For<LocalizedNames>) {
                                            field("cosmetics", &N::cosmetics)
                                                .doc("Schlüssel `KATEGORIE:ID`, z. B. `EMOTE:1501`"))
       .camel_case()
-      .described(kNamesModule, kLocalizedNamesPlace)
+      .described(kNamesModule)
       .doc("Namen je ID; Schlüssel als String, weil JSON-Objekte nur String-Schlüssel kennen.");
 }
 
@@ -166,7 +158,7 @@ constexpr auto json_record(lcu::json::For<DumpProgress>) {
   return lcu::json::record<DumpProgress>("DumpProgress", field("done", &DumpProgress::done),
                                          field("total", &DumpProgress::total))
       .camel_case()
-      .described(kLibModule, kDumpProgressPlace)
+      .described(kLibModule)
       .doc("Fortschritt des Raw-Dumps.");
 }
 
@@ -178,7 +170,7 @@ constexpr auto json_record(lcu::json::For<DumpEntryView>) {
                                           field("elapsed_ms", &E::elapsed_ms), field("bytes", &E::bytes),
                                           field("shape", &E::shape), field("error", &E::error))
       .camel_case()
-      .described(kLibModule, kDumpEntryViewPlace);
+      .described(kLibModule);
 }
 
 constexpr auto json_record(lcu::json::For<DumpResult>) {
@@ -190,13 +182,13 @@ constexpr auto json_record(lcu::json::For<DumpResult>) {
                                        field("jwt_found", &R::jwt_found), field("inventory", &R::inventory),
                                        field("entries", &R::entries))
       .camel_case()
-      .described(kLibModule, kDumpResultPlace);
+      .described(kLibModule);
 }
 
 // Written as the status itself; its declared name has no naming rule of its own.
 constexpr auto json_record(lcu::json::For<StatusChanged>) {
   return lcu::json::transparent<StatusChanged>("StatusChanged", &StatusChanged::status)
-      .described(kLibModule, kStatusChangedPlace)
+      .described(kLibModule)
       .doc("Verbindungsstatus hat sich geändert.");
 }
 

@@ -2,9 +2,11 @@
 // What the page is told about the back end's behaviour: one description per command (name,
 // German documentation, the JSON arguments, the result, synchronous or not) and the two typed
 // events with their payload types, collected into the typed-binding registry once at start-up.
+// The commands are described from what the command set recorded of them (backend/commands.hpp
+// builds the application's registry).
 //
-//   const lt::backend::Registry registry = lt::backend::build_registry();
-//   registry.commands;                          // 15 descriptions, in command-table order
+//   const lt::backend::Registry registry = lt::backend::build_registry();  // commands.hpp
+//   registry.commands;                          // in the command set's order
 //   registry.events.name_of<StatusChanged>();   // "status-changed"
 //
 // A command or event name given twice ends the process (lcu::fatal).
@@ -18,29 +20,11 @@
 
 #include "backend/type_registry.hpp"
 #include "lcu/util/type_meta.hpp"
+#include "platform/webview/command_info.hpp"
 
 namespace lt::backend {
 
-// ---- the tables -------------------------------------------------------------------------------
-
-// Parameters the framework supplies itself; they are recognised by their role and never
-// described to the page.
-enum class ParamRole : std::uint8_t { Json, State, App };
-
-struct ParamSpec {
-  ParamRole role = ParamRole::Json;
-  std::string_view name;          // the JSON key (Json only)
-  lcu::meta::FieldType type;      // Json only
-};
-
-struct CommandSpec {
-  std::string_view function;  // the function that implements it
-  std::string_view name;      // the name the page calls; the description carries this one
-  std::vector<ParamSpec> params;
-  std::optional<lcu::meta::FieldType> value;  // none: answers nothing (null)
-  bool async = false;
-  std::optional<std::string_view> doc;
-};
+// ---- the events -------------------------------------------------------------------------------
 
 struct EventSpec {
   std::string_view name;
@@ -48,8 +32,6 @@ struct EventSpec {
   std::type_index payload_type;
 };
 
-// The application's 15 commands, in their fixed order.
-const std::vector<CommandSpec>& command_table();
 // "status-changed" with StatusChanged, then "dump-progress" with DumpProgress.
 const std::vector<EventSpec>& event_table();
 
@@ -105,15 +87,15 @@ struct Registry {
   EventMap events;
 };
 
-// The 15 descriptions, in table order, registering every type they name. A name given twice
-// ends the process.
+// One description per recorded command, in their order, registering every type they name. A
+// name given twice ends the process, as does an argument or value of a type the page's bindings
+// cannot describe (JSON of no declared type).
 std::vector<CommandDescription> collect_command_types(TypeRegistry& types,
-                                                      const std::vector<CommandSpec>& table);
+                                                      const std::vector<webview::CommandInfo>& commands);
 
 // Commands first, then the events (each name once, else the process ends), then each event's
-// payload type. The one-argument-free form uses the application's tables.
-Registry build_registry(const std::vector<CommandSpec>& commands,
+// payload type.
+Registry build_registry(const std::vector<webview::CommandInfo>& commands,
                         const std::vector<EventSpec>& events);
-Registry build_registry();
 
 }  // namespace lt::backend

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/app_types.hpp"
+#include "backend/commands.hpp"
 #include "lcu/util/record_meta.hpp"
 
 namespace lt::backend {
@@ -30,67 +31,87 @@ std::string notation(const TypeRef& t) {
   }
 }
 
-TEST(CommandDescriptions, FifteenInTableOrderWithArgumentsResultsAndDocs) {
-  struct Case {
+using lcu::meta::FieldType;
+using webview::CommandArg;
+using webview::CommandInfo;
+
+CommandInfo info(std::string name, std::vector<CommandArg> args, CommandInfo::Value kind,
+                 std::optional<FieldType> value, bool async, std::optional<std::string> doc = std::nullopt) {
+  return CommandInfo{std::move(name), std::move(doc), std::move(args), kind, std::move(value), async};
+}
+
+TEST(CommandDescriptions, OnePerRecordedCommandInItsOrderWithTheResultWrappedOnlyWhenAsynchronous) {
+  using V = CommandInfo::Value;
+  const auto lang = lcu::meta::type_of<Language>();
+  const std::vector<CommandInfo> commands = {
+      info("zeta", {}, V::Described, lcu::meta::type_of<AppInfo>(), false),
+      info("alpha", {{"lang", lang}}, V::Nothing, std::nullopt, false, "Erste Zeile\nzweite Zeile"),
+      info("mid", {{"lang", lang}, {"path", FieldType::nullable(FieldType::text())}, {"quick", FieldType::boolean()}},
+           V::Described, FieldType::text(), true, "Ein Satz."),
+      info("later", {}, V::Nothing, std::nullopt, true),
+      info("names", {}, V::Described, lcu::meta::type_of<LocalizedNames>(), true),
+  };
+  struct Expected {
     std::string name;
     std::string args;
     std::string result;
     bool async;
     std::optional<std::string> doc;
   };
-  const Case cases[] = {
-      {"app_info", "", "lol_trovanta_lib::AppInfo", false, std::nullopt},
-      {"set_language", "lang:lol_trovanta_lib::names::Language", "unit", false,
-       "Setzt die Sprache der Meldungen des Backends (Fehlertexte, Kopfzeile der CSV-Datei)."},
-      {"localized_names", "lang:lol_trovanta_lib::names::Language",
-       "result(lol_trovanta_lib::names::LocalizedNames)", true,
-       "Namen aus den Spieldaten in der gewünschten Sprache (CommunityDragon), wenn sie von der\n"
-       "Client-Sprache abweicht."},
-      {"get_status", "", "lcu::watcher::ConnectionStatus", false, std::nullopt},
-      {"get_collection", "", "result(lcu::collection::Collection)", true,
-       "Besessene Skins mit Namen, Rarity, Chromas und Bild-URLs, plus Zählung pro Kategorie."},
-      {"set_lockfile_path", "path:text?", "result(unit)", true,
-       "Manueller lockfile-Pfad (leer = automatisch)."},
-      {"run_raw_dump", "anonymize:bool quick:bool", "result(lol_trovanta_lib::DumpResult)", true,
-       "Raw-Dump aller Endpoints in den App-Datenordner."},
-      {"export_collection", "format:lol_trovanta_lib::ExportFormat", "result(text)", true,
-       "Exportiert die besessenen LoL-Items in den Downloads-Ordner und liefert den Dateipfad."},
-      {"account_status", "online:bool", "result(lol_trovanta_lib::website::AccountLink)", true,
-       "Verknüpfungsstatus. `online`: zusätzlich Profil-Infos von der Website holen."},
-      {"link_start", "", "result(lol_trovanta_lib::website::LinkChallenge)", true,
-       "Startet die Icon-Challenge für den im Client eingeloggten Account."},
-      {"link_verify", "", "result(lol_trovanta_lib::website::LinkCheck)", true, std::nullopt},
-      {"link_cancel", "", "unit", false, std::nullopt},
-      {"unlink_account", "", "result(unit)", true,
-       "Entfernt die Verknüpfung auf diesem Gerät (Tokens aus dem Schlüsselbund löschen)."},
-      {"upload_snapshot", "", "result(lol_trovanta_lib::website::UploadResult)", true,
-       "Lädt einen Snapshot (nur Fakten) auf die Website hoch."},
-      {"open_website", "target:lol_trovanta_lib::WebTarget", "result(unit)", true,
-       "Öffnet die Website im Standardbrowser. `Login`: per Einmal-Link direkt eingeloggt."},
+  const Expected expected[] = {
+      {"zeta", "", "lol_trovanta_lib::AppInfo", false, std::nullopt},
+      {"alpha", "lang:lol_trovanta_lib::names::Language", "unit", false, "Erste Zeile\nzweite Zeile"},
+      {"mid", "lang:lol_trovanta_lib::names::Language path:text? quick:bool", "result(text)", true, "Ein Satz."},
+      {"later", "", "result(unit)", true, std::nullopt},
+      {"names", "", "result(lol_trovanta_lib::names::LocalizedNames)", true, std::nullopt},
   };
-  const Registry registry = build_registry();
-  ASSERT_EQ(registry.commands.size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto& c = cases[i];
-    const auto& d = registry.commands[i];
-    EXPECT_EQ(d.name, c.name) << i;
+  TypeRegistry types;
+  const auto described = collect_command_types(types, commands);
+  ASSERT_EQ(described.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const auto& e = expected[i];
+    const auto& d = described[i];
+    EXPECT_EQ(d.name, e.name) << i;
     std::string args;
     for (const auto& a : d.args) args += (args.empty() ? "" : " ") + a.name + ":" + notation(a.type);
-    EXPECT_EQ(args, c.args) << c.name;  // never the hidden state or app
-    EXPECT_EQ(notation(d.result), c.result) << c.name;
-    EXPECT_EQ(d.async, c.async) << c.name;
-    EXPECT_EQ(d.doc, c.doc) << c.name;
-    EXPECT_FALSE(d.deprecation) << c.name;
+    EXPECT_EQ(args, e.args) << e.name;
+    EXPECT_EQ(notation(d.result), e.result) << e.name;
+    EXPECT_EQ(d.async, e.async) << e.name;
+    EXPECT_EQ(d.doc, e.doc) << e.name;
+    EXPECT_FALSE(d.deprecation) << e.name;
   }
+  // A type two commands take is registered once.
+  int languages = 0;
+  for (const auto& entry : types.entries()) languages += entry.path == "lol_trovanta_lib::names::Language" ? 1 : 0;
+  EXPECT_EQ(languages, 1);
 }
 
-TEST(CommandDescriptions, DescriptionTakesTheCommandNameNotTheFunctionName) {
-  CommandSpec spec = command_table().front();
-  spec.function = "app_info_impl";
+TEST(CommandDescriptions, WhatThePageCouldNotBeToldStopsStartUp) {
+  using V = CommandInfo::Value;
   TypeRegistry types;
-  const auto described = collect_command_types(types, {spec});
-  ASSERT_EQ(described.size(), 1u);
-  EXPECT_EQ(described[0].name, "app_info");
+  EXPECT_DEATH(collect_command_types(types, {info("raw", {}, V::Undescribed, std::nullopt, false)}),
+               "the command `raw` answers JSON of no declared type");
+  EXPECT_DEATH(collect_command_types(types, {info("raw", {{"payload", std::nullopt}}, V::Nothing, std::nullopt, true)}),
+               "the argument `payload` of the command `raw` has a type the page's bindings cannot describe");
+}
+
+// The application's registry describes exactly the commands its command set answers, in the
+// set's order.
+TEST(CommandDescriptions, TheApplicationsRegistryDescribesItsCommandSet) {
+  const auto commands = command_descriptions();
+  const Registry registry = build_registry();
+  ASSERT_EQ(registry.commands.size(), commands.size());
+  ASSERT_FALSE(commands.empty());
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const auto& d = registry.commands[i];
+    EXPECT_EQ(d.name, commands[i].name);
+    EXPECT_EQ(d.async, commands[i].async) << d.name;
+    EXPECT_EQ(d.doc, commands[i].doc) << d.name;
+    ASSERT_EQ(d.args.size(), commands[i].args.size()) << d.name;
+    for (std::size_t a = 0; a < d.args.size(); ++a) EXPECT_EQ(d.args[a].name, commands[i].args[a].name) << d.name;
+    // Only an asynchronous command's result is the command result.
+    EXPECT_EQ(notation(d.result).rfind("result(", 0) == 0, d.async) << d.name << ": " << notation(d.result);
+  }
 }
 
 TEST(EventMap, OrderedByNameAndMappingPayloadTypesToNames) {
@@ -118,13 +139,15 @@ TEST(EventMap, PayloadTypeWithoutEventIsAFault) {
 }
 
 TEST(BuildRegistry, NameGivenTwiceStopsStartUp) {
-  std::vector<CommandSpec> commands = command_table();
-  commands.push_back(commands[3]);  // get_status once more, at the end
+  std::vector<webview::CommandInfo> commands = command_descriptions();
+  for (const auto& c : command_descriptions()) {
+    if (c.name == "get_status") commands.push_back(c);  // once more, at the end
+  }
   EXPECT_DEATH(build_registry(commands, event_table()), "command `get_status` is registered twice");
 
   std::vector<EventSpec> events = event_table();
   events.push_back(EventSpec{"status-changed", &lcu::meta::describe<DumpProgress>, std::type_index(typeid(DumpProgress))});
-  EXPECT_DEATH(build_registry(command_table(), events), "event `status-changed` is registered twice");
+  EXPECT_DEATH(build_registry(command_descriptions(), events), "event `status-changed` is registered twice");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// The page's commands (their table with the typed bindings is command_registry.hpp): the
-// dispatch table over the running application. Names match exactly (case-sensitive, the whole
+// The page's commands: this file's implementation is the one list of them. From it come the
+// dispatch table over the running application and the descriptions the page's typed bindings
+// are generated from (command_registry.hpp). Names match exactly (case-sensitive, the whole
 // name). The four synchronous commands (app_info, set_language, get_status, link_cancel) run on
 // the main thread and must stay short; every other command is a task on the task pool and may
 // block on its own input and output as long as it needs.
@@ -12,17 +13,27 @@
 //   - a lock shared with other calls (AppState::collection_fetch, the names cache,
 //     WebsiteClient::token_lock): the body is a coroutine returning `webview::Task<...>` and
 //     takes the lock with `auto held = co_await lock.lock();`, so a waiting call holds no worker;
-//   - JSON arguments: the remaining parameters, with their keys in `{...}`.
+//   - JSON arguments: the remaining parameters, with their keys in `{...}`;
+//   - what it answers: its return type, a declared value or `webview::JsonOf<T>` (JSON text
+//     already written for a T), or nullptr for null; the page's bindings take it from there.
 // Arguments are decoded before a command's body runs; a bad one rejects the call with the
 // framework's text (platform/webview/args.hpp).
+#include <vector>
+
+#include "backend/command_registry.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/commands.hpp"
 
 namespace lt::backend {
 
-// The commands this program answers, with AppState and the application supplied from `app`. Commands of the
-// table whose work is not built into this program are left out: the page then receives
-// "Command NAME not found".
+// The commands this program answers, with AppState and the application supplied from `app`.
 webview::CommandSet make_command_set(const webview::AppHandle& app);
+
+// What the command set records of each command, in its fixed order, without an application.
+std::vector<webview::CommandInfo> command_descriptions();
+
+// The typed-binding registry of these commands and of the application's events (event_table()).
+// A command or event name given twice ends the process.
+Registry build_registry();
 
 }  // namespace lt::backend

@@ -13,10 +13,11 @@
 
 #include "lcu/connection/curl_handles.hpp"
 #include "lcu/util/result.hpp"
+#include "lt_settings.hpp"
 
 namespace lt::backend {
 
-inline constexpr std::string_view kDesktopUserAgent = "lol-trovanta-desktop/0.5.2";
+inline constexpr std::string_view kDesktopUserAgent = "lol-trovanta-desktop/" LT_APP_VERSION;
 
 struct HttpClientSettings {
   std::string user_agent = std::string(kDesktopUserAgent);

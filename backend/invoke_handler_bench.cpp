@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "backend/app.hpp"
+#include "backend/commands.hpp"
 #include "backend/invoke_handler.hpp"
 #include "platform/credential_store.hpp"
 

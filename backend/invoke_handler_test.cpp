@@ -10,11 +10,12 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "backend/app_state.hpp"
 #include "backend/app_types.hpp"
-#include "backend/command_registry.hpp"
+#include "backend/commands.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "backend/names.hpp"
@@ -245,13 +246,18 @@ TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn)
 
 TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
   const auto main = std::this_thread::get_id();
-  for (const CommandSpec& spec : command_table()) {
-    const std::string name(spec.name);
+  const auto commands = command_descriptions();
+  ASSERT_FALSE(commands.empty());
+  // Only these answer on the main thread: everything that waits for input or output runs in a task.
+  const std::set<std::string> synchronous = {"app_info", "set_language", "get_status", "link_cancel"};
+  for (const webview::CommandInfo& command : commands) {
+    const std::string name(command.name);
+    EXPECT_EQ(command.async, !synchronous.contains(name)) << name;
     // No arguments: a command with a required one is rejected by its argument decoding, which
     // shows the call reached it without running its body.
     Reply r = call(name);
     EXPECT_NE(r.answer.text, not_found(name));
-    if (spec.async)
+    if (command.async)
       EXPECT_NE(r.thread, main) << name << " must run in a task of its own";
     else
       EXPECT_EQ(r.thread, main) << name << " must answer at once on the main thread";

@@ -9,7 +9,7 @@
 
 #include "backend/app_types.hpp"
 #include "lcu/util/record_meta.hpp"
-#include "backend/command_registry.hpp"
+#include "backend/commands.hpp"
 #include "backend/website/website_types.hpp"
 
 namespace lt::backend {
@@ -270,18 +270,25 @@ TEST(TypeRegistry, CommandResultIsOneGenericEntryFilledPerCommand) {
   EXPECT_EQ(fields_of(e.variants[1].fields), ":E");
 }
 
-// Each entry's declaration place names the line that opens the type's declaration.
+// Each entry's declaration place is the description beside the type's declaration: a line of
+// the file that declares the type.
 TEST(TypeRegistry, DeclarationPlacesPointAtTheDeclarations) {
   for (const auto& e : app_registry().types.entries()) {
     if (e.kind == TypeEntry::Kind::Result) continue;
-    std::ifstream in(std::string(LT_SOURCE_DIR) + "/" + std::string(e.place.file));
-    ASSERT_TRUE(in) << e.path << ": " << e.place.file;
+    const std::string file(e.place.file);
+    std::ifstream in(file.rfind('/', 0) == 0 ? file : std::string(LT_SOURCE_DIR) + "/" + file);
+    ASSERT_TRUE(in) << e.path << ": " << file;
     std::string line;
-    for (std::uint32_t n = 0; n < e.place.line && std::getline(in, line); ++n) {
+    std::string at_place;
+    bool declared = false;
+    for (std::uint32_t n = 1; std::getline(in, line); ++n) {
+      declared = declared || line.rfind("struct " + e.name + " ", 0) == 0 ||
+                 line.rfind("enum class " + e.name + " ", 0) == 0;
+      if (n == e.place.line) at_place = line;
     }
-    const bool declares = line.rfind("struct " + e.name + " ", 0) == 0 ||
-                          line.rfind("enum class " + e.name + " ", 0) == 0;
-    EXPECT_TRUE(declares) << e.path << " at " << e.place.file << ":" << e.place.line << " is: " << line;
+    EXPECT_TRUE(declared) << e.path << " is not declared in " << file;
+    EXPECT_NE(at_place.find(".described("), std::string::npos)
+        << e.path << " at " << file << ":" << e.place.line << " is: " << at_place;
   }
 }
 

@@ -1,5 +1,5 @@
-# Build-time settings of the program: the outside addresses it talks to and the key it trusts
-# for updates. Each is a cache variable (set with -DNAME=value) and ends up as a constant in
+# Build-time settings of the program: its version (the project's, CMakeLists.txt), the outside
+# addresses it talks to and the key it trusts for updates. Each is a cache variable (set with -DNAME=value) and ends up as a constant in
 # ${CMAKE_BINARY_DIR}/generated/lt_settings.hpp. The page's content security policy is built
 # from the two image origins, so changing them here changes what the page may load.
 #
@@ -25,6 +25,9 @@ if(_lt_update_endpoint STREQUAL "")
 endif()
 
 set(LT_SETTINGS_WEBSITE_BASE_URL "${LT_WEBSITE_BASE_URL}")
+if(NOT PROJECT_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "the project version must be MAJOR.MINOR.PATCH, got '${PROJECT_VERSION}'")
+endif()
 set(LT_SETTINGS_COMMUNITY_MIRROR_ORIGIN "${LT_COMMUNITY_MIRROR_ORIGIN}")
 set(LT_SETTINGS_GAME_CDN_ORIGIN "${LT_GAME_CDN_ORIGIN}")
 set(LT_SETTINGS_UPDATE_ENDPOINT "${_lt_update_endpoint}")

@@ -11,11 +11,12 @@
 #include "lcu/collection/model.hpp"
 #include "lcu/connection/player_identity.hpp"
 #include "lcu/util/record.hpp"
+#include "lt_settings.hpp"
 
 namespace lt::backend {
 
 inline constexpr std::string_view kSnapshotClientName = "lol-trovanta-desktop";
-inline constexpr std::string_view kSnapshotClientVersion = "0.5.2";
+inline constexpr std::string_view kSnapshotClientVersion = lt::settings::kAppVersion;
 // The upload schema knows the Windows client only; the website may refuse any other value.
 inline constexpr std::string_view kSnapshotClientOs = "windows";
 

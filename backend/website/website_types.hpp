@@ -18,7 +18,6 @@ namespace lt::backend {
 inline constexpr std::string_view kWebsiteModule = "lol_trovanta_lib::website";
 
 // The challenge icon's name in both languages, so the player can search for it in the client.
-inline constexpr lcu::meta::DeclPlace kIconNamePlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct IconName {
   std::optional<std::string> de;
   std::optional<std::string> en;
@@ -27,7 +26,6 @@ struct IconName {
 };
 
 // A running link as the page shows it (without the secret).
-inline constexpr lcu::meta::DeclPlace kLinkChallengePlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct LinkChallenge {
   std::uint32_t icon_id = 0;
   IconName icon_name;
@@ -38,7 +36,6 @@ struct LinkChallenge {
 };
 
 // The answer of `account_status`.
-inline constexpr lcu::meta::DeclPlace kAccountLinkPlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct AccountLink {
   bool linked = false;
   std::optional<std::string> riot_id;
@@ -52,7 +49,6 @@ struct AccountLink {
 };
 
 // The answer of `upload_snapshot`.
-inline constexpr lcu::meta::DeclPlace kUploadResultPlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct UploadResult {
   std::string snapshot_id;
   std::string trust_level;
@@ -64,7 +60,6 @@ struct UploadResult {
 };
 
 // The answer of `link_verify`.
-inline constexpr lcu::meta::DeclPlace kLinkCheckPlace{"backend/website/website_types.hpp", __LINE__ + 1};
 struct LinkCheck {
   bool linked = false;
   std::optional<std::uint32_t> icon_id;
@@ -78,7 +73,7 @@ struct LinkCheck {
 constexpr auto json_record(lcu::json::For<IconName>) {
   using lcu::json::field;
   return lcu::json::record<IconName>("IconName", field("de", &IconName::de), field("en", &IconName::en))
-      .described(kWebsiteModule, kIconNamePlace);
+      .described(kWebsiteModule);
 }
 
 constexpr auto json_record(lcu::json::For<LinkChallenge>) {
@@ -89,7 +84,7 @@ constexpr auto json_record(lcu::json::For<LinkChallenge>) {
                  .doc("Name des Icons auf Deutsch und Englisch, damit man es im Client suchen kann."),
              field("expires_at", &LinkChallenge::expires_at), field("riot_id", &LinkChallenge::riot_id))
       .camel_case()
-      .described(kWebsiteModule, kLinkChallengePlace)
+      .described(kWebsiteModule)
       .doc("Laufende Verknüpfung, wie sie die UI anzeigt (ohne Secret).");
 }
 
@@ -101,7 +96,7 @@ constexpr auto json_record(lcu::json::For<AccountLink>) {
              field("visibility", &AccountLink::visibility), field("pending", &AccountLink::pending),
              field("website", &AccountLink::website))
       .camel_case()
-      .described(kWebsiteModule, kAccountLinkPlace);
+      .described(kWebsiteModule);
 }
 
 constexpr auto json_record(lcu::json::For<UploadResult>) {
@@ -111,7 +106,7 @@ constexpr auto json_record(lcu::json::For<UploadResult>) {
              field("trust_level", &UploadResult::trust_level), field("items", &UploadResult::items),
              field("warnings", &UploadResult::warnings), field("profile_url", &UploadResult::profile_url))
       .camel_case()
-      .described(kWebsiteModule, kUploadResultPlace);
+      .described(kWebsiteModule);
 }
 
 constexpr auto json_record(lcu::json::For<LinkCheck>) {
@@ -121,7 +116,7 @@ constexpr auto json_record(lcu::json::For<LinkCheck>) {
                                       field("current_icon_id", &LinkCheck::current_icon_id),
                                       field("profile_url", &LinkCheck::profile_url))
       .camel_case()
-      .described(kWebsiteModule, kLinkCheckPlace);
+      .described(kWebsiteModule);
 }
 
 // The whole compact JSON text of any declared value (lcu/util/record_writer.hpp); the binding

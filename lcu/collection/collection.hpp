@@ -13,7 +13,6 @@
 
 namespace lcu::collection {
 
-inline constexpr meta::DeclPlace kOwnedSkinPlace{"lcu/collection/collection.hpp", __LINE__ + 1};
 struct OwnedSkin {
   std::uint32_t skin_id = 0;
   std::uint32_t champion_id = 0;
@@ -36,7 +35,6 @@ struct OwnedSkin {
   friend bool operator==(const OwnedSkin&, const OwnedSkin&) = default;
 };
 
-inline constexpr meta::DeclPlace kOwnedIconPlace{"lcu/collection/collection.hpp", __LINE__ + 1};
 struct OwnedIcon {
   std::uint32_t icon_id = 0;
   std::string title;
@@ -47,7 +45,6 @@ struct OwnedIcon {
   friend bool operator==(const OwnedIcon&, const OwnedIcon&) = default;
 };
 
-inline constexpr meta::DeclPlace kCosmeticPlace{"lcu/collection/collection.hpp", __LINE__ + 1};
 struct Cosmetic {
   model::ItemCategory category = model::ItemCategory::Other;
   std::int64_t item_id = 0;
@@ -62,7 +59,6 @@ struct Cosmetic {
   friend bool operator==(const Cosmetic&, const Cosmetic&) = default;
 };
 
-inline constexpr meta::DeclPlace kChampionPlace{"lcu/collection/collection.hpp", __LINE__ + 1};
 struct Champion {
   std::uint32_t champion_id = 0;
   std::string name;
@@ -71,7 +67,6 @@ struct Champion {
   friend bool operator==(const Champion&, const Champion&) = default;
 };
 
-inline constexpr meta::DeclPlace kCollectionPlace{"lcu/collection/collection.hpp", __LINE__ + 1};
 struct Collection {
   std::vector<OwnedIcon> icons;
   std::vector<OwnedSkin> skins;
@@ -110,7 +105,7 @@ constexpr auto json_record(json::For<OwnedSkin>) {
                  .doc("Stufe eines Stufen-Skins oder Classic-Variante, die nicht in `skins.json` steht. Wird "
                       "gezeigt,\nzählt aber wie im Client nicht als eigener Skin."))
       .camel_case()
-      .described("lcu::collection", kOwnedSkinPlace)
+      .described("lcu::collection")
       .doc("Ein besessener Skin oder Chroma, fertig für die UI.");
 }
 
@@ -120,7 +115,7 @@ constexpr auto json_record(json::For<OwnedIcon>) {
                                  field("purchase_date", &OwnedIcon::purchase_date), field("owned", &OwnedIcon::owned),
                                  field("price", &OwnedIcon::price))
       .camel_case()
-      .described("lcu::collection", kOwnedIconPlace)
+      .described("lcu::collection")
       .doc("Beschwörersymbol mit Namen aus `/lol-game-data/assets/v1/summoner-icons.json`.");
 }
 
@@ -135,7 +130,7 @@ constexpr auto json_record(json::For<Cosmetic>) {
              field("skin_id", &C::skin_id)
                  .doc("Skin-Augments: der Skin, zu dem das Augment gehört (Name und Bild kommen von dort)."))
       .camel_case()
-      .described("lcu::collection", kCosmeticPlace)
+      .described("lcu::collection")
       .doc("Weitere Kosmetik aus den Client-Stammdaten: Emotes, Ward-Skins, Little Legends,\n"
            "TFT-Finisher und -Arenen. Besitz kommt aus dem Inventory.");
 }
@@ -145,7 +140,7 @@ constexpr auto json_record(json::For<Champion>) {
   return json::record<Champion>("Champion", field("champion_id", &Champion::champion_id),
                                 field("name", &Champion::name), field("owned", &Champion::owned))
       .camel_case()
-      .described("lcu::collection", kChampionPlace);
+      .described("lcu::collection");
 }
 
 // The root of the page's model: describing it reaches every type of the model through its fields.
@@ -166,7 +161,7 @@ constexpr auto json_record(json::For<Collection>) {
              field("champions", &C::champions).doc("Alle Champions mit Namen, `owned` aus dem Inventory."),
              field("value", &C::value))
       .camel_case()
-      .described("lcu::collection", kCollectionPlace);
+      .described("lcu::collection");
 }
 
 // Appends the collection's compact JSON form to `out`.

@@ -17,7 +17,6 @@ namespace lcu::model {
 
 // Declared order is the comparison order: every sort by category uses it, and tests for
 // "at or after ChampionSkinChroma" rely on it.
-inline constexpr meta::DeclPlace kItemCategoryPlace{"lcu/collection/model.hpp", __LINE__ + 1};
 enum class ItemCategory : std::uint8_t {
   Champion,
   ChampionSkin,
@@ -43,14 +42,11 @@ enum class ItemCategory : std::uint8_t {
 };
 inline constexpr std::size_t kItemCategoryCount = 21;
 
-inline constexpr meta::DeclPlace kGamePlace{"lcu/collection/model.hpp", __LINE__ + 1};
 enum class Game : std::uint8_t { Lol, Tft };
 
 // Only Owned counts as owned; everything else is counted apart.
-inline constexpr meta::DeclPlace kOwnershipTypePlace{"lcu/collection/model.hpp", __LINE__ + 1};
 enum class OwnershipType : std::uint8_t { Owned, Rented, F2p, Loyalty, Unknown };
 
-inline constexpr meta::DeclPlace kInventoryItemPlace{"lcu/collection/model.hpp", __LINE__ + 1};
 struct InventoryItem {
   ItemCategory category = ItemCategory::Other;
   Game game = Game::Lol;
@@ -63,7 +59,6 @@ struct InventoryItem {
   friend bool operator==(const InventoryItem&, const InventoryItem&) = default;
 };
 
-inline constexpr meta::DeclPlace kCategoryCountPlace{"lcu/collection/model.hpp", __LINE__ + 1};
 struct CategoryCount {
   ItemCategory category = ItemCategory::Other;
   Game game = Game::Lol;
@@ -93,7 +88,7 @@ constexpr auto json_enum(json::For<ItemCategory>) {
              variant(C::TftZoomSkin, "TftZoomSkin"), variant(C::TftPlaybook, "TftPlaybook"),
              variant(C::EventPass, "EventPass"), variant(C::Bundle, "Bundle"), variant(C::Other, "Other"))
       .screaming_snake()
-      .described("lcu::model", kItemCategoryPlace)
+      .described("lcu::model")
       .doc("Kategorie eines Inventory-Eintrags. Generisch, damit LoL- und TFT-Cosmetics sowie\n"
            "spätere Kategorien (Account-Wert) im selben Modell landen.\n"
            "\n"
@@ -104,7 +99,7 @@ constexpr auto json_enum(json::For<ItemCategory>) {
 constexpr auto json_enum(json::For<Game>) {
   return json::enumeration<Game>("Game", json::variant(Game::Lol, "Lol"), json::variant(Game::Tft, "Tft"))
       .screaming_snake()
-      .described("lcu::model", kGamePlace);
+      .described("lcu::model");
 }
 
 constexpr auto json_enum(json::For<OwnershipType>) {
@@ -114,7 +109,7 @@ constexpr auto json_enum(json::For<OwnershipType>) {
                                           variant(O::F2p, "F2p"), variant(O::Loyalty, "Loyalty"),
                                           variant(O::Unknown, "Unknown"))
       .screaming_snake()
-      .described("lcu::model", kOwnershipTypePlace)
+      .described("lcu::model")
       .doc("Normalisierter Besitzstatus (Upload-Schema: OWNED, RENTED, F2P, LOYALTY, UNKNOWN).");
 }
 
@@ -130,7 +125,7 @@ constexpr auto json_record(json::For<InventoryItem>) {
                       "werden separat geführt."),
              field("purchase_date", &InventoryItem::purchase_date).doc("RFC 3339, wenn parsebar; sonst Rohwert."))
       .camel_case()
-      .described("lcu::model", kInventoryItemPlace)
+      .described("lcu::model")
       .doc("Normalisierter Inventory-Eintrag. Das ist die Basis für Preislogik und Export.");
 }
 
@@ -142,7 +137,7 @@ constexpr auto json_record(json::For<CategoryCount>) {
                                      field("temporary", &CategoryCount::temporary)
                                          .doc("alles andere (F2P, RENTED, LOYALTY, UNKNOWN)"))
       .camel_case()
-      .described("lcu::model", kCategoryCountPlace)
+      .described("lcu::model")
       .doc("Anzahl Items pro Kategorie (für die Test-Ausgabe in Schritt 2).");
 }
 

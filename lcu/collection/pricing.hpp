@@ -12,17 +12,13 @@
 namespace lcu::pricing {
 
 // Declared order is the comparison order: of several prices the lowest currency wins.
-inline constexpr meta::DeclPlace kCurrencyPlace{"lcu/collection/pricing.hpp", __LINE__ + 1};
 enum class Currency : std::uint8_t { Rp, MythicEssence, BlueEssence, OrangeEssence, Other };
 
-inline constexpr meta::DeclPlace kPriceSourcePlace{"lcu/collection/pricing.hpp", __LINE__ + 1};
 enum class PriceSource : std::uint8_t { Shop, Catalog, Estimate };
 
 // Declared order is the order of the special rows in the totals.
-inline constexpr meta::DeclPlace kSpecialKindPlace{"lcu/collection/pricing.hpp", __LINE__ + 1};
 enum class SpecialKind : std::uint8_t { Prestige, Mythic, Exalted, Transcendent };
 
-inline constexpr meta::DeclPlace kPricePlace{"lcu/collection/pricing.hpp", __LINE__ + 1};
 struct Price {
   std::uint32_t amount = 0;  // in units of the currency
   Currency currency = Currency::Rp;
@@ -31,7 +27,6 @@ struct Price {
   friend bool operator==(const Price&, const Price&) = default;
 };
 
-inline constexpr meta::DeclPlace kSpecialValuePlace{"lcu/collection/pricing.hpp", __LINE__ + 1};
 struct SpecialValue {
   SpecialKind kind = SpecialKind::Prestige;
   std::uint32_t count = 0;
@@ -40,7 +35,6 @@ struct SpecialValue {
   friend bool operator==(const SpecialValue&, const SpecialValue&) = default;
 };
 
-inline constexpr meta::DeclPlace kTrovantaValuePlace{"lcu/collection/pricing.hpp", __LINE__ + 1};
 struct TrovantaValue {
   std::uint32_t rp_total = 0;
   std::uint32_t rp_shop = 0;
@@ -63,7 +57,7 @@ constexpr auto json_enum(json::For<Currency>) {
                                      variant(Currency::OrangeEssence, "OrangeEssence"),
                                      variant(Currency::Other, "Other"))
       .screaming_snake()
-      .described("lcu::pricing", kCurrencyPlace);
+      .described("lcu::pricing");
 }
 
 constexpr auto json_enum(json::For<PriceSource>) {
@@ -74,7 +68,7 @@ constexpr auto json_enum(json::For<PriceSource>) {
                  .doc("Im Katalog, aber nicht mehr aktiv (Legacy, Vault): letzter Shop-Preis."),
              variant(PriceSource::Estimate, "Estimate").doc("Kein Katalog-Preis, Schätzung nach Rarity."))
       .screaming_snake()
-      .described("lcu::pricing", kPriceSourcePlace)
+      .described("lcu::pricing")
       .doc("Woher ein Preis stammt. Wird in der UI an jedem Preis angezeigt.");
 }
 
@@ -85,7 +79,7 @@ constexpr auto json_enum(json::For<SpecialKind>) {
                                         variant(SpecialKind::Exalted, "Exalted"),
                                         variant(SpecialKind::Transcendent, "Transcendent"))
       .screaming_snake()
-      .described("lcu::pricing", kSpecialKindPlace)
+      .described("lcu::pricing")
       .doc("Skins außerhalb des RP-Shops, im Trovanta separat ausgewiesen.");
 }
 
@@ -94,7 +88,7 @@ constexpr auto json_record(json::For<Price>) {
   return json::record<Price>("Price", field("amount", &Price::amount), field("currency", &Price::currency),
                              field("source", &Price::source))
       .camel_case()
-      .described("lcu::pricing", kPricePlace);
+      .described("lcu::pricing");
 }
 
 constexpr auto json_record(json::For<SpecialValue>) {
@@ -104,7 +98,7 @@ constexpr auto json_record(json::For<SpecialValue>) {
              field("mythic_essence", &SpecialValue::mythic_essence)
                  .doc("Summe der Mythic-Essence-Preise, soweit der Katalog sie kennt."))
       .camel_case()
-      .described("lcu::pricing", kSpecialValuePlace);
+      .described("lcu::pricing");
 }
 
 constexpr auto json_record(json::For<TrovantaValue>) {
@@ -118,7 +112,7 @@ constexpr auto json_record(json::For<TrovantaValue>) {
                  .doc("Besessene Items ohne Preis (Event-Belohnungen, Gratis-Items)."),
              field("special", &TrovantaValue::special))
       .camel_case()
-      .described("lcu::pricing", kTrovantaValuePlace)
+      .described("lcu::pricing")
       .doc("Summen über alle besessenen Items.");
 }
 

@@ -26,13 +26,14 @@
 #include "lcu/util/body_watcher.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "lcu/util/result.hpp"
+#include "lt_settings.hpp"
 
 namespace lcu {
 
 // The League client's published root certificate (lcu/connection/riotgames.pem), compiled in.
 extern const std::string_view kEmbeddedRootPem;
 
-inline constexpr std::string_view kLcuUserAgent = "lol-trovanta/0.5.2";
+inline constexpr std::string_view kLcuUserAgent = "lol-trovanta/" LT_APP_VERSION;
 
 // Everything a test may change about a client. The defaults are the shipped program's values;
 // the program itself never passes anything else, so no setting, file or environment variable

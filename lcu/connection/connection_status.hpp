@@ -12,7 +12,6 @@
 namespace lcu {
 
 // Where the client's port and password came from.
-inline constexpr meta::DeclPlace kCredentialSourcePlace{"lcu/connection/connection_status.hpp", __LINE__ + 1};
 struct CredentialSource {
   // From the client process's command line.
   struct ProcessCommandLine {
@@ -30,7 +29,6 @@ struct CredentialSource {
 };
 
 // The logged-in player's short identity for the page.
-inline constexpr meta::DeclPlace kSummonerBriefPlace{"lcu/connection/connection_status.hpp", __LINE__ + 1};
 struct SummonerBrief {
   std::string game_name;
   std::string tag_line;
@@ -40,7 +38,6 @@ struct SummonerBrief {
   friend bool operator==(const SummonerBrief&, const SummonerBrief&) = default;
 };
 
-inline constexpr meta::DeclPlace kConnectionStatusPlace{"lcu/connection/connection_status.hpp", __LINE__ + 1};
 struct ConnectionStatus {
   // No check has run yet.
   struct Starting {
@@ -91,7 +88,7 @@ constexpr auto json_union(json::For<CredentialSource>) {
                                               json::alternative<CredentialSource::ProcessCommandLine>("ProcessCommandLine"),
                                               json::alternative<CredentialSource::Lockfile>("Lockfile"))
       .camel_case()
-      .described("lcu::discovery", kCredentialSourcePlace)
+      .described("lcu::discovery")
       .doc("Woher die Zugangsdaten stammen.");
 }
 
@@ -102,7 +99,7 @@ constexpr auto json_record(json::For<SummonerBrief>) {
                                      field("summoner_level", &SummonerBrief::summoner_level),
                                      field("profile_icon_id", &SummonerBrief::profile_icon_id))
       .camel_case()
-      .described("lcu::watcher", kSummonerBriefPlace)
+      .described("lcu::watcher")
       .doc("Kurzinfo zum eingeloggten Account für die UI.");
 }
 
@@ -141,7 +138,7 @@ constexpr auto json_union(json::For<ConnectionStatus>) {
              alternative<S::Connected>("Connected"),
              alternative<S::Error>("Error").doc("Client gefunden, aber Verbindung/TLS scheitert."))
       .camel_case()
-      .described("lcu::watcher", kConnectionStatusPlace);
+      .described("lcu::watcher");
 }
 
 // The compact JSON form the page receives (event payload and `get_status` answer alike):

@@ -6,7 +6,6 @@
 // How to declare a record: after the struct, in the struct's own namespace (found by
 // argument-dependent lookup), a constexpr function `json_record` returning its table:
 //
-//   inline constexpr meta::DeclPlace kPricePlace{"lcu/collection/pricing.hpp", __LINE__ + 1};
 //   struct Price {
 //     std::uint32_t amount = 0;
 //     Currency currency = Currency::Rp;
@@ -19,7 +18,7 @@
 //                                field("currency", &Price::currency),
 //                                field("note", &Price::note))
 //         .camel_case()                              // wire names: "amount", "currency", "note"
-//         .described("lcu::pricing", kPricePlace);   // only for types the page sees
+//         .described("lcu::pricing");                // only for types the page sees
 //   }
 //
 // - Members are named as declared (snake_case); the record's naming rule makes the wire names
@@ -32,8 +31,8 @@
 //   (only where the peer's format says so; otherwise an array fails the read).
 // - `field(...).required()`: reading fails when the member is missing (also when a positional
 //   array ends before it) instead of keeping the default.
-// - `.described(module, place)` and `.doc(text)` give the binding description its module path,
-//   declaration place (the line that opens the struct) and doc text; `field(...).doc(text)` a
+// - `.described(module)` and `.doc(text)` give the binding description its module path and doc
+//   text; its declaration place is where `.described` is written, beside the declaration; `field(...).doc(text)` a
 //   member's doc, `field(...).plain_number()` a signed 64-bit member the page sees as a number.
 // - A wire form that is not "the members in declared order" keeps a hand-written writer: a
 //   function `write_json(json::JsonWriter&, const T&)` beside the type wins over the table
@@ -92,7 +91,8 @@ struct Described {
     return with([](Self& s) { s.naming = meta::NamingRule::ScreamingSnake; });
   }
   constexpr Self lowercase() const { return with([](Self& s) { s.naming = meta::NamingRule::Lowercase; }); }
-  constexpr Self described(std::string_view module, meta::DeclPlace at) const {
+  constexpr Self described(std::string_view module,
+                           meta::DeclPlace at = {__builtin_FILE(), static_cast<std::uint32_t>(__builtin_LINE())}) const {
     return with([&](Self& s) {
       s.module_path = module;
       s.place = at;

@@ -59,6 +59,17 @@ struct FieldTypeOf<std::vector<X>> {
   static FieldType get() { return FieldType::list(FieldTypeOf<X>::get()); }
 };
 
+// Whether FieldTypeOf<M> describes M (the same cases, without stopping the build).
+template <class M>
+inline constexpr bool kHasFieldType =
+    std::is_same_v<M, bool> || std::is_same_v<M, std::uint16_t> || std::is_same_v<M, std::uint32_t> ||
+    std::is_same_v<M, std::int64_t> || std::is_same_v<M, std::string> ||
+    std::is_same_v<M, std::map<std::string, std::string>> || kDescribable<M>;
+template <class X>
+inline constexpr bool kHasFieldType<std::optional<X>> = kHasFieldType<X>;
+template <class X>
+inline constexpr bool kHasFieldType<std::vector<X>> = kHasFieldType<X>;
+
 template <class M>
 inline constexpr bool kNullable = false;
 template <class X>
@@ -105,19 +116,19 @@ template <class T>
 TypeMeta build() {
   if constexpr (json::Record<T>) {
     constexpr const auto& desc = json::detail::kRecordDesc<T>;
-    static_assert(!desc.module_path.empty(), "a record the page sees needs .described(module, place)");
+    static_assert(!desc.module_path.empty(), "a record the page sees needs .described(module)");
     TypeMeta t = head(desc, desc.transparent ? TypeKind::Transparent : TypeKind::Record);
     t.fields = fields_of<T>();
     return t;
   } else if constexpr (json::Enumeration<T>) {
     constexpr const auto& desc = json::detail::kEnumDesc<T>;
-    static_assert(!desc.module_path.empty(), "an enumeration the page sees needs .described(module, place)");
+    static_assert(!desc.module_path.empty(), "an enumeration the page sees needs .described(module)");
     TypeMeta t = head(desc, TypeKind::Enum);
     for (const auto& v : desc.variants) t.variants.push_back(Variant{v.name, v.doc_text, {}});
     return t;
   } else {
     constexpr const auto& desc = json::detail::kUnionDesc<T>;
-    static_assert(!desc.module_path.empty(), "a union the page sees needs .described(module, place)");
+    static_assert(!desc.module_path.empty(), "a union the page sees needs .described(module)");
     TypeMeta t = head(desc, TypeKind::TaggedUnion);
     t.tag = desc.tag;
     t.variants = alternatives_of<T>(
@@ -139,6 +150,18 @@ const TypeMeta& describe() {
 template <class T>
 FieldType type_of() {
   return FieldType::of(&describe<T>);
+}
+
+// Whether a C++ type has a field type: the plain members a table may hold (bool, the unsigned
+// 16- and 32-bit and signed 64-bit integers, text, text-to-text maps), declared types, and
+// optionals and vectors of those.
+template <class T>
+inline constexpr bool has_field_type = detail::kHasFieldType<T>;
+
+// The field type of a C++ type for which has_field_type holds (a command's argument or value).
+template <class T>
+FieldType field_type_of() {
+  return detail::FieldTypeOf<T>::get();
 }
 
 }  // namespace lcu::meta

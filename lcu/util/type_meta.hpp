@@ -78,7 +78,7 @@ struct Variant {
 };
 
 struct DeclPlace {
-  std::string_view file;  // repository-relative source file
+  std::string_view file;  // the source file, as the compiler was given it
   std::uint32_t line = 0;
 };
 

@@ -2,9 +2,9 @@
 // A table of the application's commands with typed arguments, usable as the invoke handler.
 //
 //   CommandSet commands(app);   // `app` supplies State<T> and AppHandle parameters
-//   commands.sync("set_language", {"lang"}, [](Language l) -> lcu::Result<JsonText, std::string> {...});
-//   commands.sync("get_status", [](State<AppState> state) { return JsonText{...}; });
-//   commands.async("account_status", {"online"}, [](State<AppState> state, bool online) {...});
+//   commands.sync("set_language", {"lang"}, doc("Setzt ..."), [](Language l) { ...; return nullptr; });
+//   commands.sync("get_status", [](State<AppState> state) { return JsonOf<ConnectionStatus>{...}; });
+//   commands.async("account_status", {"online"}, [](State<AppState> state, bool online) -> AccountLink {...});
 //   commands.async("localized_names", {"lang"},
 //                  [](State<AppState> state, Language lang) -> Task<lcu::Result<JsonText, std::string>> {
 //                    auto held = co_await state->names->cache_lock.lock();  // no worker while waiting
@@ -28,6 +28,12 @@
 // lcu::Result<R, std::string> or a plain R, where R is JsonText, nlohmann::json or
 // std::nullptr_t (answers null); an asynchronous body may instead be a coroutine returning
 // Task<that> (task.hpp), which is how a body waits for an AsyncMutex without holding a worker.
+// R may also be a declared type (lcu/util/record.hpp), answered as its JSON form, or JsonOf<T>,
+// JSON text already written for a T.
+//
+// The set records every command as it is added (`commands()`, command_info.hpp): name, the doc
+// given with it, the JSON arguments with the types of their parameters, the value type from the
+// body's return type (JsonText and nlohmann::json name none) and whether it is asynchronous.
 #include <array>
 #include <functional>
 #include <map>
@@ -37,9 +43,13 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
+#include "lcu/util/record_meta.hpp"
+#include "lcu/util/record_writer.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/args.hpp"
+#include "platform/webview/command_info.hpp"
 #include "platform/webview/invoke.hpp"
 #include "platform/webview/task.hpp"
 #include "platform/webview/task_pool.hpp"
@@ -58,6 +68,28 @@ class State {
  private:
   std::shared_ptr<T> state_;
 };
+
+// JSON text already written for a value of type T: answered as the text itself, while the
+// command's record names T as its value type.
+template <typename T>
+struct JsonOf {
+  static_assert(lcu::meta::has_field_type<T>, "JsonOf needs a type the typed bindings describe");
+  using value_type = T;
+  JsonText json;
+};
+
+// A command's documentation, recorded for the page's bindings: `doc("...")`. Not made from a
+// braced text, so that `{"lang"}` stays the argument names.
+class Doc {
+ public:
+  std::string_view text;
+
+ private:
+  struct Made {};
+  constexpr Doc(Made, std::string_view t) : text(t) {}
+  friend constexpr Doc doc(std::string_view text);
+};
+constexpr Doc doc(std::string_view text) { return Doc(Doc::Made{}, text); }
 
 namespace detail {
 
@@ -84,17 +116,80 @@ constexpr size_t json_index() {
 inline void answer_value(Resolver& r, JsonText v) { r.resolve(std::move(v)); }
 inline void answer_value(Resolver& r, const nlohmann::json& v) { r.resolve(v); }
 inline void answer_value(Resolver& r, std::nullptr_t) { r.resolve(JsonText{"null"}); }
+template <typename T>
+void answer_value(Resolver& r, JsonOf<T> v) {
+  r.resolve(std::move(v.json));
+}
+template <typename T>
+  requires lcu::meta::detail::kDescribable<T>
+void answer_value(Resolver& r, const T& v) {
+  r.resolve(JsonText{lcu::json::to_json(v)});
+}
+
+template <typename T>
+struct is_json_of : std::false_type {};
+template <typename T>
+struct is_json_of<JsonOf<T>> : std::true_type {};
+
+// A value a body answers itself, as opposed to the lcu::Result of one.
+template <typename V>
+constexpr bool is_plain_answer_v = std::is_same_v<V, JsonText> || std::is_same_v<V, nlohmann::json> ||
+                                   std::is_same_v<V, std::nullptr_t> || is_json_of<V>::value ||
+                                   lcu::meta::detail::kDescribable<V>;
 
 template <typename R>
 void answer_result(Resolver& r, R&& result) {
   using Plain = std::decay_t<R>;
-  if constexpr (std::is_same_v<Plain, JsonText> || std::is_same_v<Plain, nlohmann::json> ||
-                std::is_same_v<Plain, std::nullptr_t>) {
+  if constexpr (is_plain_answer_v<Plain>) {
     answer_value(r, std::forward<R>(result));
   } else {
     if (result) answer_value(r, std::move(*result));
     else r.reject(std::move(result.error()));
   }
+}
+
+// The value a body's return type answers with: past Task<...> and lcu::Result<..., text>.
+template <typename R>
+struct answered {
+  using type = R;
+};
+template <typename V>
+struct answered<lcu::Result<V, std::string>> {
+  using type = V;
+};
+template <typename T>
+struct answered<Task<T>> : answered<T> {};
+
+// The record of one command, from the body's parameter and return types.
+template <bool Async, typename Returned, typename... Args, size_t N>
+CommandInfo describe_command(const std::string& name, const std::array<std::string_view, N>& names,
+                             std::optional<std::string_view> doc) {
+  CommandInfo info;
+  info.name = name;
+  if (doc) info.doc = std::string(*doc);
+  info.async = Async;
+  auto arg = [&]<typename T>(T*) {
+    if constexpr (!is_hidden_v<T>) {
+      CommandArg a{std::string(names[info.args.size()]), std::nullopt};
+      if constexpr (lcu::meta::has_field_type<T>) a.type = lcu::meta::field_type_of<T>();
+      info.args.push_back(std::move(a));
+    }
+  };
+  (arg(static_cast<Args*>(nullptr)), ...);
+  (void)arg;  // a command without parameters uses it nowhere
+  using V = typename answered<Returned>::type;
+  if constexpr (std::is_same_v<V, std::nullptr_t>) {
+    info.value_kind = CommandInfo::Value::Nothing;
+  } else if constexpr (is_json_of<V>::value) {
+    info.value_kind = CommandInfo::Value::Described;
+    info.value = lcu::meta::field_type_of<typename V::value_type>();
+  } else if constexpr (lcu::meta::detail::kDescribable<V>) {
+    info.value_kind = CommandInfo::Value::Described;
+    info.value = lcu::meta::field_type_of<V>();
+  } else {
+    info.value_kind = CommandInfo::Value::Undescribed;
+  }
+  return info;
 }
 
 // Every parameter of a body for one call, hidden ones from `app`, in parameter order.
@@ -151,27 +246,50 @@ class CommandSet {
   explicit CommandSet(AppHandle app, TaskPool& pool = TaskPool::shared())
       : app_(std::make_shared<const AppHandle>(std::move(app))), pool_(&pool) {}
 
+  // A set that only records its commands (`commands()`): its bodies may take an AppHandle
+  // although it has no application, and calling one of its commands is a fault of the program.
+  static CommandSet for_description() {
+    CommandSet set;
+    set.describing_ = true;
+    return set;
+  }
+
   // `names` are the JSON keys of the body's JSON parameters, in order.
   template <typename F, size_t N>
   CommandSet& sync(std::string name, const std::string_view (&names)[N], F body) {
-    return add_typed<false>(std::move(name), to_array(names), std::move(body),
-                            static_cast<typename detail::callable_args<F>::type*>(nullptr));
+    return add_command<false>(std::move(name), to_array(names), std::nullopt, std::move(body));
   }
   template <typename F>
   CommandSet& sync(std::string name, F body) {
-    return add_typed<false>(std::move(name), std::array<std::string_view, 0>{}, std::move(body),
-                            static_cast<typename detail::callable_args<F>::type*>(nullptr));
+    return add_command<false>(std::move(name), std::array<std::string_view, 0>{}, std::nullopt, std::move(body));
+  }
+  template <typename F, size_t N>
+  CommandSet& sync(std::string name, const std::string_view (&names)[N], Doc documentation, F body) {
+    return add_command<false>(std::move(name), to_array(names), documentation.text, std::move(body));
+  }
+  template <typename F>
+  CommandSet& sync(std::string name, Doc documentation, F body) {
+    return add_command<false>(std::move(name), std::array<std::string_view, 0>{}, documentation.text, std::move(body));
   }
   template <typename F, size_t N>
   CommandSet& async(std::string name, const std::string_view (&names)[N], F body) {
-    return add_typed<true>(std::move(name), to_array(names), std::move(body),
-                           static_cast<typename detail::callable_args<F>::type*>(nullptr));
+    return add_command<true>(std::move(name), to_array(names), std::nullopt, std::move(body));
   }
   template <typename F>
   CommandSet& async(std::string name, F body) {
-    return add_typed<true>(std::move(name), std::array<std::string_view, 0>{}, std::move(body),
-                           static_cast<typename detail::callable_args<F>::type*>(nullptr));
+    return add_command<true>(std::move(name), std::array<std::string_view, 0>{}, std::nullopt, std::move(body));
   }
+  template <typename F, size_t N>
+  CommandSet& async(std::string name, const std::string_view (&names)[N], Doc documentation, F body) {
+    return add_command<true>(std::move(name), to_array(names), documentation.text, std::move(body));
+  }
+  template <typename F>
+  CommandSet& async(std::string name, Doc documentation, F body) {
+    return add_command<true>(std::move(name), std::array<std::string_view, 0>{}, documentation.text, std::move(body));
+  }
+
+  // Every command, in the order it was added.
+  const std::vector<CommandInfo>& commands() const { return infos_; }
 
   // Handles the call when the name is one of the table's; false leaves it unanswered.
   bool handle(Invoke& call) const {
@@ -191,12 +309,21 @@ class CommandSet {
     return out;
   }
 
+  template <bool Async, typename F, size_t N>
+  CommandSet& add_command(std::string name, std::array<std::string_view, N> names,
+                          std::optional<std::string_view> doc, F body) {
+    return add_typed<Async>(std::move(name), names, doc, std::move(body),
+                            static_cast<typename detail::callable_args<F>::type*>(nullptr));
+  }
+
   template <bool Async, typename F, size_t N, typename... Args>
-  CommandSet& add_typed(std::string name, std::array<std::string_view, N> names, F body, std::tuple<Args...>*) {
+  CommandSet& add_typed(std::string name, std::array<std::string_view, N> names, std::optional<std::string_view> doc,
+                        F body, std::tuple<Args...>*) {
     static_assert(detail::json_arg_count<Args...> == N, "one name per JSON parameter of the command body");
     using Returned = std::invoke_result_t<F&, Args...>;
     static_assert(Async || !is_task<Returned>::value, "a synchronous command cannot wait: make it async");
     if constexpr ((std::is_same_v<Args, AppHandle> || ...)) check_has_app(name);
+    infos_.push_back(detail::describe_command<Async, Returned, Args...>(name, names, doc));
     auto shared = std::make_shared<F>(std::move(body));
     auto app = app_;
     auto run = [names, shared, app](const std::shared_ptr<Invoke>& owned) {
@@ -229,7 +356,9 @@ class CommandSet {
 
   std::shared_ptr<const AppHandle> app_;  // null: none
   TaskPool* pool_;
+  bool describing_ = false;  // for_description()
   std::map<std::string, std::function<void(Invoke&)>, std::less<>> table_;
+  std::vector<CommandInfo> infos_;
 };
 
 }  // namespace lt::webview

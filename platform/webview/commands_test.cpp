@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "lcu/util/record.hpp"
 #include "platform/webview/async_mutex.hpp"
 
 namespace lt::webview {
@@ -162,6 +163,139 @@ TEST(CommandSet, ATaskThatCannotStartIsRejectedWithAText) {
   }
   // Synchronous commands need no worker.
   EXPECT_EQ(calls.one(set, "sum", {{"a", 1}, {"b", 1}}).text, "2");
+}
+
+// A declared record, as the application's answers are.
+struct Tally {
+  std::int64_t total = 0;
+  std::optional<std::string> note;
+};
+constexpr auto json_record(lcu::json::For<Tally>) {
+  using lcu::json::field;
+  return lcu::json::record<Tally>("Tally", field("total", &Tally::total).plain_number(), field("note", &Tally::note))
+      .camel_case()
+      .described("test::tallies", {"t.hpp", 1});
+}
+
+// "bool", "i64", "text", "text?" (nullable), a declared type by name, "-" for none.
+std::string notation(const std::optional<lcu::meta::FieldType>& type) {
+  using Kind = lcu::meta::FieldType::Kind;
+  if (!type) return "-";
+  switch (type->kind) {
+    case Kind::Bool: return "bool";
+    case Kind::I64: return "i64";
+    case Kind::Text: return "text";
+    case Kind::Ref: return std::string(type->ref().name);
+    case Kind::Nullable: return notation(type->args.at(0)) + "?";
+    default: return "other";
+  }
+}
+
+std::string value_notation(const CommandInfo& info) {
+  switch (info.value_kind) {
+    case CommandInfo::Value::Nothing: return "null";
+    case CommandInfo::Value::Described: return notation(info.value);
+    case CommandInfo::Value::Undescribed: return "json";
+  }
+  return "?";
+}
+
+void add_described_commands(CommandSet& set) {
+  set.sync("tally", {"a", "note"}, doc("Zählt."),
+           [](State<Counter> counter, int64_t a, std::optional<std::string> note) {
+             return Tally{counter->base + a, std::move(note)};
+           });
+  set.async("tally_later", {"a"}, [](State<Counter> counter, int64_t a) -> Task<lcu::Result<Tally, std::string>> {
+    auto held = co_await counter->lock.lock();
+    if (a < 0) co_return lcu::fail(std::string("negativ"));
+    co_return Tally{counter->base + a, std::nullopt};
+  });
+  set.async("label", {"flag"}, doc("zwei\nZeilen"), [](AppHandle, bool flag) {
+    return JsonOf<std::string>{JsonText{flag ? "\"ja\"" : "\"nein\""}};
+  });
+  set.sync("forget", [](State<Counter>) { return nullptr; });
+  set.sync("raw", {"payload"}, [](json payload) { return payload; });
+}
+
+TEST(CommandSet, RecordsEachCommandFromItsBodyInTheOrderAdded) {
+  struct Expected {
+    const char* name;
+    std::optional<std::string> doc;
+    std::string args;
+    std::string value;
+    bool async;
+  };
+  const Expected expected[] = {
+      {"tally", "Zählt.", "a:i64 note:text?", "Tally", false},
+      {"tally_later", std::nullopt, "a:i64", "Tally", true},
+      {"label", "zwei\nZeilen", "flag:bool", "text", true},
+      {"forget", std::nullopt, "", "null", false},
+      {"raw", std::nullopt, "payload:-", "json", false},
+  };
+  App app = test_app();
+  // With or without an application: a set that only describes records the same.
+  CommandSet with_app(app.handle());
+  CommandSet described = CommandSet::for_description();
+  for (CommandSet* set : {&with_app, &described}) {
+    add_described_commands(*set);
+    ASSERT_EQ(set->commands().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+      const Expected& e = expected[i];
+      const CommandInfo& info = set->commands()[i];
+      EXPECT_EQ(info.name, e.name);
+      EXPECT_EQ(info.doc, e.doc) << e.name;
+      std::string args;
+      for (const auto& a : info.args) args += (args.empty() ? "" : " ") + a.name + ":" + notation(a.type);
+      EXPECT_EQ(args, e.args) << e.name << ": the hidden parameters are never arguments";
+      EXPECT_EQ(value_notation(info), e.value) << e.name;
+      EXPECT_EQ(info.async, e.async) << e.name;
+      EXPECT_TRUE(set->contains(e.name)) << e.name;
+    }
+  }
+}
+
+TEST(CommandSet, DeclaredValuesAnswerTheirJsonForm) {
+  App app = test_app();
+  auto counter = std::make_shared<Counter>();
+  counter->base = 10;
+  app.handle().manage(counter);
+  TaskPool pool({.workers = 2, .queued = 100});
+  CommandSet set(app.handle(), pool);
+  add_described_commands(set);
+  Calls calls;
+  struct Case {
+    const char* command;
+    json args;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"tally", {{"a", 1}}, true, R"({"total":11,"note":null})"},
+      {"tally", {{"a", 2}, {"note", "ü"}}, true, R"({"total":12,"note":"ü"})"},
+      {"tally_later", {{"a", 5}}, true, R"({"total":15,"note":null})"},
+      {"tally_later", {{"a", -1}}, false, "negativ"},
+      {"label", {{"flag", true}}, true, R"("ja")"},
+      {"forget", json::object(), true, "null"},
+      {"raw", {{"payload", {1, 2}}}, true, "[1,2]"},
+  };
+  for (const Case& c : cases) {
+    Answer a = calls.one(set, c.command, c.args);
+    EXPECT_EQ(a.ok, c.ok) << c.command << c.args.dump();
+    EXPECT_EQ(a.text, c.text) << c.command << c.args.dump();
+  }
+}
+
+TEST(CommandSet, ASetThatOnlyDescribesAnswersNoCall) {
+  CommandSet set = CommandSet::for_description();
+  add_described_commands(set);
+  Calls calls;
+  EXPECT_DEATH(calls.send(set, "forget"), "command forget was called on a set that only describes it");
+}
+
+TEST(CommandSet, ACommandNameGivenTwiceIsAFault) {
+  CommandSet set = CommandSet::for_description();
+  add_described_commands(set);
+  EXPECT_DEATH(set.sync("forget", [] { return nullptr; }), "command registered twice: forget");
 }
 
 // Text answers are checked before they travel: the page parses exactly what it is sent.

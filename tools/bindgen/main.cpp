@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/command_registry.hpp"
+#include "backend/commands.hpp"
 #include "lcu/util/fatal.hpp"
 #include "tools/bindgen/ts_bindings.hpp"
 #include "tools/bindgen/unified_diff.hpp"

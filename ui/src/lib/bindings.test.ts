@@ -7,47 +7,44 @@ afterEach(removeBridge);
 type Method = keyof typeof commands;
 type AnyMethod = (...args: unknown[]) => Promise<unknown>;
 
-// Every back-end command: the binding's name, the arguments it takes in order, and the command
-// name and argument object that must reach the bridge.
-const COMMANDS: { method: Method; args: unknown[]; cmd: string; sent: Record<string, unknown> }[] = [
-  { method: 'appInfo', args: [], cmd: 'app_info', sent: {} },
-  { method: 'setLanguage', args: ['en'], cmd: 'set_language', sent: { lang: 'en' } },
-  { method: 'localizedNames', args: ['de'], cmd: 'localized_names', sent: { lang: 'de' } },
-  { method: 'getStatus', args: [], cmd: 'get_status', sent: {} },
-  { method: 'getCollection', args: [], cmd: 'get_collection', sent: {} },
-  { method: 'setLockfilePath', args: [null], cmd: 'set_lockfile_path', sent: { path: null } },
-  { method: 'runRawDump', args: [true, false], cmd: 'run_raw_dump', sent: { anonymize: true, quick: false } },
-  { method: 'exportCollection', args: ['csv'], cmd: 'export_collection', sent: { format: 'csv' } },
-  { method: 'accountStatus', args: [false], cmd: 'account_status', sent: { online: false } },
-  { method: 'linkStart', args: [], cmd: 'link_start', sent: {} },
-  { method: 'linkVerify', args: [], cmd: 'link_verify', sent: {} },
-  { method: 'linkCancel', args: [], cmd: 'link_cancel', sent: {} },
-  { method: 'unlinkAccount', args: [], cmd: 'unlink_account', sent: {} },
-  { method: 'uploadSnapshot', args: [], cmd: 'upload_snapshot', sent: {} },
-  { method: 'openWebsite', args: ['profile'], cmd: 'open_website', sent: { target: 'profile' } },
-];
+// The bindings are generated from the back end's commands (a check of the back-end build keeps
+// them equal): each is named after its command in lower camel case, takes the command's arguments
+// in order and then the options.
+const METHODS = Object.keys(commands) as Method[];
+const commandOf = (method: string) => method.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`);
+const argumentsOf = (method: Method) => Array.from({ length: (commands[method] as AnyMethod).length - 1 }, (_, i) => `argument ${i}`);
 
 describe('commands', () => {
-  test('there is one binding per back-end command and no other', () => {
-    expect(Object.keys(commands).sort()).toEqual(COMMANDS.map((c) => c.method).sort());
+  test('each binding sends its own command, and no two send the same', async () => {
+    const sent = new Set<string>();
+    for (const method of METHODS) {
+      const b = installBridge(new FakeBridge({ [commandOf(method)]: () => null }));
+      await (commands[method] as AnyMethod)(...argumentsOf(method));
+      expect(b.calls.map((c) => c.cmd)).toEqual([commandOf(method)]);
+      sent.add(b.calls[0]!.cmd);
+    }
+    expect(sent.size).toBe(METHODS.length);
   });
 
-  test.each(COMMANDS)('$method sends $cmd and resolves with its value unchanged', async ({ method, args, cmd, sent }) => {
+  test.each(METHODS)('%s sends its arguments in order and resolves with the value unchanged', async (method) => {
+    const cmd = commandOf(method);
     const value = { answer: cmd, nested: { list: [1, null, 'ü'] } };
     const b = installBridge(new FakeBridge({ [cmd]: () => value }));
+    const args = argumentsOf(method);
     await expect((commands[method] as AnyMethod)(...args)).resolves.toBe(value);
-    expect(b.calls).toEqual([{ cmd, args: sent }]);
+    expect(b.calls).toHaveLength(1);
+    expect(Object.values(b.calls[0]!.args)).toEqual(args);
   });
 
-  test.each(COMMANDS)('$method rejects with the error text as it comes', async ({ method, args, cmd }) => {
+  test.each(METHODS)('%s rejects with the error text as it comes', async (method) => {
     installBridge(
       new FakeBridge({
-        [cmd]: () => {
+        [commandOf(method)]: () => {
           throw 'Kein League Client verbunden';
         },
       }),
     );
-    const err = await (commands[method] as AnyMethod)(...args).catch((e: unknown) => e);
+    const err = await (commands[method] as AnyMethod)(...argumentsOf(method)).catch((e: unknown) => e);
     expect(err).toBe('Kein League Client verbunden');
   });
 
