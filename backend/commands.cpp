@@ -142,8 +142,10 @@ webview::CommandSet make_command_set(const webview::AppHandle& app) {
   // The address goes to the system's default browser through the window's opener.
   set.async("open_website", {"target"},
             [](webview::AppHandle app, State<AppState> state, WebTarget target) -> Task<NullAnswer> {
-              auto opened = co_await open_website(*state->website, target,
-                                                  [app](const std::string& url) { return app.open_url(url); });
+              // Named, not written into the co_await: g++ 12 destroys a lambda there twice,
+              // releasing the application's handle once more than it was taken.
+              UrlOpener opener = [app](const std::string& url) { return app.open_url(url); };
+              auto opened = co_await open_website(*state->website, target, std::move(opener));
               if (!opened) co_return lcu::fail(std::move(opened.error()));
               co_return nullptr;
             });

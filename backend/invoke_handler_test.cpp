@@ -430,5 +430,58 @@ TEST_F(AppCore, AccountStatusAnswersThroughTheCommandPath) {
   }
 }
 
+// Each body that takes the application's handle gets its own copy for the call; when a call
+// gave up one reference too many, the application was gone after a few calls and every later
+// call was refused or crashed.
+TEST_F(AppCore, CommandsTakingTheApplicationHandleCanBeCalledAgainAndAgain) {
+  struct Case {
+    std::string command;
+    json args;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"open_website", {{"target", "home"}}, true, "null"},
+      {"export_collection", {{"format", "csv"}}, false, "Nicht mit dem League Client verbunden"},
+      {"run_raw_dump", {{"anonymize", false}, {"quick", true}}, false, "Nicht mit dem League Client verbunden"},
+  };
+  constexpr int kRounds = 12;
+  for (const Case& c : cases) {
+    for (int i = 0; i < kRounds; ++i) {
+      Reply r = call(c.command, c.args);
+      EXPECT_EQ(r.answer.ok, c.ok) << c.command << " call " << i << ": " << r.answer.text;
+      EXPECT_EQ(r.answer.text, c.text) << c.command << " call " << i;
+    }
+  }
+  // The same calls all at once, interleaved.
+  std::mutex mutex;
+  std::vector<std::pair<const Case*, Answer>> answers;
+  for (int i = 0; i < kRounds; ++i) {
+    for (const Case& c : cases) {
+      webview::Resolver resolver(
+          [&, which = &c](Answer a) {
+            std::lock_guard lock(mutex);
+            answers.emplace_back(which, std::move(a));
+          },
+          c.command);
+      json message = {{"key", key}, {"cmd", c.command}, {"args", c.args}};
+      app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
+    }
+  }
+  ASSERT_TRUE(engine->pump_until([&] {
+    std::lock_guard lock(mutex);
+    return answers.size() == kRounds * std::size(cases);
+  }));
+  for (const auto& [c, a] : answers) {
+    EXPECT_EQ(a.ok, c->ok) << c->command << ": " << a.text;
+    EXPECT_EQ(a.text, c->text) << c->command;
+  }
+  EXPECT_EQ(engine->opened.size(), 2u * kRounds);
+  // The application and its state are still there for everything else.
+  EXPECT_TRUE(call("app_info").answer.ok);
+  EXPECT_EQ(call("get_status").answer.text, R"({"state":"starting"})");
+  EXPECT_TRUE(state() != nullptr);
+}
+
 }  // namespace
 }  // namespace lt::backend
