@@ -107,6 +107,8 @@ webview::CommandSet make_command_set(const webview::AppHandle& app) {
   // ---- the website: each takes the token lock (if at all) inside its body, holding no worker
   // while it waits
 
+  set.tasks_on(website_task_pool());
+
   // Never fails for a website reason.
   set.async("account_status", {"online"}, [](State<AppState> state, bool online) -> Task<Answer> {
     // The awaited value is named before use: this compiler destroys a temporary that a

@@ -28,6 +28,8 @@
 // lcu::Result<R, std::string> or a plain R, where R is JsonText, nlohmann::json or
 // std::nullptr_t (answers null); an asynchronous body may instead be a coroutine returning
 // Task<that> (task.hpp), which is how a body waits for an AsyncMutex without holding a worker.
+// Asynchronous commands run on the set's pool (TaskPool::shared() unless given), or on the one
+// chosen with `tasks_on` before they were added.
 #include <array>
 #include <functional>
 #include <map>
@@ -182,6 +184,14 @@ class CommandSet {
   }
 
   bool contains(std::string_view name) const { return table_.find(name) != table_.end(); }
+
+  // Asynchronous commands added from now on run their tasks on `pool` (which must outlive the
+  // set's use). Commands that wait on a slow peer get a pool of their own, so that they can
+  // never hold every worker the other commands need.
+  CommandSet& tasks_on(TaskPool& pool) {
+    pool_ = &pool;
+    return *this;
+  }
 
  private:
   template <size_t N>
