@@ -30,6 +30,7 @@ TEST(AppContext, ConfigurationAndWindow) {
   EXPECT_EQ(w.min_width, 960);
   EXPECT_EQ(w.min_height, 640);
   EXPECT_TRUE(w.resizable);
+  EXPECT_EQ(w.background_color, (lt::webview::Rgba{0x03, 0x0e, 0x15, 0xff}));
   ASSERT_TRUE(ctx.default_window_icon.has_value());
   EXPECT_EQ(ctx.default_window_icon->rgba.size(),
             size_t{ctx.default_window_icon->width} * ctx.default_window_icon->height * 4);
