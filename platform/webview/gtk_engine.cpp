@@ -54,6 +54,13 @@ void paint_window_background(GtkWidget* window, const Rgba& c) {
   gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // And the window system's: it fills the window with it from the moment it is mapped, before
+  // GTK has drawn anything (else the window is black until then).
+  gtk_widget_realize(window);
+  const GdkRGBA rgba = to_gdk(c);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(window), &rgba);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 class GtkEngine final : public Engine {
