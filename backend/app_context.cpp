@@ -89,6 +89,8 @@ AppContext build_app_context(AssetTable assets, const ContextSettings& settings)
   window.height = 820;
   window.min_width = 960;
   window.min_height = 640;
+  // The page's own background: no white frame before the page paints.
+  window.background_color = lt::webview::Rgba{0x03, 0x0e, 0x15, 0xff};
   ctx.config.windows.push_back(window);
   ctx.config.csp = content_security_policy(settings);
   ctx.config.updater.endpoints = {settings.update_endpoint};

@@ -39,6 +39,7 @@ TEST(AppContext, ConfigurationAndWindow) {
   EXPECT_LE(*w.min_width, w.width);
   EXPECT_LE(*w.min_height, w.height);
   EXPECT_TRUE(w.resizable);
+  EXPECT_EQ(w.background_color, (lt::webview::Rgba{0x03, 0x0e, 0x15, 0xff}));
   ASSERT_TRUE(ctx.default_window_icon.has_value());
   EXPECT_EQ(ctx.default_window_icon->rgba.size(),
             size_t{ctx.default_window_icon->width} * ctx.default_window_icon->height * 4);

@@ -107,6 +107,8 @@ void add_trovanta_commands(webview::CommandSet& set) {
   // ---- the website: each takes the token lock (if at all) inside its body, holding no worker
   // while it waits
 
+  set.tasks_on(website_task_pool());
+
   // Never fails for a website reason.
   set.async("account_status", {"online"},
             doc("Verknüpfungsstatus. `online`: zusätzlich Profil-Infos von der Website holen."),
@@ -152,8 +154,10 @@ void add_trovanta_commands(webview::CommandSet& set) {
   set.async("open_website", {"target"},
             doc("Öffnet die Website im Standardbrowser. `Login`: per Einmal-Link direkt eingeloggt."),
             [](webview::AppHandle app, State<AppState> state, WebTarget target) -> Task<Answer<std::nullptr_t>> {
-              auto opened = co_await open_website(*state->website, target,
-                                                  [app](const std::string& url) { return app.open_url(url); });
+              // Named, not written into the co_await: g++ 12 destroys a lambda there twice,
+              // releasing the application's handle once more than it was taken.
+              UrlOpener opener = [app](const std::string& url) { return app.open_url(url); };
+              auto opened = co_await open_website(*state->website, target, std::move(opener));
               if (!opened) co_return lcu::fail(std::move(opened.error()));
               co_return nullptr;
             });

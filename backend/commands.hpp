@@ -18,13 +18,32 @@
 //     already written for a T), or nullptr for null; the page's bindings take it from there.
 // Arguments are decoded before a command's body runs; a bad one rejects the call with the
 // framework's text (platform/webview/args.hpp).
+#include <cstddef>
 #include <vector>
 
 #include "backend/command_registry.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/commands.hpp"
+#include "platform/webview/task_pool.hpp"
 
 namespace lt::backend {
+
+// The commands that wait on the website (account_status, link_start, link_verify,
+// unlink_account, upload_snapshot, open_website) run their tasks on a pool of their own: a
+// website that answers slowly or never then holds at most these workers, and every other
+// command still finds one of the shared pool. (localized_names stays there: its calls take
+// the names cache one at a time, so a slow mirror holds one worker at most.)
+inline constexpr std::size_t kWebsiteWorkers = 8;
+inline webview::TaskPool& website_task_pool() {
+  // Never destroyed, like the shared pool: at the end of the process a worker may still wait
+  // for the website.
+  static webview::TaskPool* pool = [] {
+    webview::TaskPoolLimits limits;
+    limits.workers = kWebsiteWorkers;
+    return new webview::TaskPool(limits);
+  }();
+  return *pool;
+}
 
 // The commands this program answers, with AppState and the application supplied from `app`.
 webview::CommandSet make_command_set(const webview::AppHandle& app);

@@ -15,13 +15,16 @@
 
 #include "backend/app_state.hpp"
 #include "backend/app_types.hpp"
+#include "backend/command_registry.hpp"
 #include "backend/commands.hpp"
+#include "backend/website/access_token.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "backend/names.hpp"
 #include "platform/webview/task_pool.hpp"
 #include "testsupport/fake_engine.hpp"
 #include "testsupport/fake_mirror.hpp"
+#include "testsupport/fake_website.hpp"
 
 namespace lt::backend {
 namespace {
@@ -434,6 +437,112 @@ TEST_F(AppCore, AccountStatusAnswersThroughTheCommandPath) {
     Reply r = call("account_status", {{"online", online}});
     EXPECT_NE(r.answer.text.find("\"linked\":false"), std::string::npos) << r.answer.text;
   }
+}
+
+// Each body that takes the application's handle gets its own copy for the call; when a call
+// gave up one reference too many, the application was gone after a few calls and every later
+// call was refused or crashed.
+TEST_F(AppCore, CommandsTakingTheApplicationHandleCanBeCalledAgainAndAgain) {
+  struct Case {
+    std::string command;
+    json args;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"open_website", {{"target", "home"}}, true, "null"},
+      {"export_collection", {{"format", "csv"}}, false, "Nicht mit dem League Client verbunden"},
+      {"run_raw_dump", {{"anonymize", false}, {"quick", true}}, false, "Nicht mit dem League Client verbunden"},
+  };
+  constexpr int kRounds = 12;
+  for (const Case& c : cases) {
+    for (int i = 0; i < kRounds; ++i) {
+      Reply r = call(c.command, c.args);
+      EXPECT_EQ(r.answer.ok, c.ok) << c.command << " call " << i << ": " << r.answer.text;
+      EXPECT_EQ(r.answer.text, c.text) << c.command << " call " << i;
+    }
+  }
+  // The same calls all at once, interleaved.
+  std::mutex mutex;
+  std::vector<std::pair<const Case*, Answer>> answers;
+  for (int i = 0; i < kRounds; ++i) {
+    for (const Case& c : cases) {
+      webview::Resolver resolver(
+          [&, which = &c](Answer a) {
+            std::lock_guard lock(mutex);
+            answers.emplace_back(which, std::move(a));
+          },
+          c.command);
+      json message = {{"key", key}, {"cmd", c.command}, {"args", c.args}};
+      app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
+    }
+  }
+  ASSERT_TRUE(engine->pump_until([&] {
+    std::lock_guard lock(mutex);
+    return answers.size() == kRounds * std::size(cases);
+  }));
+  for (const auto& [c, a] : answers) {
+    EXPECT_EQ(a.ok, c->ok) << c->command << ": " << a.text;
+    EXPECT_EQ(a.text, c->text) << c->command;
+  }
+  EXPECT_EQ(engine->opened.size(), 2u * kRounds);
+  // The application and its state are still there for everything else.
+  EXPECT_TRUE(call("app_info").answer.ok);
+  EXPECT_EQ(call("get_status").answer.text, R"({"state":"starting"})");
+  EXPECT_TRUE(state() != nullptr);
+}
+
+// A linked account on a website that takes every "/api/v1/me" request and never answers it.
+class AppCoreSilentWebsite : public AppCore {
+ protected:
+  void SetUp() override {
+    testsupport::WebsiteReply never;
+    never.delay = std::chrono::hours(1);  // cut short when the fake stops
+    website.answer("GET", kMePath, never);
+    SetupOptions options;
+    options.website_base_url = website.base_url();
+    options.web_root_pem = testsupport::FakeWebsite::root_pem();
+    start(std::move(options));
+    Stored linked;
+    linked.access_token = "access";
+    linked.access_expires_at = "2200-01-01T00:00:00Z";
+    linked.refresh_token = "refresh";
+    linked.refresh_expires_at = "2200-01-01T00:00:00Z";
+    linked.riot_id = "Someone#EUW";
+    linked.puuid = "puuid";
+    ASSERT_TRUE(save_stored_credentials(*state()->website, linked));
+  }
+  testsupport::FakeWebsite website;
+};
+
+TEST_F(AppCoreSilentWebsite, WebsiteCallsThatNeverEndLeaveWorkersForTheOtherCommands) {
+  // More website calls than all the workers of the shared pool.
+  const size_t calls = webview::TaskPoolLimits{}.workers + kWebsiteWorkers;
+  std::mutex mutex;
+  std::vector<Answer> answers;
+  for (size_t i = 0; i < calls; ++i) {
+    webview::Resolver resolver(
+        [&](Answer a) {
+          std::lock_guard lock(mutex);
+          answers.push_back(std::move(a));
+        },
+        "account_status");
+    json message = {{"key", key}, {"cmd", "account_status"}, {"args", {{"online", true}}}};
+    app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
+  }
+  // The website's share of workers is busy waiting for it.
+  ASSERT_TRUE(engine->pump_until([&] { return website.requests_to(kMePath).size() >= kWebsiteWorkers; }));
+  EXPECT_EQ(call("export_collection", {{"format", "csv"}}).answer.text, "Nicht mit dem League Client verbunden");
+  EXPECT_EQ(call("get_collection").answer.text, "Nicht mit dem League Client verbunden");
+  EXPECT_EQ(call("set_lockfile_path").answer.text, "null");
+
+  website.stop();  // the held requests end; every call answers from the stored record
+  ASSERT_TRUE(engine->pump_until([&] {
+    std::lock_guard lock(mutex);
+    return answers.size() == calls;
+  }));
+  std::lock_guard lock(mutex);
+  for (const Answer& a : answers) EXPECT_NE(a.text.find("\"linked\":true"), std::string::npos) << a.text;
 }
 
 }  // namespace

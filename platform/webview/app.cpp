@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "lcu/connection/ui_language.hpp"
 #include "lcu/util/fatal.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "platform/folders.hpp"
@@ -123,12 +124,16 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
   }
 
   std::string restart() {
-    if (exe_.empty() || argv_.empty()) return "restart failed: the program's own path is unknown";
+    // Shown by the page after its own "update failed", so in the page's language; the
+    // system's reason stays as it comes.
+    const std::string failed(lcu::pick_text("Neustart fehlgeschlagen: ", "restart failed: "));
+    if (exe_.empty() || argv_.empty())
+      return failed + std::string(lcu::pick_text("der Pfad des Programms ist unbekannt", "the program's own path is unknown"));
     std::vector<char*> args;
     for (auto& a : argv_) args.push_back(a.data());
     args.push_back(nullptr);
     execv(exe_.c_str(), args.data());
-    return std::string("restart failed: ") + std::strerror(errno);
+    return failed + std::strerror(errno);
   }
 
   // ----- EngineHost

@@ -34,6 +34,9 @@
 // The set records every command as it is added (`commands()`, command_info.hpp): name, the doc
 // given with it, the JSON arguments with the types of their parameters, the value type from the
 // body's return type (JsonText and nlohmann::json name none) and whether it is asynchronous.
+//
+// Asynchronous commands run on the set's pool (TaskPool::shared() unless given), or on the one
+// chosen with `tasks_on` before they were added.
 #include <array>
 #include <functional>
 #include <map>
@@ -300,6 +303,14 @@ class CommandSet {
   }
 
   bool contains(std::string_view name) const { return table_.find(name) != table_.end(); }
+
+  // Asynchronous commands added from now on run their tasks on `pool` (which must outlive the
+  // set's use). Commands that wait on a slow peer get a pool of their own, so that they can
+  // never hold every worker the other commands need.
+  CommandSet& tasks_on(TaskPool& pool) {
+    pool_ = &pool;
+    return *this;
+  }
 
  private:
   template <size_t N>

@@ -11,6 +11,12 @@
 
 namespace lt::webview {
 
+// A colour, eight bits a channel.
+struct Rgba {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
 struct WindowConfig {
   std::string label = "main";
   std::string title;
@@ -20,6 +26,9 @@ struct WindowConfig {
   std::optional<double> min_width;
   std::optional<double> min_height;
   bool resizable = true;
+  // What the window and the web view show before the page has painted (and wherever the page
+  // leaves its background transparent). Unset: the toolkit's own, which is white.
+  std::optional<Rgba> background_color;
 };
 
 // RGBA, rows from the top, four bytes a pixel.

@@ -2,6 +2,7 @@
 // asset table, the command bridge over script messages with reply, and the navigation rules.
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -39,6 +40,28 @@ gboolean run_dispatched(gpointer data) {
 }
 
 void free_dispatched(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+GdkRGBA to_gdk(const Rgba& c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
+
+// The window's own background, which shows until the web view has drawn its first frame.
+void paint_window_background(GtkWidget* window, const Rgba& c) {
+  // The alpha written without a float: the C locale's decimal point is GTK's, not always ours.
+  const unsigned alpha = (c.a * 1000u + 127u) / 255u;
+  char css[96];
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%u.%03u); }", unsigned{c.r},
+                unsigned{c.g}, unsigned{c.b}, alpha / 1000u, alpha % 1000u);
+  auto provider = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // And the window system's: it fills the window with it from the moment it is mapped, before
+  // GTK has drawn anything (else the window is black until then).
+  gtk_widget_realize(window);
+  const GdkRGBA rgba = to_gdk(c);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(window), &rgba);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
 
 class GtkEngine final : public Engine {
  public:
@@ -94,6 +117,11 @@ class GtkEngine final : public Engine {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
                                          content.get(), "settings", settings.get(), "is-controlled-by-automation",
                                          options_.automation ? TRUE : FALSE, nullptr));
+    if (config.background_color) {
+      // Before the page is loaded: the view's first frame is this colour instead of white.
+      const GdkRGBA rgba = to_gdk(*config.background_color);
+      webkit_web_view_set_background_color(view_, &rgba);
+    }
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkEngine::on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkEngine::on_load_changed), this);
     g_signal_connect(view_, "close", G_CALLBACK(&GtkEngine::on_view_close), this);
@@ -118,6 +146,7 @@ class GtkEngine final : public Engine {
       g_bytes_unref(bytes);
       gtk_window_set_icon(GTK_WINDOW(window_), pixbuf.get());
     }
+    if (config.background_color) paint_window_background(window_, *config.background_color);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkEngine::on_window_destroy), this);
     gtk_widget_show_all(window_);

@@ -5,9 +5,16 @@
 #include <cstring>
 #include <vector>
 
+#include "lcu/connection/ui_language.hpp"
+
 namespace lt::webview::minisign {
 
 namespace {
+
+// The page shows these reasons after its own "update failed": in the page's language.
+std::string minisign_text(std::string_view german, std::string_view english) {
+  return std::string(lcu::pick_text(german, english));
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
@@ -72,7 +79,8 @@ lcu::Result<PublicKey, std::string> parse_public_key(std::string_view text) {
   }
   auto raw = base64_decode(key_line);
   if (!raw || raw->size() != 42 || (*raw)[0] != 'E' || (*raw)[1] != 'd')
-    return lcu::fail(std::string("the update public key is not a minisign Ed25519 public key"));
+    return lcu::fail(minisign_text("der Update-Schlüssel ist kein öffentlicher minisign-Ed25519-Schlüssel",
+                                   "the update public key is not a minisign Ed25519 public key"));
   PublicKey key;
   std::memcpy(key.key_id.data(), raw->data() + 2, 8);
   std::memcpy(key.key.data(), raw->data() + 10, 32);
@@ -80,7 +88,8 @@ lcu::Result<PublicKey, std::string> parse_public_key(std::string_view text) {
 }
 
 lcu::Result<Signature, std::string> parse_signature(std::string_view text) {
-  const std::string malformed = "the update signature is not a minisign signature";
+  const std::string malformed =
+      minisign_text("die Update-Signatur ist keine minisign-Signatur", "the update signature is not a minisign signature");
   std::string file = unwrap(text);
   auto all = lines(file);
   std::vector<std::string_view> parts;
@@ -94,7 +103,9 @@ lcu::Result<Signature, std::string> parse_signature(std::string_view text) {
   Signature s;
   if ((*sig)[0] == 'E' && (*sig)[1] == 'd') s.prehashed = false;
   else if ((*sig)[0] == 'E' && (*sig)[1] == 'D') s.prehashed = true;
-  else return lcu::fail(std::string("the update signature uses an unknown algorithm"));
+  else
+    return lcu::fail(minisign_text("die Update-Signatur verwendet ein unbekanntes Verfahren",
+                                   "the update signature uses an unknown algorithm"));
   std::memcpy(s.key_id.data(), sig->data() + 2, 8);
   std::memcpy(s.signature.data(), sig->data() + 10, 64);
   s.trusted_comment = std::string(parts[2].substr(std::strlen("trusted comment: ")));
@@ -105,9 +116,11 @@ lcu::Result<Signature, std::string> parse_signature(std::string_view text) {
 }
 
 lcu::Result<void, std::string> verify(const PublicKey& key, const Signature& s, std::string_view data) {
-  if (sodium_init() < 0) return lcu::fail(std::string("libsodium failed to start"));
+  if (sodium_init() < 0)
+    return lcu::fail(minisign_text("libsodium konnte nicht gestartet werden", "libsodium failed to start"));
   if (s.key_id != key.key_id)
-    return lcu::fail(std::string("the update was signed with another key than the configured update key"));
+    return lcu::fail(minisign_text("das Update wurde mit einem anderen Schlüssel als dem eingestellten Update-Schlüssel signiert",
+                                   "the update was signed with another key than the configured update key"));
   int rc;
   if (s.prehashed) {
     unsigned char digest[crypto_generichash_BYTES_MAX];
@@ -118,12 +131,15 @@ lcu::Result<void, std::string> verify(const PublicKey& key, const Signature& s, 
     rc = crypto_sign_verify_detached(s.signature.data(), reinterpret_cast<const unsigned char*>(data.data()),
                                      data.size(), key.key.data());
   }
-  if (rc != 0) return lcu::fail(std::string("the update file does not match its signature"));
+  if (rc != 0)
+    return lcu::fail(minisign_text("die Update-Datei passt nicht zu ihrer Signatur",
+                                   "the update file does not match its signature"));
   std::string global(reinterpret_cast<const char*>(s.signature.data()), s.signature.size());
   global += s.trusted_comment;
   if (crypto_sign_verify_detached(s.global_signature.data(), reinterpret_cast<const unsigned char*>(global.data()),
                                   global.size(), key.key.data()) != 0)
-    return lcu::fail(std::string("the update signature's trusted comment does not match its signature"));
+    return lcu::fail(minisign_text("der vertrauenswürdige Kommentar der Update-Signatur passt nicht zu ihr",
+                                   "the update signature's trusted comment does not match its signature"));
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "lcu/connection/ui_language.hpp"
 #include "platform/webview/args.hpp"
 
 namespace lt::webview {
@@ -84,7 +85,10 @@ class UpdaterPlugin final : public Plugin {
                  true;
       }
       auto update = updates_->get(std::get<0>(*rid));
-      if (!update) return call.resolver.reject("no update with this resource id; check for updates first"), true;
+      if (!update)
+        return call.resolver.reject(std::string(lcu::pick_text("kein Update mit dieser Ressourcen-ID; zuerst nach Updates suchen",
+                                                               "no update with this resource id; check for updates first"))),
+               true;
       auto updater = updater_;
       start_call_task(call, [updater, app, channel, info = *update](const std::shared_ptr<Invoke>& owned) {
         auto result = updater->download_and_install(info, [&](const DownloadEvent& e) {

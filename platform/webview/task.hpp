@@ -15,6 +15,9 @@
 //
 // Mind the usual coroutine rule: a coroutine lambda's captures live in the lambda object, not in
 // the coroutine, so a coroutine body takes what it needs as parameters and captures nothing.
+// And one rule of g++ 12: a lambda written inside a co_await expression (say, as an argument
+// of the awaited call) is destroyed twice, so whatever it captured by value (a shared_ptr) is
+// released twice. Name such a lambda, or the std::function made of it, before the co_await.
 // An exception escaping a Task is a fault of the program and ends the process.
 #include <condition_variable>
 #include <coroutine>

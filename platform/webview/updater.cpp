@@ -10,12 +10,24 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "lcu/connection/ui_language.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "platform/webview/minisign.hpp"
 
 namespace lt::webview {
 
 namespace fs = std::filesystem;
+
+namespace {
+// The page shows a failure after its own "update failed": in the page's language. Texts of
+// others (the system's, libcurl's) stay as they come.
+std::string updater_text(std::string_view german, std::string_view english) {
+  return std::string(lcu::pick_text(german, english));
+}
+std::string not_https_text() {
+  return updater_text("die Adresse des Updates ist nicht https", "the update's address is not https");
+}
+}  // namespace
 
 std::string_view build_arch() {
 #if defined(__x86_64__)
@@ -115,15 +127,18 @@ lcu::Result<std::optional<UpdateInfo>, std::string> parse_manifest(std::string_v
   // Depth-limited: the manifest comes from the network.
   auto parsed = lcu::json::parse_value(body);
   if (!parsed || !parsed->is_object())
-    return lcu::fail(std::string("the update manifest is not a JSON object"));
+    return lcu::fail(updater_text("die Update-Beschreibung ist kein JSON-Objekt", "the update manifest is not a JSON object"));
   const nlohmann::json& json = *parsed;
   auto text = [&](const char* key, bool required) -> lcu::Result<std::string, std::string> {
     auto it = json.find(key);
     if (it == json.end() || it->is_null()) {
-      if (required) return lcu::fail("the update manifest has no \"" + std::string(key) + "\"");
+      if (required)
+        return lcu::fail(updater_text("der Update-Beschreibung fehlt \"", "the update manifest has no \"") + key + "\"");
       return std::string();
     }
-    if (!it->is_string()) return lcu::fail("the update manifest's \"" + std::string(key) + "\" is not a text");
+    if (!it->is_string())
+      return lcu::fail(updater_text("\"", "the update manifest's \"") + key +
+                       updater_text("\" der Update-Beschreibung ist kein Text", "\" is not a text"));
     return it->get<std::string>();
   };
   UpdateInfo info;
@@ -139,9 +154,12 @@ lcu::Result<std::optional<UpdateInfo>, std::string> parse_manifest(std::string_v
     *out = std::move(*v);
   }
   auto order = compare_versions(info.version, current_version);
-  if (!order) return lcu::fail("the update manifest's version is not a version: " + info.version);
+  if (!order)
+    return lcu::fail(updater_text("die Version der Update-Beschreibung ist keine Versionsnummer: ",
+                                  "the update manifest's version is not a version: ") +
+                     info.version);
   if (*order <= 0) return std::optional<UpdateInfo>{};
-  if (info.url.rfind("https://", 0) != 0) return lcu::fail(std::string("the update's address is not https"));
+  if (info.url.rfind("https://", 0) != 0) return lcu::fail(not_https_text());
   return std::optional<UpdateInfo>(std::move(info));
 }
 
@@ -151,10 +169,17 @@ lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, s
     return what + ": " + std::strerror(e) + " (os error " + std::to_string(e) + ")";
   };
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return lcu::fail(os_error("cannot read the installed program " + target.string()));
+  if (::stat(target.c_str(), &st) != 0)
+    return lcu::fail(os_error(updater_text("das installierte Programm kann nicht gelesen werden: ",
+                                           "cannot read the installed program ") +
+                              target.string()));
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) return lcu::fail(os_error("cannot write next to the installed program"));
+  if (fd < 0)
+    return lcu::fail(os_error(updater_text("neben das installierte Programm kann nicht geschrieben werden",
+                                           "cannot write next to the installed program")));
+  const std::string cannot_write =
+      updater_text("das neue Programm kann nicht geschrieben werden", "cannot write the new program");
   auto fail_with = [&](const std::string& what) {
     std::string message = os_error(what);
     ::close(fd);
@@ -165,18 +190,21 @@ lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, s
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail_with("cannot write the new program");
+    if (n <= 0) return fail_with(cannot_write);
     done += static_cast<size_t>(n);
   }
-  if (::fchmod(fd, st.st_mode & 07777) != 0) return fail_with("cannot set the new program's permissions");
-  if (::fsync(fd) != 0) return fail_with("cannot write the new program");
+  if (::fchmod(fd, st.st_mode & 07777) != 0)
+    return fail_with(updater_text("die Rechte des neuen Programms können nicht gesetzt werden",
+                                  "cannot set the new program's permissions"));
+  if (::fsync(fd) != 0) return fail_with(cannot_write);
   if (::close(fd) != 0) {
-    std::string message = os_error("cannot write the new program");
+    std::string message = os_error(cannot_write);
     ::unlink(temp.c_str());
     return lcu::fail(message);
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
-    std::string message = os_error("cannot replace the installed program");
+    std::string message = os_error(
+        updater_text("das installierte Programm kann nicht ersetzt werden", "cannot replace the installed program"));
     ::unlink(temp.c_str());
     return lcu::fail(message);
   }
@@ -240,7 +268,8 @@ struct HttpAnswer {
 lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const std::string& url, bool download,
                                              const std::function<void(const DownloadEvent&)>* on_event) {
   CurlPtr curl(curl_easy_init());
-  if (!curl) return lcu::fail(std::string("could not start an HTTP transfer"));
+  if (!curl)
+    return lcu::fail(updater_text("eine HTTP-Übertragung konnte nicht gestartet werden", "could not start an HTTP transfer"));
   Transfer t;
   t.curl = curl.get();
   t.limit = download ? config.max_download_bytes : 1 << 20;
@@ -268,10 +297,12 @@ lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   CURLcode rc = curl_easy_perform(c);
-  if (t.too_large) return lcu::fail(std::string(download ? "the update is larger than allowed" : "the update manifest is too large"));
+  if (t.too_large)
+    return lcu::fail(download ? updater_text("das Update ist größer als erlaubt", "the update is larger than allowed")
+                              : updater_text("die Update-Beschreibung ist zu groß", "the update manifest is too large"));
   if (rc != CURLE_OK) {
     std::string detail = error[0] ? error : curl_easy_strerror(rc);
-    return lcu::fail("could not reach the update server: " + detail);
+    return lcu::fail(updater_text("der Update-Server ist nicht erreichbar: ", "could not reach the update server: ") + detail);
   }
   HttpAnswer answer;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
@@ -287,7 +318,8 @@ Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {
 }
 
 lcu::Result<std::optional<UpdateInfo>, std::string> Updater::check() const {
-  if (config_.endpoints.empty()) return lcu::fail(std::string("no update endpoint is configured"));
+  if (config_.endpoints.empty())
+    return lcu::fail(updater_text("es ist keine Update-Adresse eingestellt", "no update endpoint is configured"));
   std::string last_error;
   for (const auto& endpoint : config_.endpoints) {
     std::string url = fill_endpoint(endpoint, config_.target, config_.arch, config_.current_version);
@@ -298,7 +330,8 @@ lcu::Result<std::optional<UpdateInfo>, std::string> Updater::check() const {
     }
     if (answer->status == 204) return std::optional<UpdateInfo>{};
     if (answer->status != 200) {
-      last_error = "the update server answered HTTP " + std::to_string(answer->status);
+      last_error = updater_text("der Update-Server antwortete mit HTTP ", "the update server answered HTTP ") +
+                   std::to_string(answer->status);
       continue;
     }
     return parse_manifest(answer->body, config_.current_version);
@@ -313,12 +346,14 @@ lcu::Result<void, std::string> Updater::download_and_install(
   if (!key) return lcu::fail(key.error());
   auto signature = minisign::parse_signature(update.signature);
   if (!signature) return lcu::fail(signature.error());
-  if (update.url.rfind("https://", 0) != 0) return lcu::fail(std::string("the update's address is not https"));
+  if (update.url.rfind("https://", 0) != 0) return lcu::fail(not_https_text());
 
   auto answer = http_get(config_, update.url, true, &on_event);
   if (!answer) return lcu::fail(answer.error());
   if (answer->status != 200)
-    return lcu::fail("the update download failed: the server answered HTTP " + std::to_string(answer->status));
+    return lcu::fail(updater_text("der Download des Updates ist fehlgeschlagen: der Server antwortete mit HTTP ",
+                                  "the update download failed: the server answered HTTP ") +
+                     std::to_string(answer->status));
   DownloadEvent finished;
   finished.kind = DownloadEvent::Kind::Finished;
   on_event(finished);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "lcu/connection/ui_language.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/minisign.hpp"
 #include "platform/webview/plugins.hpp"
@@ -144,7 +145,8 @@ TEST_F(UpdaterTest, BadUpdatesFailClearlyAndLeaveTheProgramUntouched) {
     const char* name;
     std::string served;
     std::string signature;
-    std::string error_part;
+    std::string german;
+    std::string english;
   };
   std::string tampered = new_program;
   tampered[tampered.size() / 2] ^= 1;
@@ -152,22 +154,33 @@ TEST_F(UpdaterTest, BadUpdatesFailClearlyAndLeaveTheProgramUntouched) {
   std::string forged_comment = minisign::base64_decode(good_sig).value();
   forged_comment.replace(forged_comment.find("timestamp:1"), 11, "timestamp:2");
   const Case cases[] = {
-      {"signed by another key", new_program, other.sign(new_program, false), "signed with another key"},
-      {"tampered file", tampered, good_sig, "does not match its signature"},
-      {"tampered prehashed file", tampered, key.sign(new_program, true), "does not match its signature"},
-      {"forged trusted comment", new_program, minisign::base64_encode(forged_comment), "trusted comment"},
-      {"not a signature", new_program, minisign::base64_encode("hello"), "not a minisign signature"},
+      {"signed by another key", new_program, other.sign(new_program, false),
+       "das Update wurde mit einem anderen Schlüssel als dem eingestellten Update-Schlüssel signiert",
+       "the update was signed with another key than the configured update key"},
+      {"tampered file", tampered, good_sig, "die Update-Datei passt nicht zu ihrer Signatur",
+       "the update file does not match its signature"},
+      {"tampered prehashed file", tampered, key.sign(new_program, true), "die Update-Datei passt nicht zu ihrer Signatur",
+       "the update file does not match its signature"},
+      {"forged trusted comment", new_program, minisign::base64_encode(forged_comment),
+       "der vertrauenswürdige Kommentar der Update-Signatur passt nicht zu ihr",
+       "the update signature's trusted comment does not match its signature"},
+      {"not a signature", new_program, minisign::base64_encode("hello"), "die Update-Signatur ist keine minisign-Signatur",
+       "the update signature is not a minisign signature"},
   };
   for (const auto& c : cases) {
-    server.offer("0.6.0", c.served, c.signature);
-    Updater updater(config(server.base()));
-    auto found = updater.check();
-    ASSERT_TRUE(found.has_value() && found->has_value()) << c.name;
-    auto done = updater.download_and_install(**found, [](const DownloadEvent&) {});
-    ASSERT_FALSE(done.has_value()) << c.name;
-    EXPECT_NE(done.error().find(c.error_part), std::string::npos) << c.name << ": " << done.error();
-    EXPECT_EQ(installed(), "OLD PROGRAM") << c.name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(exe.parent_path()), fs::directory_iterator()), 1) << c.name;
+    for (std::uint8_t language : {lcu::kUiGerman, lcu::kUiEnglish}) {
+      lcu::ScopedUiLanguage in(language);
+      const std::string& expected = language == lcu::kUiGerman ? c.german : c.english;
+      server.offer("0.6.0", c.served, c.signature);
+      Updater updater(config(server.base()));
+      auto found = updater.check();
+      ASSERT_TRUE(found.has_value() && found->has_value()) << c.name;
+      auto done = updater.download_and_install(**found, [](const DownloadEvent&) {});
+      ASSERT_FALSE(done.has_value()) << c.name;
+      EXPECT_EQ(done.error(), expected) << c.name;
+      EXPECT_EQ(installed(), "OLD PROGRAM") << c.name;
+      EXPECT_EQ(std::distance(fs::directory_iterator(exe.parent_path()), fs::directory_iterator()), 1) << c.name;
+    }
   }
 }
 
@@ -187,9 +200,16 @@ TEST_F(UpdaterTest, UnreachableOrUntrustedServerFails) {
     ::close(fd);
   }
   std::string unreachable = "https://127.0.0.1:" + std::to_string(closed_port);
-  auto check = Updater(config(unreachable)).check();
-  ASSERT_FALSE(check.has_value());
-  EXPECT_EQ(check.error().rfind("could not reach the update server", 0), 0u) << check.error();
+  // libcurl's reason follows in its own words.
+  for (auto [language, prefix] : {std::pair{lcu::kUiGerman, "der Update-Server ist nicht erreichbar: "},
+                                  std::pair{lcu::kUiEnglish, "could not reach the update server: "}}) {
+    lcu::ScopedUiLanguage in(language);
+    auto check = Updater(config(unreachable)).check();
+    ASSERT_FALSE(check.has_value());
+    EXPECT_EQ(check.error().rfind(prefix, 0), 0u) << check.error();
+    EXPECT_GT(check.error().size(), std::string_view(prefix).size()) << check.error();
+  }
+  lcu::ScopedUiLanguage english(lcu::kUiEnglish);
 
   UpdateInfo info;
   info.version = "0.6.0";
@@ -225,9 +245,13 @@ TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
     EXPECT_EQ(found->has_value(), c.expect_update) << c.status << " " << c.version;
   }
   server.set_manifest_status(500);
-  auto failed = Updater(config(server.base())).check();
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "the update server answered HTTP 500");
+  for (auto [language, text] : {std::pair{lcu::kUiGerman, "der Update-Server antwortete mit HTTP 500"},
+                                std::pair{lcu::kUiEnglish, "the update server answered HTTP 500"}}) {
+    lcu::ScopedUiLanguage in(language);
+    auto failed = Updater(config(server.base())).check();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), text);
+  }
 }
 
 // The plugin as the page drives it: check, then download and install with a progress callback.
@@ -303,23 +327,33 @@ TEST_F(UpdaterTest, PluginChecksDownloadsAndReportsToThePage) {
 TEST(UpdateManifest, Format) {
   struct Case {
     const char* body;
-    std::string error;  // empty: accepted
+    std::string german;  // empty: accepted
+    std::string english;
   };
   const Case cases[] = {
-      {R"({"version":"0.6.0","url":"https://u/x","signature":"s"})", ""},
-      {R"({"version":"0.6.0","url":"http://u/x","signature":"s"})", "the update's address is not https"},
-      {R"({"version":"0.6.0","signature":"s"})", "the update manifest has no \"url\""},
-      {R"({"version":"six","url":"https://u/x","signature":"s"})", "the update manifest's version is not a version: six"},
-      {R"({"version":"0.6.0","url":"https://u/x","signature":5})", "the update manifest's \"signature\" is not a text"},
-      {R"([1])", "the update manifest is not a JSON object"},
+      {R"({"version":"0.6.0","url":"https://u/x","signature":"s"})", "", ""},
+      {R"({"version":"0.6.0","url":"http://u/x","signature":"s"})", "die Adresse des Updates ist nicht https",
+       "the update's address is not https"},
+      {R"({"version":"0.6.0","signature":"s"})", "der Update-Beschreibung fehlt \"url\"",
+       "the update manifest has no \"url\""},
+      {R"({"version":"six","url":"https://u/x","signature":"s"})",
+       "die Version der Update-Beschreibung ist keine Versionsnummer: six",
+       "the update manifest's version is not a version: six"},
+      {R"({"version":"0.6.0","url":"https://u/x","signature":5})",
+       "\"signature\" der Update-Beschreibung ist kein Text", "the update manifest's \"signature\" is not a text"},
+      {R"([1])", "die Update-Beschreibung ist kein JSON-Objekt", "the update manifest is not a JSON object"},
   };
   for (const auto& c : cases) {
-    auto r = parse_manifest(c.body, "0.5.2");
-    if (c.error.empty()) {
-      EXPECT_TRUE(r.has_value() && r->has_value()) << c.body;
-    } else {
-      ASSERT_FALSE(r.has_value()) << c.body;
-      EXPECT_EQ(r.error(), c.error) << c.body;
+    for (std::uint8_t language : {lcu::kUiGerman, lcu::kUiEnglish}) {
+      lcu::ScopedUiLanguage in(language);
+      const std::string& error = language == lcu::kUiGerman ? c.german : c.english;
+      auto r = parse_manifest(c.body, "0.5.2");
+      if (error.empty()) {
+        EXPECT_TRUE(r.has_value() && r->has_value()) << c.body;
+      } else {
+        ASSERT_FALSE(r.has_value()) << c.body;
+        EXPECT_EQ(r.error(), error) << c.body;
+      }
     }
   }
   EXPECT_EQ(fill_endpoint("https://h/api/v1/updates/{{target}}/{{arch}}/{{current_version}}", "linux", "x86_64", "0.5.2"),

@@ -94,6 +94,17 @@ try {
     assert.deepEqual(await page.run(settle('Add', {})), { ok: false, type: 'string', error: 'Command Add not found' });
   });
 
+  await check('the window and the web view show the page background, not white, where the page paints none', async () => {
+    // The program's background from its first frame on; the test page has none of its own.
+    const wanted = { ok: true, value: { view: '#030e15ff', pixel: '#030e15' } };
+    let last;
+    await waitFor(async () => {
+      last = await page.run(settle('window_colours'));
+      return last.ok && last.value.pixel !== '#000000';  // black: nothing drawn yet
+    }, PATIENCE_MS, 'the window to be drawn').catch(() => {});
+    assert.deepEqual(last, wanted);
+  });
+
   await check('an event reaches a listener', async () => {
     const got = await page.run(`
       const seen = [];

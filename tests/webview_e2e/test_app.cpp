@@ -8,8 +8,10 @@
 //                             command has started, so while its task still runs; a start that
 //                             is to restart itself is not closed
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -64,6 +66,33 @@ int main(int argc, char** argv) {
     AppHandle app = **handle_slot;
     (void)TaskPool::shared().start([app, text = payload.dump()] { app.emit("ping", text); });
     return nullptr;
+  });
+
+  // The web view's background colour, and the colour the window shows at its centre, where the
+  // test page draws nothing of its own: both "#rrggbb" (the view's with its alpha too).
+  commands->sync("window_colours", []() -> lcu::Result<nlohmann::json, std::string> {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* window = windows ? GTK_WIDGET(windows->data) : nullptr;
+    g_list_free(windows);
+    if (!window || !GTK_IS_BIN(window)) return lcu::fail(std::string("no window"));
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(window));
+    if (!view || !WEBKIT_IS_WEB_VIEW(view)) return lcu::fail(std::string("no web view"));
+    GdkRGBA background{};
+    webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(view), &background);
+    auto byte = [](double v) { return static_cast<unsigned>(v * 255.0 + 0.5); };
+    char view_text[16];
+    std::snprintf(view_text, sizeof view_text, "#%02x%02x%02x%02x", byte(background.red), byte(background.green),
+                  byte(background.blue), byte(background.alpha));
+    GdkWindow* shown = gtk_widget_get_window(window);
+    GdkPixbuf* pixel = shown ? gdk_pixbuf_get_from_window(shown, gdk_window_get_width(shown) / 2,
+                                                          gdk_window_get_height(shown) / 2, 1, 1)
+                             : nullptr;
+    if (!pixel) return lcu::fail(std::string("the window's pixels cannot be read"));
+    const guchar* rgb = gdk_pixbuf_read_pixels(pixel);
+    char pixel_text[16];
+    std::snprintf(pixel_text, sizeof pixel_text, "#%02x%02x%02x", unsigned{rgb[0]}, unsigned{rgb[1]}, unsigned{rgb[2]});
+    g_object_unref(pixel);
+    return nlohmann::json{{"view", view_text}, {"pixel", pixel_text}};
   });
 
   // Whether this start should restart: only the first one, so the restarted program does not.

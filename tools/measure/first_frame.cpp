@@ -3,8 +3,9 @@
 // first shown and when the page was first painted in it, as JSON:
 //   {"windowMs": 412.3, "pageMs": 1204.9}
 // then ends the program. "Painted" means one of nine points spread over the window shows the
-// page's dark blue background: before that the window is black (nothing drawn yet), light
-// (GTK's background) or white (the empty web view). Gives up after 60 s ("null").
+// page's dark blue colours: before that the window shows the page's background colour itself
+// (#030e15, which does not count), or in older builds black (nothing drawn yet), light (GTK's
+// background) or white (the empty web view). Gives up after 60 s ("null").
 // Needs an X display ($DISPLAY, e.g. Xvfb).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -43,10 +44,12 @@ std::optional<Window> find_window(Display* display, Window parent, const char* t
   return found;
 }
 
-// The page's background and masthead: a dark blue, never black, grey or white.
+// The page's background and masthead: a dark blue, never black, grey or white. The window and
+// the empty web view show the page's background colour itself (#030e15) before the page has
+// painted, so that one exact colour does not count.
 bool page_colour(unsigned long pixel) {
   unsigned r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
-  return b < 64 && b > r + 4 && g > r && b >= g;
+  return b < 64 && b > r + 4 && g > r && b >= g && (pixel & 0xffffff) != 0x030e15;
 }
 
 bool page_painted(Display* display, Window window) {
