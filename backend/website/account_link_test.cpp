@@ -114,8 +114,8 @@ TEST(LinkStart, ASecretLongerThanAnyRealOneIsRefused) {
     answer["secret"] = std::string(c.length, 's');
     env.website.answer("POST", "/api/v1/link/start", testsupport::json_reply(200, answer));
     auto got = link_start(*env.client, env.lcu);
-    EXPECT_EQ(got.has_value(), c.taken) << c.length;
     EXPECT_EQ(env.client->pending.has_value(), c.taken) << c.length;
+    ASSERT_EQ(got.has_value(), c.taken) << c.length;
     if (!c.taken) {
       EXPECT_EQ(got.error(), "Die Website hat zu große Zugangsdaten geschickt. Es wurde nichts gespeichert.") << c.length;
     }
