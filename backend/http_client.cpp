@@ -116,6 +116,8 @@ lcu::Result<lcu::curl::EasyPtr, std::string> HttpClient::configured_handle() con
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(s.total_timeout.count()));
   set(CURLOPT_FOLLOWLOCATION, s.max_redirects > 0 ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, s.max_redirects);
+  // An answer that announces a larger body is refused before any of it is read.
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.max_body_bytes));
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   // Loopback never goes through a proxy from the environment.
@@ -129,15 +131,17 @@ lcu::Result<lcu::curl::EasyPtr, std::string> HttpClient::configured_handle() con
   return h;
 }
 
-lcu::Result<HttpResponse, std::string> HttpClient::send(const HttpRequest& request) const {
-  return perform(request, false);
+lcu::Result<HttpResponse, std::string> HttpClient::send(const HttpRequest& request, HttpDeadline deadline) const {
+  return perform(request, deadline, false);
 }
 
-lcu::Result<HttpResponse, std::string> HttpClient::send_keeping_status(const HttpRequest& request) const {
-  return perform(request, true);
+lcu::Result<HttpResponse, std::string> HttpClient::send_keeping_status(const HttpRequest& request,
+                                                                       HttpDeadline deadline) const {
+  return perform(request, deadline, true);
 }
 
-lcu::Result<HttpResponse, std::string> HttpClient::perform(const HttpRequest& request, bool keep_status) const {
+lcu::Result<HttpResponse, std::string> HttpClient::perform(const HttpRequest& request, HttpDeadline deadline,
+                                                           bool keep_status) const {
   for (const std::string& line : request.headers)
     if (!is_valid_header_line(line)) return lcu::fail(std::string("a request header is not a valid header line"));
   auto handle = configured_handle();
@@ -169,13 +173,23 @@ lcu::Result<HttpResponse, std::string> HttpClient::perform(const HttpRequest& re
     set(CURLOPT_POSTFIELDS, request.body->data());
   }
   if (request.method != "GET" && !(request.method == "POST" && request.body)) set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    // libcurl reads a time-out of 0 as none at all.
+    if (left.count() <= 0) return lcu::fail(std::string("the request's deadline passed before it was sent"));
+    if (left < settings_->total_timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  }
   if (rc != CURLE_OK) return lcu::fail(curl_error(rc, error_buffer));
   rc = curl_easy_perform(h);
-  if (rc != CURLE_OK && keep_status && transfer.headers_done) {
+  if (rc == CURLE_FILESIZE_EXCEEDED) transfer.too_large = true;
+  // An announced length past the limit is refused while the headers are still being read.
+  if (rc != CURLE_OK && keep_status && (transfer.headers_done || transfer.too_large)) {
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 0) status = transfer.last_status;
     transfer.response.status = static_cast<std::uint16_t>(status);
     transfer.response.body_complete = false;
+    transfer.response.body_too_large = transfer.too_large;
     return std::move(transfer.response);
   }
   if (transfer.too_large)

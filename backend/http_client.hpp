@@ -25,7 +25,7 @@ struct HttpClientSettings {
   std::chrono::milliseconds total_timeout{60000};
   // 0: an answer with a redirect status is handed back unchanged, never followed.
   long max_redirects = 10;
-  // A larger answer fails instead of exhausting memory.
+  // A larger answer fails while it arrives, instead of exhausting memory.
   std::size_t max_body_bytes = std::size_t{256} * 1024 * 1024;
   // PEM certificates trusted in place of the system's roots (a test build's loopback fakes).
   std::optional<std::string> root_pem_override;
@@ -38,12 +38,20 @@ struct HttpRequest {
   std::optional<std::string> body;   // sent as is
 };
 
+// When a request must be done at the latest, however much of the settings' total time-out is
+// left: a caller that sends several requests for one purpose (following redirects itself) gives
+// them all one deadline. A request whose deadline has passed is not sent.
+using HttpDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
 struct HttpResponse {
   std::uint16_t status = 0;
   std::string body;
   // False only from send_keeping_status: the status and headers arrived, the body did not come
   // whole (cut off, time-out, larger than the limit); `body` then holds what did come.
   bool body_complete = true;
+  // With body_complete false: the body was cut off because it grew past max_body_bytes (or
+  // announced a larger length), not because the transfer broke.
+  bool body_too_large = false;
   std::vector<std::pair<std::string, std::string>> headers;  // of the last answer, names lower-cased
   std::string effective_url;                                  // after redirects
 
@@ -64,10 +72,11 @@ class HttpClient {
   // header line that is not a valid header). A header is checked before anything is sent: a
   // name must be a token and a value may hold no control byte but tab, so a value can never
   // add a line of its own. The error text never quotes a header.
-  lcu::Result<HttpResponse, std::string> send(const HttpRequest& request) const;
+  lcu::Result<HttpResponse, std::string> send(const HttpRequest& request, HttpDeadline deadline = {}) const;
   // The same, except that an answer whose status line and headers arrived is an answer even
   // when its body then fails (see HttpResponse::body_complete).
-  lcu::Result<HttpResponse, std::string> send_keeping_status(const HttpRequest& request) const;
+  lcu::Result<HttpResponse, std::string> send_keeping_status(const HttpRequest& request,
+                                                             HttpDeadline deadline = {}) const;
   lcu::Result<HttpResponse, std::string> get(const std::string& url) const { return send(HttpRequest{"GET", url, {}, {}}); }
 
   // A handle with the settings applied, for callers that need more of libcurl; the caller adds
@@ -76,7 +85,8 @@ class HttpClient {
 
  private:
   explicit HttpClient(std::shared_ptr<const HttpClientSettings> settings) : settings_(std::move(settings)) {}
-  lcu::Result<HttpResponse, std::string> perform(const HttpRequest& request, bool keep_status) const;
+  lcu::Result<HttpResponse, std::string> perform(const HttpRequest& request, HttpDeadline deadline,
+                                                 bool keep_status) const;
   std::shared_ptr<const HttpClientSettings> settings_;
 };
 

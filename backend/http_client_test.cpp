@@ -158,5 +158,30 @@ TEST_F(LoopbackWeb, AnAnswerLargerThanTheLimitFails) {
   EXPECT_TRUE(client(settings).get(url("/big")));
 }
 
+TEST_F(LoopbackWeb, KeepingTheStatusTellsABodyPastTheLimitFromABrokenOne) {
+  HttpClientSettings settings = website_http_settings();
+  for (std::size_t limit : {std::size_t{4095}, std::size_t{4096}}) {
+    settings.max_body_bytes = limit;
+    auto answer = client(settings).send_keeping_status(HttpRequest{"GET", url("/big"), {}, {}});
+    ASSERT_TRUE(answer) << limit << ": " << answer.error();
+    EXPECT_EQ(answer->status, 200) << limit;
+    EXPECT_EQ(answer->body_complete, limit == 4096) << limit;
+    EXPECT_EQ(answer->body_too_large, limit == 4095) << limit;
+  }
+}
+
+TEST_F(LoopbackWeb, ARequestPastItsDeadlineIsNotSent) {
+  const HttpRequest request{"GET", url("/echo"), {}, {}};
+  const auto passed = std::chrono::steady_clock::now() - std::chrono::milliseconds(1);
+  for (bool keep_status : {false, true}) {
+    HttpClient c = client(website_http_settings());
+    auto answer = keep_status ? c.send_keeping_status(request, passed) : c.send(request, passed);
+    ASSERT_FALSE(answer) << keep_status;
+  }
+  EXPECT_EQ(requests.load(), 0);
+  EXPECT_TRUE(client(website_http_settings()).send(request, std::chrono::steady_clock::now() + std::chrono::minutes(5)));
+  EXPECT_EQ(requests.load(), 1);
+}
+
 }  // namespace
 }  // namespace lt::backend

@@ -19,6 +19,13 @@ std::string credential_error_text(const CredentialError& error) {
   return error.message;
 }
 
+lcu::Result<void, CredentialError> check_password_size(std::string_view password) {
+  if (password.size() <= kMaxCredentialPasswordBytes) return {};
+  return lcu::fail(CredentialError{CredentialError::Kind::TooLarge,
+                                   "the password is longer than " + std::to_string(kMaxCredentialPasswordBytes) +
+                                       " bytes"});
+}
+
 lcu::Result<void, CredentialError> CredentialStore::check_entry(std::string_view service, std::string_view user) const {
   return check_pair(service, user);
 }
@@ -57,7 +64,9 @@ lcu::Result<void, CredentialError> MemoryCredentialStore::set(std::string_view s
                                                               std::string_view password) {
   std::lock_guard lock(mutex_);
   if (auto ok = usable(service, user); !ok) return ok;
-  // The platform store keeps text; refuse here what it would refuse, so tests see the same.
+  // The platform store keeps text of a bounded length; refuse here what it would refuse, so
+  // tests see the same.
+  if (auto fits = check_password_size(password); !fits) return fits;
   if (!lcu::utf8::is_valid(password) || password.find('\0') != std::string_view::npos)
     return lcu::fail(CredentialError{CredentialError::Kind::BadEncoding, "the password is not UTF-8 text"});
   passwords_[std::pair<std::string, std::string>(service, user)] = std::string(password);

@@ -28,11 +28,17 @@ struct CredentialError {
     BadEncoding,     // the password is not valid UTF-8 text (or holds a NUL byte)
     InvalidEntry,    // an empty service or user
     WrongThread,     // called on the thread that runs the window's event loop
+    TooLarge,        // the password is longer than kMaxCredentialPasswordBytes
     Platform,        // the store itself failed (no Secret Service, locked, D-Bus error, ...)
   };
   Kind kind = Kind::Platform;
   std::string message;
 };
+
+// The longest password a store keeps. Far beyond any real credential, and far below what breaks
+// the Secret Service: the session bus refuses a message over 64 MiB, and libsecret's GLib then
+// ends the whole process instead of failing the call.
+inline constexpr std::size_t kMaxCredentialPasswordBytes = std::size_t{64} * 1024;
 
 // "no credential stored", or the store's own message for the other kinds.
 std::string credential_error_text(const CredentialError& error);
@@ -44,7 +50,8 @@ class CredentialStore {
   // Checks that an entry for service and user can exist (no I/O).
   virtual lcu::Result<void, CredentialError> check_entry(std::string_view service, std::string_view user) const;
   virtual lcu::Result<std::string, CredentialError> get(std::string_view service, std::string_view user) const = 0;
-  // Replaces any stored password.
+  // Replaces any stored password. TooLarge, with the old password kept, for one longer than
+  // kMaxCredentialPasswordBytes.
   virtual lcu::Result<void, CredentialError> set(std::string_view service, std::string_view user,
                                                  std::string_view password) = 0;
   // NoEntry when nothing was stored.
@@ -75,6 +82,9 @@ class CredentialEntry {
   std::string service_;
   std::string user_;
 };
+
+// TooLarge for a password longer than kMaxCredentialPasswordBytes; nothing otherwise.
+lcu::Result<void, CredentialError> check_password_size(std::string_view password);
 
 // Fails when the store refuses the pair (or there is no store).
 lcu::Result<CredentialEntry, CredentialError> make_credential_entry(std::shared_ptr<CredentialStore> store,

@@ -189,6 +189,14 @@ void FakeWebsite::handle(const httplib::Request& req, const RecordedRequest& rec
   }
   res.status = reply->status;
   for (const auto& [name, value] : reply->headers) res.set_header(name, value);
+  if (reply->endless) {
+    std::string piece = reply->body.empty() ? std::string(16384, ' ') : reply->body;
+    // A failed write is the client gone; pause(0) fails once the fake stops.
+    res.set_chunked_content_provider(reply->content_type, [this, piece = std::move(piece)](std::size_t, httplib::DataSink& sink) {
+      return sink.write(piece.data(), piece.size()) && server_.pause(std::chrono::milliseconds(0));
+    });
+    return;
+  }
   if (reply->announced_length) {
     res.set_content_provider(std::max(*reply->announced_length, reply->body.size() + 1), reply->content_type,
                              [body = reply->body](std::size_t offset, std::size_t, httplib::DataSink& sink) {

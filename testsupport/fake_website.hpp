@@ -34,6 +34,10 @@ struct WebsiteReply {
   // Set: the answer announces this Content-Length but sends only `body`, then closes the
   // connection (status and headers arrive, the body never completes).
   std::optional<std::size_t> announced_length;
+  // Set: `body` (16 KiB of blanks when empty) is sent over and over in chunked transfer coding,
+  // with no end, until the client stops reading or the fake stops. Only a client that refuses
+  // the answer while it arrives ever finishes.
+  bool endless = false;
   std::string content_type = "application/json";
 };
 

@@ -14,9 +14,19 @@ std::optional<Stored> load_stored_credentials(const WebsiteClient& client) {
   return read_stored(*text);
 }
 
+bool tokens_fit(const TokenResponse& tokens) {
+  for (const std::string* text :
+       {&tokens.access_token, &tokens.access_expires_at, &tokens.refresh_token, &tokens.refresh_expires_at}) {
+    if (text->size() > kMaxTokenBytes) return false;
+  }
+  return true;
+}
+
 lcu::Result<void, WebsiteError> save_stored_credentials(const WebsiteClient& client, const Stored& record) {
   if (!client.entry) return lcu::fail(new_website_error(kKeyringCode));
-  auto saved = client.entry->set_password(write_stored(record));
+  const std::string text = write_stored(record);
+  if (!platform::check_password_size(text)) return lcu::fail(new_website_error(kCredentialsTooLargeCode));
+  auto saved = client.entry->set_password(text);
   if (!saved) {
     drop_keyring_error(std::move(saved.error()));
     return lcu::fail(new_website_error(kKeyringCode));
@@ -95,6 +105,7 @@ webview::Task<lcu::Result<AccessToken, WebsiteError>> get_access_token(WebsiteCl
   }
   std::optional<TokenResponse> tokens = read_token_response(*answer);
   if (!tokens) co_return lcu::fail(new_website_error(kUnknownCode));
+  if (!tokens_fit(*tokens)) co_return lcu::fail(new_website_error(kCredentialsTooLargeCode));
   record->access_token = std::move(tokens->access_token);
   record->access_expires_at = std::move(tokens->access_expires_at);
   record->refresh_token = std::move(tokens->refresh_token);

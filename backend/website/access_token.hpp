@@ -8,6 +8,7 @@
 // token about to expire cause one refresh: the second waits, then reads the record the first
 // saved. The credential store calls block (D-Bus): they run only in command tasks, never on
 // the window's thread.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,11 +24,22 @@
 
 namespace lt::backend {
 
+// The longest access token, refresh token or link secret taken from the website. Real ones are
+// a few hundred bytes to a few KiB; a longer one is refused with "credentials_too_large" before
+// anything is stored or kept. The whole record must also fit the credential store
+// (platform::kMaxCredentialPasswordBytes).
+inline constexpr std::size_t kMaxTokenBytes = std::size_t{16} * 1024;
+
+// Whether the four tokens of an answer are within kMaxTokenBytes each (the two instants too,
+// which are stored beside them).
+bool tokens_fit(const TokenResponse& tokens);
+
 // The record, when the entry exists, its password can be read and it reads as a record. Takes
 // no lock; a record that does not read stays in the store untouched.
 std::optional<Stored> load_stored_credentials(const WebsiteClient& client);
 
-// Replaces the stored record; "keyring" without an entry or when the store refuses.
+// Replaces the stored record; "credentials_too_large" (nothing sent to the store) when its text
+// is longer than the store keeps, "keyring" without an entry or when the store refuses.
 lcu::Result<void, WebsiteError> save_stored_credentials(const WebsiteClient& client, const Stored& record);
 
 // Deletes the stored record; every failure (nothing stored included) is ignored.

@@ -47,6 +47,13 @@ TEST(ExpiresWithin, IsStrictlyLessThanTheSecondsLeft) {
       {"2025-03-01 18:00:00", 0, true},               // does not parse: expired
       {"", 60, true},
       {"2025-03-01T18:00:00", 0, true},               // no offset
+      // Fractions of any length are instants; past the ninth digit they are read over.
+      {"2025-03-01T18:00:40.1234567890Z", 0, false},
+      {"2025-03-01T18:01:00.0000000000Z", 60, false},
+      {"2025-03-01T18:00:00.0000000009Z", 0, false},  // truncated to now, which is not past
+      {"2025-03-01T17:59:59.9999999999Z", 0, true},
+      {"2200-01-01T00:00:00.000000000000000000Z", 60, false},
+      {"9999-12-31T23:59:59.9999999999Z", 60, false},
   };
   for (const Case& c : cases) EXPECT_EQ(expires_within(c.instant, c.seconds, now), c.within) << c.instant;
 }
@@ -93,6 +100,13 @@ TEST(GetAccessToken, ReusesRefreshesOrEndsTheLink) {
   const WebsiteReply fresh = testsupport::json_reply(200, tokens("2"));
   json incomplete = tokens("2");
   incomplete.erase("refreshExpiresAt");
+  json long_token = tokens("2");
+  long_token["accessToken"] = std::string(kMaxTokenBytes + 1, 'a');
+  json long_record = tokens("2");  // each token within its limit, together beyond the store's
+  for (const char* name : {"accessToken", "refreshToken"}) long_record[name] = std::string(kMaxTokenBytes, 't');
+  long_record["refreshExpiresAt"] = "2200-01-01T00:00:00." + std::string(kMaxTokenBytes - 30, '0') + "Z";
+  long_record["accessExpiresAt"] = long_record["refreshExpiresAt"];
+  const WebsiteReply too_long = testsupport::json_reply(200, long_token);
   const Case cases[] = {
       {"a valid token is reused", later, later, false, fresh, "access-1", 0, 0, After::Unchanged},
       {"an expired refresh token is not looked at while the access token is valid", later, past, false, fresh,
@@ -101,6 +115,10 @@ TEST(GetAccessToken, ReusesRefreshesOrEndsTheLink) {
       {"force refreshes a valid token", later, later, true, fresh, "access-2", 0, 1, After::Refreshed},
       {"an unreadable access expiry always refreshes", "soon", later, false, fresh, "access-2", 0, 1,
        After::Refreshed},
+      {"an access expiry with ten fraction digits is read, so the token is reused",
+       "2200-01-01T00:00:00.0000000000Z", later, false, fresh, "access-1", 0, 0, After::Unchanged},
+      {"a refresh expiry with ten fraction digits is read, so a due refresh keeps the link", soon,
+       "2200-01-01T00:00:00.0000000000Z", false, fresh, "access-2", 0, 1, After::Refreshed},
       {"an expired refresh token ends the link without a request", soon, past, false, fresh, "relink", 0, 0,
        After::Deleted},
       {"an unreadable refresh expiry ends the link when a refresh is needed", soon, "never", false, fresh, "relink",
@@ -116,6 +134,10 @@ TEST(GetAccessToken, ReusesRefreshesOrEndsTheLink) {
        testsupport::json_reply(200, incomplete), "unknown", 0, 1, After::Unchanged},
       {"a refresh answer that is not an object keeps the record", soon, later, false,
        testsupport::json_reply(200, json::array({1})), "unknown", 0, 1, After::Unchanged},
+      {"a refreshed token longer than allowed keeps the record", soon, later, false, too_long,
+       "credentials_too_large", 0, 1, After::Unchanged},
+      {"refreshed tokens too long together for the store keep the record", soon, later, false,
+       testsupport::json_reply(200, long_record), "credentials_too_large", 0, 1, After::Unchanged},
   };
   for (const Case& c : cases) {
     WebsiteEnv env;
@@ -346,6 +368,49 @@ TEST(StoredCredentials, ALinkRecordThroughTheSecretService) {
   delete_stored_credentials(c);
   EXPECT_EQ(load_stored_credentials(c), std::nullopt);
   delete_stored_credentials(c);  // nothing left: still no failure
+}
+
+// A token of any size from the website reaches the Secret Service only when it is small: a huge
+// one would end the process inside libsecret (the session bus drops a message over 64 MiB).
+TEST(StoredCredentials, HugeTokensFromTheWebsiteNeverReachTheSecretService) {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+    GTEST_SKIP() << "no D-Bus session: run under dbus-run-session with gnome-keyring (scripts/test does)";
+  testsupport::FakeWebsite website;
+  const std::string service = "dev.corvelle.loltrovanta.test-huge-" + std::to_string(::getpid());
+  HttpClientSettings settings = website_http_settings();
+  settings.root_pem_override = testsupport::FakeWebsite::root_pem();
+  auto client = make_website_client(website.base_url(), settings, platform::make_system_credential_store(), service);
+  ASSERT_TRUE(client);
+  WebsiteClient& c = **client;
+  Stored record = testing::lasting_record();
+  record.access_expires_at = in_seconds(5);
+  ASSERT_TRUE(save_stored_credentials(c, record));
+
+  struct Case {
+    std::size_t token_bytes;
+    const char* code;
+  };
+  const Case cases[] = {
+      {kMaxTokenBytes + 1, "credentials_too_large"},
+      {std::size_t{3} * 1000 * 1000, "credentials_too_large"},
+      {std::size_t{66} * 1000 * 1000, "answer_too_large"},  // cut off while it arrives
+  };
+  for (const Case& c2 : cases) {
+    json answer = tokens("2");
+    answer["accessToken"] = std::string(c2.token_bytes, 'a');
+    website.answer("POST", "/api/v1/token/refresh", testsupport::json_reply(200, answer));
+    auto token = webview::run_blocking(get_access_token(c, false));
+    ASSERT_FALSE(token) << c2.token_bytes;
+    EXPECT_EQ(token.error().code, c2.code) << c2.token_bytes;
+    EXPECT_EQ(load_stored_credentials(c), record) << c2.token_bytes << ": the old record stays";
+  }
+  // The store and the link still work.
+  website.answer("POST", "/api/v1/token/refresh", testsupport::json_reply(200, tokens("3")));
+  auto token = webview::run_blocking(get_access_token(c, false));
+  ASSERT_TRUE(token) << token.error().code;
+  EXPECT_EQ(token->token, "access-3");
+  EXPECT_EQ(load_stored_credentials(c), token->record);
+  delete_stored_credentials(c);
 }
 
 }  // namespace

@@ -100,6 +100,8 @@ lcu::Result<LinkChallenge, std::string> link_start(WebsiteClient& client, const 
   auto challenge_id = required_string_field(a, "challengeId");
   auto secret = required_string_field(a, "secret");
   if (!expires_at || !riot_id || !challenge_id || !secret) return lcu::fail(text_of(kUnknownCode));
+  // The secret is kept until the link check sends it back.
+  if (secret->size() > kMaxTokenBytes) return lcu::fail(text_of(kCredentialsTooLargeCode));
   challenge.expires_at = std::move(*expires_at);
   challenge.riot_id = std::move(*riot_id);
 
@@ -132,6 +134,7 @@ webview::Task<lcu::Result<LinkCheck, std::string>> link_verify(WebsiteClient& cl
   if (!check) co_return lcu::fail(text_of(kUnknownCode));
   if (!check->linked) co_return LinkCheck{false, check->icon_id, check->current_icon_id, std::nullopt};
   if (!check->tokens) co_return lcu::fail(text_of(kUnknownCode));
+  if (!tokens_fit(*check->tokens)) co_return lcu::fail(text_of(kCredentialsTooLargeCode));
 
   webview::AsyncMutex::Guard held = co_await client.token_lock.lock();
   TokenResponse& tokens = *check->tokens;
@@ -139,7 +142,8 @@ webview::Task<lcu::Result<LinkCheck, std::string>> link_verify(WebsiteClient& cl
   const Stored record{std::move(tokens.access_token), std::move(tokens.access_expires_at),
                       std::move(tokens.refresh_token), std::move(tokens.refresh_expires_at), profile_path,
                       copy->challenge.riot_id, copy->puuid};
-  if (!save_stored_credentials(client, record)) co_return lcu::fail(text_of(kKeyringCode));
+  if (auto saved = save_stored_credentials(client, record); !saved)
+    co_return lcu::fail(website_error_message(saved.error()));
   clear_pending_link(client);
   co_return LinkCheck{true, std::nullopt, std::nullopt, client.base_url + profile_path};
 }

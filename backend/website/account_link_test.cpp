@@ -101,6 +101,27 @@ TEST(LinkStart, HowTheStartAnswerReads) {
   }
 }
 
+TEST(LinkStart, ASecretLongerThanAnyRealOneIsRefused) {
+  struct Case {
+    std::size_t length;
+    bool taken;
+  };
+  const Case cases[] = {{kMaxTokenBytes, true}, {kMaxTokenBytes + 1, false}, {std::size_t{3} * 1000 * 1000, false}};
+  lcu::ScopedUiLanguage de(lcu::kUiGerman);
+  for (const Case& c : cases) {
+    LinkEnv env;
+    json answer = start_answer();
+    answer["secret"] = std::string(c.length, 's');
+    env.website.answer("POST", "/api/v1/link/start", testsupport::json_reply(200, answer));
+    auto got = link_start(*env.client, env.lcu);
+    EXPECT_EQ(env.client->pending.has_value(), c.taken) << c.length;
+    ASSERT_EQ(got.has_value(), c.taken) << c.length;
+    if (!c.taken) {
+      EXPECT_EQ(got.error(), "Die Website hat zu große Zugangsdaten geschickt. Es wurde nichts gespeichert.") << c.length;
+    }
+  }
+}
+
 TEST(LinkStart, FailsWithoutAClientAnIdentityOrTheWebsite) {
   lcu::ScopedUiLanguage de(lcu::kUiGerman);
   WebsiteEnv env;
@@ -164,6 +185,13 @@ TEST(LinkVerify, AnswersStoresOrKeepsThePendingLink) {
   wide_icon["iconId"] = 4294967296ull;
   json text_path = tokens_answer();
   text_path["profilePath"] = 5;
+  json long_token = tokens_answer();
+  long_token["refreshToken"] = std::string(kMaxTokenBytes + 1, 'r');
+  json longest_token = tokens_answer();
+  longest_token["accessToken"] = std::string(kMaxTokenBytes, 'a');
+  json long_record = tokens_answer();  // every member within its limit, the record beyond the store's
+  long_record["profilePath"] = "/u/" + std::string(platform::kMaxCredentialPasswordBytes - 200, 'p');
+  const std::string too_large = "The website sent credentials that are too large. Nothing was stored.";
   const Case cases[] = {
       {"not yet", testsupport::json_reply(200, {{"linked", false}, {"iconId", 12}, {"currentIconId", 7}}),
        R"({"linked":false,"iconId":12,"currentIconId":7,"profileUrl":null})", true, true, false},
@@ -191,6 +219,11 @@ TEST(LinkVerify, AnswersStoresOrKeepsThePendingLink) {
        "Too many checks for this link request. Please start again.", false, true, false},
       {"no answer", testsupport::dropped_reply(), "The website cannot be reached. Check your internet connection.",
        false, true, false},
+      {"a token as long as allowed", testsupport::json_reply(200, longest_token),
+       R"({"linked":true,"iconId":null,"currentIconId":null,"profileUrl":"BASE/u/trovador-br1"})", true, false, true},
+      {"a token longer than allowed", testsupport::json_reply(200, long_token), too_large, false, true, false},
+      {"a record longer than the store keeps", testsupport::json_reply(200, long_record), too_large, false, true,
+       false},
   };
   lcu::ScopedUiLanguage en(lcu::kUiEnglish);
   for (const Case& c : cases) {

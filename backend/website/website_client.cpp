@@ -1,15 +1,20 @@
 #include "backend/website/website_client.hpp"
 
+#include <chrono>
+
 #include "backend/website/website_answer.hpp"
 #include "backend/website/website_redirect.hpp"
 
 namespace lt::backend {
+
+static_assert(kMaxWebsiteAnswerBytes == std::size_t{4} * 1024 * 1024, "the text of answer_too_large names 4 MiB");
 
 HttpClientSettings website_http_settings() {
   HttpClientSettings s;
   s.user_agent = std::string(kDesktopUserAgent);
   s.total_timeout = std::chrono::seconds(60);
   s.max_redirects = 0;
+  s.max_body_bytes = kMaxWebsiteAnswerBytes;
   return s;
 }
 
@@ -51,11 +56,14 @@ std::string bearer_header(std::string_view token) {
 }
 
 lcu::Result<nlohmann::json, WebsiteError> send_website_request(const WebsiteClient& client, HttpRequest request) {
+  // One time-out for the whole request: each redirect hop gets only what the earlier ones left.
+  const auto deadline = std::chrono::steady_clock::now() + client.http.settings().total_timeout;
   for (int redirects = 0;; ++redirects) {
     // The transport's own text is dropped: it may name the address, and the page shows only
     // the code's text.
-    auto answer = client.http.send_keeping_status(request);
+    auto answer = client.http.send_keeping_status(request, deadline);
     if (!answer) return lcu::fail(new_website_error(kNetworkCode));
+    if (answer->body_too_large) return lcu::fail(new_website_error(kAnswerTooLargeCode));
     if (is_followed_redirect(answer->status)) {
       if (auto location = answer->header("location")) {
         auto target = same_origin_target(client.base_url, request.url, *location);

@@ -10,6 +10,7 @@
 //
 // Nothing here writes a token, a link secret or an authorization header anywhere, and no
 // error carries one: a transport failure is the bare code "network".
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,8 +67,14 @@ struct WebsiteClient {
   webview::AsyncMutex token_lock;
 };
 
-// The website HTTP client's settings: the program's user agent, 60 s per request, https only,
-// no redirects followed by libcurl (send_website_request follows those within the website).
+// No answer of the website comes near this (its largest, the account status, is a few hundred
+// bytes); a larger one is cut off while it arrives and fails with "answer_too_large", whose
+// text names this limit.
+inline constexpr std::size_t kMaxWebsiteAnswerBytes = std::size_t{4} * 1024 * 1024;
+
+// The website HTTP client's settings: the program's user agent, 60 s for a whole request (its
+// redirects included), answers up to kMaxWebsiteAnswerBytes, https only, no redirects followed
+// by libcurl (send_website_request follows those within the website).
 HttpClientSettings website_http_settings();
 
 // `url` without any trailing "/" ("https://x.dev//" -> "https://x.dev").
@@ -90,8 +97,10 @@ void clear_pending_link(WebsiteClient& client);
 std::string bearer_header(std::string_view token);
 
 // Sends one request and reads its answer (map_website_answer). Redirects to the website's own
-// origin are followed, at most kMaxWebsiteRedirects; one to another origin, too many, or a
-// request that cannot be sent or gets no answer give "network". Nothing is retried.
+// origin are followed, at most kMaxWebsiteRedirects, all within the one total time-out of the
+// client's settings; one to another origin, too many, or a request that cannot be sent or gets
+// no answer in time give "network". An answer larger than the settings' body limit gives
+// "answer_too_large". Nothing is retried.
 lcu::Result<nlohmann::json, WebsiteError> send_website_request(const WebsiteClient& client, HttpRequest request);
 
 // POST of `body` as compact JSON (members in ascending byte order, "{}" for an empty object)

@@ -279,6 +279,76 @@ TEST(WebsiteClient, RedirectsAreFollowedOnlyWithinTheWebsite) {
   EXPECT_EQ(moved.error(), (WebsiteError{"moved", {}, 302}));
 }
 
+TEST(WebsiteClient, AnAnswerLargerThanAnyTheWebsiteSendsIsRefusedWhileItArrives) {
+  struct Case {
+    const char* what;
+    WebsiteReply reply;
+    bool refused;
+  };
+  auto endless = [](int status) {
+    WebsiteReply r = raw(status, "");
+    r.endless = true;  // no client that buffers the whole answer before judging it ever finishes
+    return r;
+  };
+  WebsiteReply announced = raw(200, "{}");
+  announced.announced_length = kMaxWebsiteAnswerBytes + 1;
+  WebsiteReply endless_redirect = endless(307);
+  endless_redirect.headers.emplace_back("Location", "/api/v1/me");
+  const std::string longest_text(kMaxWebsiteAnswerBytes - 2, 'x');  // quoted: exactly the limit
+  const Case cases[] = {
+      {"a success without end", endless(200), true},
+      {"an error without end", endless(503), true},
+      {"a redirect without end", endless_redirect, true},
+      {"a length past the limit announced", announced, true},
+      {"one byte past the limit", raw(200, json(longest_text + "x").dump()), true},
+      {"exactly the limit", raw(200, json(longest_text).dump()), false},
+  };
+  for (const Case& c : cases) {
+    WebsiteEnv env;
+    env.website.answer("POST", "/api/v1/web-login", c.reply);
+    auto answer = post_json(*env.client, kWebLoginPath, json::object(), "t");
+    if (c.refused) {
+      ASSERT_FALSE(answer) << c.what;
+      EXPECT_EQ(answer.error(), new_website_error("answer_too_large")) << c.what;
+    } else {
+      ASSERT_TRUE(answer) << c.what << ": " << answer.error().code;
+      EXPECT_EQ(*answer, json(longest_text)) << c.what;
+    }
+  }
+}
+
+TEST(WebsiteClient, OneTimeOutCoversTheWholeRequestWithItsRedirects) {
+  // Each hop waits less than the time-out, all together more: the request fails, however fast
+  // or slow the machine, since the waits alone outlast it.
+  constexpr auto kTimeOut = std::chrono::milliseconds(2000);
+  constexpr auto kHopWait = std::chrono::milliseconds(1000);
+  for (auto time_out : {kTimeOut, std::chrono::milliseconds(60000)}) {
+    WebsiteEnv env;
+    HttpClientSettings settings = website_http_settings();
+    settings.root_pem_override = testsupport::FakeWebsite::root_pem();
+    settings.total_timeout = time_out;
+    auto client = make_website_client(env.website.base_url(), settings, env.store, testing::kTestIdentifier);
+    ASSERT_TRUE(client);
+    for (int hop = 0; hop < 2; ++hop) {
+      WebsiteReply slow = testsupport::redirect_reply(307, "/api/v1/me/" + std::to_string(hop + 1));
+      slow.delay = kHopWait;
+      env.website.answer("GET", hop == 0 ? "/api/v1/me" : "/api/v1/me/" + std::to_string(hop), slow);
+    }
+    WebsiteReply last = testsupport::json_reply(200, {{"riotId", "Trovador#BR1"}});
+    last.delay = kHopWait;
+    env.website.answer("GET", "/api/v1/me/2", last);
+
+    auto answer = fetch_me(**client, "t");
+    if (time_out == kTimeOut) {
+      ASSERT_FALSE(answer) << "three hops of " << kHopWait.count() << " ms within " << time_out.count() << " ms";
+      EXPECT_EQ(answer.error(), new_website_error("network"));
+    } else {
+      ASSERT_TRUE(answer) << answer.error().code;
+      EXPECT_EQ(*answer, (json{{"riotId", "Trovador#BR1"}}));
+    }
+  }
+}
+
 // 1xx answers are interim on the wire (the client waits for the final one), so the bounds of
 // the success range are checked on the mapping itself.
 TEST(WebsiteAnswer, OnlyStatuses200To299Succeed) {

@@ -20,7 +20,7 @@ constexpr std::string_view kChallengeDe = "Die Verknüpfung ist abgelaufen. Bitt
 constexpr std::string_view kChallengeEn = "The link request expired. Please start again.";
 
 // Codes in one group share their text. "unknown" has none: it takes the generic text.
-constexpr std::array<FixedText, 19> kFixedTexts = {{
+constexpr std::array<FixedText, 21> kFixedTexts = {{
     {"relink", kRelinkDe, kRelinkEn},
     {"refresh_expired", kRelinkDe, kRelinkEn},
     {"invalid_refresh_token", kRelinkDe, kRelinkEn},
@@ -52,6 +52,12 @@ constexpr std::array<FixedText, 19> kFixedTexts = {{
      "trotzdem.",
      "Linking is not enabled on the website yet (Riot API key missing). Export still works."},
     {"riot_account_not_found", "Die Riot-ID wurde bei Riot nicht gefunden.", "Riot could not find this Riot ID."},
+    // The website's answer limit, named in the text (website_client.hpp holds it).
+    {"answer_too_large", "Die Antwort der Website ist zu groß (mehr als 4 MiB) und wurde abgebrochen.",
+     "The website's answer is too large (more than 4 MiB) and was cut off."},
+    {"credentials_too_large",
+     "Die Website hat zu große Zugangsdaten geschickt. Es wurde nichts gespeichert.",
+     "The website sent credentials that are too large. Nothing was stored."},
 }};
 
 }  // namespace

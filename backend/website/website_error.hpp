@@ -26,6 +26,11 @@ inline constexpr std::string_view kNotLinkedCode = "not_linked";   // no stored 
 inline constexpr std::string_view kRelinkCode = "relink";          // the link ended; record deleted
 inline constexpr std::string_view kNoPendingCode = "no_pending";   // no link in progress
 inline constexpr std::string_view kUnknownCode = "unknown";        // an answer lacks what is needed
+// An answer larger than any the website sends (kMaxWebsiteAnswerBytes); cut off while it came.
+inline constexpr std::string_view kAnswerTooLargeCode = "answer_too_large";
+// A token, link secret or credential record larger than any real one (see access_token.hpp);
+// refused before anything is stored.
+inline constexpr std::string_view kCredentialsTooLargeCode = "credentials_too_large";
 
 // `code`, no findings, status 0.
 WebsiteError new_website_error(std::string_view code);

@@ -51,6 +51,11 @@ const Case kCases[] = {
      "Die Verknüpfung ist auf der Website noch nicht freigeschaltet (Riot-API-Key fehlt). Export funktioniert trotzdem.",
      "Linking is not enabled on the website yet (Riot API key missing). Export still works."},
     {{"riot_account_not_found", {}, 404}, "Die Riot-ID wurde bei Riot nicht gefunden.", "Riot could not find this Riot ID."},
+    // Client-side limits; the answer limit is named in the text.
+    {{"answer_too_large", {}, 0}, "Die Antwort der Website ist zu groß (mehr als 4 MiB) und wurde abgebrochen.",
+     "The website's answer is too large (more than 4 MiB) and was cut off."},
+    {{"credentials_too_large", {}, 0}, "Die Website hat zu große Zugangsdaten geschickt. Es wurde nichts gespeichert.",
+     "The website sent credentials that are too large. Nothing was stored."},
     // The rejected snapshot's findings, in order.
     {{"plausibility_failed", {"too_many_skins", "future_date"}, 422},
      "Der Server hat den Snapshot abgelehnt (too_many_skins, future_date).",

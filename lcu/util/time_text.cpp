@@ -124,10 +124,12 @@ std::optional<SysTime> parse_rfc3339(std::string_view t) noexcept {
   std::uint32_t nanos = 0;
   if (t[pos] == '.') {
     ++pos;
+    // Any number of digits is a valid fraction: the clock keeps nanoseconds, so digits past the
+    // ninth are read over (truncated, never rounded up into the next second).
     std::size_t count = 0;
     while (pos < t.size() && digit(t[pos])) {
-      if (++count > 9) return std::nullopt;
-      nanos = nanos * 10 + static_cast<std::uint32_t>(t[pos] - '0');
+      if (count < 9) nanos = nanos * 10 + static_cast<std::uint32_t>(t[pos] - '0');
+      ++count;
       ++pos;
     }
     if (count == 0) return std::nullopt;

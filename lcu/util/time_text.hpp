@@ -31,9 +31,9 @@ UtcFields utc_fields(SysTime instant) noexcept;
 // outside the clock's span.
 std::optional<SysTime> from_utc_fields(const UtcFields& fields) noexcept;
 
-// "YYYY-MM-DDTHH:MM:SS" then "T" forms: date "T" time, optional fraction of 1 to 9 digits,
-// then "Z" or "+HH:MM"/"-HH:MM". "t" and "z" are accepted as RFC 3339 allows; the leap second
-// 60 is refused (the clock cannot hold it). The result is the UTC instant.
+// "YYYY-MM-DD" "T" "HH:MM:SS", an optional fraction of one or more digits (the first nine kept,
+// the rest read over), then "Z" or "+HH:MM"/"-HH:MM". "t" and "z" are accepted as RFC 3339
+// allows; the leap second 60 is refused (the clock cannot hold it). The result is the UTC instant.
 std::optional<SysTime> parse_rfc3339(std::string_view text) noexcept;
 
 // "2023-10-15T12:34:56Z", truncated to whole seconds. With `fraction_digits` (1-9) that many

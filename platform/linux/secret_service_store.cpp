@@ -70,6 +70,8 @@ lcu::Result<std::string, CredentialError> SecretServiceStore::get(std::string_vi
 lcu::Result<void, CredentialError> SecretServiceStore::set(std::string_view service, std::string_view user,
                                                            std::string_view password) {
   if (auto ok = usable(service, user); !ok) return ok;
+  // Before anything reaches D-Bus: a message over the bus's limit ends the process.
+  if (auto fits = check_password_size(password); !fits) return fits;
   if (!lcu::utf8::is_valid(password) || password.find('\0') != std::string_view::npos)
     return lcu::fail(CredentialError{CredentialError::Kind::BadEncoding, "the password is not UTF-8 text"});
   const std::string s(service), u(user), p(password);

@@ -90,19 +90,26 @@ TEST_P(CredentialStoreContract, RefusesWhatTheStoreCannotKeep) {
   struct Case {
     const char* what;
     std::string password;
+    Kind kind;
   };
   const Case cases[] = {
-      {"invalid UTF-8", std::string("ab\xff", 3)},
-      {"a NUL byte, which would cut the text short", std::string("ab\0cd", 5)},
+      {"invalid UTF-8", std::string("ab\xff", 3), Kind::BadEncoding},
+      {"a NUL byte, which would cut the text short", std::string("ab\0cd", 5), Kind::BadEncoding},
+      {"one byte more than the limit", std::string(kMaxCredentialPasswordBytes + 1, 'a'), Kind::TooLarge},
+      // More than the session bus carries: sent, it would end this process, not fail the call.
+      {"66 MB", std::string(std::size_t{66} * 1000 * 1000, 'a'), Kind::TooLarge},
   };
   CredentialEntry e = entry();
   ASSERT_TRUE(e.set_password("kept"));
   for (const Case& c : cases) {
     auto r = e.set_password(c.password);
     ASSERT_FALSE(r) << c.what;
-    EXPECT_EQ(r.error().kind, Kind::BadEncoding) << c.what;
+    EXPECT_EQ(r.error().kind, c.kind) << c.what;
     EXPECT_EQ(e.get_password().value_or("?"), "kept") << c.what << ": the old password must stay";
   }
+  const std::string longest(kMaxCredentialPasswordBytes, 'a');
+  ASSERT_TRUE(e.set_password(longest));
+  EXPECT_EQ(e.get_password().value_or("?"), longest);
 
   for (auto [svc, user] : {std::pair<std::string, std::string>{"", "velmora-device"}, {service, ""}}) {
     auto made = make_credential_entry(store, svc, user);
