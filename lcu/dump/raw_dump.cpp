@@ -34,8 +34,8 @@ ReaderPool& dump_request_pool() {
 }
 
 // The results of one dump's endpoint tasks, handed over in the order they finish, each with its
-// place in the dump's order. Shared with the tasks: one that is still running when the dump
-// ends (after a failure) hands its result to nobody.
+// place in the dump's order. Shared with the tasks, so that none refers to a dump that ended
+// before it (an exception from the writing may end one early).
 class FinishedResults {
  public:
   struct Finished {
