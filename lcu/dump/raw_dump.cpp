@@ -158,6 +158,7 @@ Result<RawDump, LcuError> raw_dump(const LcuClient& client, const DumpOptions& o
       }
       held.erase(next);
       ++next_write;
+      start_more();  // the window moved on: the request threads need not wait for the next result
     }
   }
   if (failure) return fail(std::move(*failure));
