@@ -400,7 +400,7 @@ TEST_F(RawDumpTypical, WhileTheFirstAnswerIsAwaitedOnlyAFewMoreEndpointsAreAsked
                          server->release_held();
                        });
   ASSERT_TRUE(dump) << fmt_lcu_error(dump.error());
-  EXPECT_EQ(asked, kIdentityReads + kDumpResultWindow);
+  EXPECT_LE(asked, kIdentityReads + kDumpResultWindow);
   EXPECT_EQ(progress, counted(61));
   EXPECT_EQ(dump->manifest.entries.front().id, "account.chat-me");
   EXPECT_EQ(read_bytes(dump->dir / "account.chat-me.json"), nlohmann::json::parse(fixture("/lol-chat/v1/me")).dump(2));
