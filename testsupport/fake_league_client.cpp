@@ -76,7 +76,28 @@ FakeLeagueClient::FakeLeagueClient(FakeLeagueClientOptions options)
               [this](const httplib::Request& req, const RecordedRequest& record,
                      httplib::Response& res) { handle(req, record, res); }) {}
 
-FakeLeagueClient::~FakeLeagueClient() = default;
+FakeLeagueClient::~FakeLeagueClient() {
+  // A held request would keep its connection thread, which the server joins as it goes.
+  release_held();
+}
+
+void FakeLeagueClient::hold_path(std::string path) {
+  std::lock_guard lock(in_flight_mutex_);
+  held_path_ = std::move(path);
+}
+
+void FakeLeagueClient::release_held() {
+  {
+    std::lock_guard lock(in_flight_mutex_);
+    held_path_.reset();
+  }
+  in_flight_cv_.notify_all();
+}
+
+bool FakeLeagueClient::wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(in_flight_mutex_);
+  return in_flight_cv_.wait_for(lock, timeout, [&] { return entered_ >= count; });
+}
 
 std::map<std::string, FakeLeagueClient::Document> FakeLeagueClient::load_index(
     const std::filesystem::path& folder) {
@@ -142,10 +163,12 @@ void FakeLeagueClient::hold_until_in_flight(std::size_t count, std::chrono::mill
   hold_passes_ = pass_first;
 }
 
-void FakeLeagueClient::enter() {
+void FakeLeagueClient::enter(const std::string& path) {
   std::unique_lock lock(in_flight_mutex_);
   max_in_flight_ = std::max(max_in_flight_, ++in_flight_);
+  ++entered_;
   in_flight_cv_.notify_all();
+  in_flight_cv_.wait(lock, [&] { return held_path_ != path; });
   if (hold_count_ == 0) return;
   if (hold_passes_ > 0) {
     --hold_passes_;
@@ -171,7 +194,7 @@ const FakeLeagueClient::Document* FakeLeagueClient::find_document(const std::str
 
 void FakeLeagueClient::handle(const httplib::Request& req, const RecordedRequest& record,
                               httplib::Response& res) {
-  enter();
+  enter(record.path);
   struct Leave {
     FakeLeagueClient& fake;
     ~Leave() { fake.leave(); }

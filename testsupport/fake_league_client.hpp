@@ -91,13 +91,23 @@ class FakeLeagueClient {
   // are not held (a client's sequential requests before its parallel ones).
   void hold_until_in_flight(std::size_t count, std::chrono::milliseconds timeout, std::size_t pass_first = 0);
 
+  // Holds every request for `path` (any query) until release_held(), stop() or the fake's end.
+  void hold_path(std::string path);
+  void release_held();
+  // Waits until `count` requests in all have reached the handler since the start, or `timeout`;
+  // false on the time-out.
+  bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout);
+
   std::vector<RecordedRequest> requests() const { return server_.requests(); }
   std::vector<std::string> request_targets() const { return server_.request_targets(); }
   void clear_requests() { server_.clear_requests(); }
   std::size_t open_connections() const { return server_.open_connections(); }
 
   // Stops serving and wakes every slow or trickling answer. Idempotent.
-  void stop() { server_.stop(); }
+  void stop() {
+    release_held();
+    server_.stop();
+  }
 
  private:
   void handle(const httplib::Request& request, const RecordedRequest& record,
@@ -110,7 +120,7 @@ class FakeLeagueClient {
   };
   const Document* find_document(const std::string& target, const std::string& path) const;
   static std::map<std::string, Document> load_index(const std::filesystem::path& folder);
-  void enter();
+  void enter(const std::string& path);
   void leave();
 
   FakeLeagueClientOptions options_;
@@ -122,6 +132,8 @@ class FakeLeagueClient {
   std::size_t hold_count_ = 0;  // 0: nothing held
   std::size_t hold_passes_ = 0;
   std::chrono::milliseconds hold_timeout_{0};
+  std::size_t entered_ = 0;         // requests that reached the handler
+  std::optional<std::string> held_path_;
   // Last: it stops serving before the documents its handler reads go away.
   LoopbackHttpsServer server_;
 };

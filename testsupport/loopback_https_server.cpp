@@ -350,6 +350,16 @@ void LoopbackHttpsServer::answer(const Reply& scripted, const httplib::Request& 
         } else if constexpr (std::is_same_v<R, reply::Close>) {
           if (req.ssl != nullptr) ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
           res.status = 500;
+        } else if constexpr (std::is_same_v<R, reply::EchoAuthorization>) {
+          const std::string authorization = req.get_header_value("Authorization");
+          constexpr std::string_view kPlaceholder = "{authorization}";
+          std::string body = r.body;
+          for (std::size_t at = body.find(kPlaceholder); at != std::string::npos;
+               at = body.find(kPlaceholder, at + authorization.size())) {
+            body.replace(at, kPlaceholder.size(), authorization);
+          }
+          res.status = r.status;
+          res.set_content(std::move(body), r.content_type);
         }
       },
       scripted);

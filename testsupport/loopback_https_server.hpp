@@ -66,10 +66,18 @@ struct Truncated {
 };
 // Drops the connection without answering.
 struct Close {};
+// Answers like Answer, every "{authorization}" in the body replaced by the request's
+// Authorization header as it came (nothing when it had none): a server that echoes what it
+// was sent.
+struct EchoAuthorization {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+};
 }  // namespace reply
 
 using Reply = std::variant<reply::Answer, reply::Redirect, reply::Slow, reply::Trickle,
-                           reply::Truncated, reply::Close>;
+                           reply::Truncated, reply::Close, reply::EchoAuthorization>;
 
 // A 200 answer whose body is not the JSON it claims to be.
 inline Reply malformed_body(std::string body = "{\"puuid\": ") {

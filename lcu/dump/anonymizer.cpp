@@ -101,22 +101,29 @@ std::string pseudonymize_string(Anonymizer& anonymizer, std::string_view text) {
   return pseudonym;
 }
 
-std::string scrub_identifiers(Anonymizer& anonymizer, std::string_view text) {
-  std::string out(text);
+bool scrub_identifiers_in_place(Anonymizer& anonymizer, std::string& text) {
+  bool changed = false;
   for (const std::string& id : anonymizer.id_strings) {
-    std::size_t at = out.find(id);
+    std::size_t at = text.find(id);
     if (at == std::string::npos) continue;
     const std::string pseudonym = pseudonymize_string(anonymizer, id);
     std::string replaced;
-    replaced.reserve(out.size());
+    replaced.reserve(text.size());
     std::size_t from = 0;
-    for (; at != std::string::npos; at = out.find(id, from)) {
-      replaced.append(out, from, at - from).append(pseudonym);
+    for (; at != std::string::npos; at = text.find(id, from)) {
+      replaced.append(text, from, at - from).append(pseudonym);
       from = at + id.size();
     }
-    replaced.append(out, from);
-    out = std::move(replaced);
+    replaced.append(text, from);
+    text = std::move(replaced);
+    changed = true;
   }
+  return changed;
+}
+
+std::string scrub_identifiers(Anonymizer& anonymizer, std::string_view text) {
+  std::string out(text);
+  scrub_identifiers_in_place(anonymizer, out);
   return out;
 }
 
@@ -133,7 +140,7 @@ void anonymize_value(Anonymizer& anonymizer, nlohmann::json& value, std::optiona
     if (is_identifying_key(key) && !text.empty()) {
       text = pseudonymize_string(anonymizer, text);
     } else {
-      text = scrub_identifiers(anonymizer, text);
+      scrub_identifiers_in_place(anonymizer, text);
     }
   } else if (value.is_array()) {
     for (auto& element : value) anonymize_value(anonymizer, element, key);

@@ -62,6 +62,8 @@ std::string pseudonymize_string(Anonymizer& anonymizer, std::string_view text);
 // Every occurrence of each identifier of id_strings, in list order, replaced by its pseudonym;
 // each identifier works on the text the previous ones left (so inside earlier pseudonyms too).
 std::string scrub_identifiers(Anonymizer& anonymizer, std::string_view text);
+// The same on the text itself; false, and nothing copied, when no identifier occurs.
+bool scrub_identifiers_in_place(Anonymizer& anonymizer, std::string& text);
 
 // The walk over one value, `key` being the key it sits under (none at the root), depth first:
 // - a positive integer read as unsigned 64-bit under an identifying key, or equal to one of

@@ -24,23 +24,38 @@ std::uint64_t whole_milliseconds(std::chrono::steady_clock::duration elapsed) {
   return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
-DumpFolderWriter::DumpFolderWriter(std::filesystem::path dir, bool anonymize, Anonymizer& anonymizer)
-    : dir_(std::move(dir)), anonymize_(anonymize), anonymizer_(anonymizer) {}
+std::string unread_body_shape(std::size_t limit) {
+  return "text (not read as JSON: larger than " + std::to_string(limit) + " bytes)";
+}
 
-Result<void, LcuError> DumpFolderWriter::add(const EndpointResult& result) {
+DumpFolderWriter::DumpFolderWriter(std::filesystem::path dir, bool anonymize, Anonymizer& anonymizer,
+                                   std::string_view client_password, std::size_t max_parsed_body_bytes)
+    : dir_(std::move(dir)),
+      anonymize_(anonymize),
+      anonymizer_(anonymizer),
+      secrets_(client_password),
+      max_parsed_body_bytes_(max_parsed_body_bytes) {}
+
+std::string DumpFolderWriter::redacted_text(std::string_view text) const {
+  std::string out = redact_jwt_text(text);
+  secrets_.redact(out);
+  return out;
+}
+
+Result<void, LcuError> DumpFolderWriter::add(EndpointResult result) {
   DumpEntry entry;
   entry.id = result.endpoint.id;
   entry.group = result.endpoint.group;
-  entry.path = redact_jwt_text(result.resolved_path);
+  entry.path = redacted_text(result.resolved_path);
   if (anonymize_) entry.path = scrub_identifiers(anonymizer_, entry.path);
 
   if (!result.outcome) {
-    entry.error = redact_jwt_text(fmt_lcu_error(result.outcome.error()));
+    entry.error = redacted_text(fmt_lcu_error(result.outcome.error()));
     entries_.push_back(std::move(entry));
     return {};
   }
 
-  const RawResponse& response = *result.outcome;
+  RawResponse& response = *result.outcome;
   entry.status = response.status;
   entry.ok = is_success(response.status);
   entry.elapsed_ms = whole_milliseconds(response.elapsed);
@@ -49,14 +64,17 @@ Result<void, LcuError> DumpFolderWriter::add(const EndpointResult& result) {
   std::optional<nlohmann::json> value;
   if (response.body.empty()) {
     value = nlohmann::json(nullptr);
-  } else if (auto parsed = json::parse_value(response.body)) {
-    value = std::move(*parsed);
+  } else if (response.body.size() <= max_parsed_body_bytes_) {
+    if (auto parsed = json::parse_value(response.body)) value = std::move(*parsed);
   }
   if (value) {
+    response.body = std::string();  // only the value is needed from here on
     if (entry.ok) take_facts(entry, result, *value);
     if (auto written = write_json_body(entry, std::move(*value)); !written) return written;
-  } else if (auto written = write_text_body(entry, response.body); !written) {
-    return written;
+  } else {
+    const bool unread = response.body.size() > max_parsed_body_bytes_;
+    if (auto written = write_text_body(entry, std::move(response.body)); !written) return written;
+    if (unread) entry.shape = unread_body_shape(max_parsed_body_bytes_);
   }
 
   if (!entry.ok) entry.error = "HTTP " + std::to_string(response.status);
@@ -74,18 +92,22 @@ void DumpFolderWriter::take_facts(const DumpEntry& entry, const EndpointResult& 
   if (entry.id == "meta.region-locale") {
     region_ = value;
     redact_jwt_strings(*region_);
+    secrets_.redact_strings(*region_);
   }
   if (entry.id == "meta.game-version") {
-    game_version_ = value.is_string() ? std::optional(redact_jwt_text(value.get_ref<const std::string&>()))
+    game_version_ = value.is_string() ? std::optional(redacted_text(value.get_ref<const std::string&>()))
                                       : std::nullopt;
   }
 }
 
-Result<void, LcuError> DumpFolderWriter::write_text_body(DumpEntry& entry, const std::string& body) {
-  std::string text = redact_jwt_text(utf8::repair(body));
-  if (anonymize_) text = scrub_identifiers(anonymizer_, text);
+Result<void, LcuError> DumpFolderWriter::write_text_body(DumpEntry& entry, std::string body) {
+  // Changed in place, and copied only where something changes: a text body may be very large.
+  if (!utf8::is_valid(body)) body = utf8::repair(body);
+  redact_jwt_text_in_place(body);
+  secrets_.redact(body);
+  if (anonymize_) scrub_identifiers_in_place(anonymizer_, body);
   const std::string name = entry.id + ".txt";
-  if (auto written = write_dump_text(dir_ / name, text); !written) return written;
+  if (auto written = write_dump_text(dir_ / name, body); !written) return written;
   entry.shape = "text";
   entry.file = name;
   return {};
@@ -93,6 +115,7 @@ Result<void, LcuError> DumpFolderWriter::write_text_body(DumpEntry& entry, const
 
 Result<void, LcuError> DumpFolderWriter::write_json_body(DumpEntry& entry, nlohmann::json value) {
   redact_jwts(value, entry.id, "$", findings_);
+  secrets_.redact_strings(value);
   if (anonymize_) anonymize_value(anonymizer_, value);
   const std::string name = entry.id + ".json";
   if (auto written = write_pretty_json(dir_ / name, value); !written) return written;
@@ -109,6 +132,7 @@ Result<DumpManifest, LcuError> DumpFolderWriter::finish(const LcuClient& client,
   auto rows = written_value([&items](json::JsonWriter& out) { json::write_value(out, items); });
   if (!rows) return fail(std::move(rows.error()));
   redact_jwt_strings(*rows);
+  secrets_.redact_strings(*rows);
   if (auto written = write_pretty_json(dir_ / kInventoryFile, *rows); !written) return fail(std::move(written.error()));
 
   DumpManifest manifest;
@@ -129,9 +153,10 @@ Result<DumpManifest, LcuError> DumpFolderWriter::finish(const LcuClient& client,
 
   auto value = serialize_manifest(manifest);
   if (!value) return fail(std::move(value.error()));
-  // The headers, the certificate record and the source pass the text rule too: no token in a
-  // dump file, wherever it came from.
+  // The headers, the certificate record and the source pass the text rules too: no token and no
+  // password in a dump file, wherever it came from.
   redact_jwt_strings(*value);
+  secrets_.redact_strings(*value);
   if (auto written = write_pretty_json(dir_ / kManifestFile, *value); !written) return fail(std::move(written.error()));
   return manifest;
 }

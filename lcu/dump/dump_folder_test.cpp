@@ -247,5 +247,33 @@ TEST_F(DumpFolder, AFileThatCannotBeWrittenFailsWithTheIoText) {
   EXPECT_TRUE(lcu::entry_names(dir.path()).empty());
 }
 
+TEST_F(DumpFolder, ABodyAboveTheReadLimitIsWrittenAsTextAndItsEntrySaysSo) {
+  const std::string large = R"({"token":")" + kSessionJwt + R"(","password":"secret","items":[1,2,3]})";
+  const std::string at_limit = R"([{"inventoryType":"CHAMPION","itemId":1,"ownershipType":"OWNED"}])";
+  ASSERT_GT(large.size(), at_limit.size());
+  DumpFolderWriter writer(dir.path(), false, anonymizer, "secret", at_limit.size());
+  ASSERT_TRUE(writer.add(answer("inventory.large", 200, large, EndpointGroup::Inventory)));
+  ASSERT_TRUE(writer.add(answer("inventory.small", 200, at_limit, EndpointGroup::Inventory)));
+  auto manifest = writer.finish(offline_client(), "9.9.9");
+  ASSERT_TRUE(manifest) << manifest.error();
+
+  const DumpEntry& entry = manifest->entries.at(0);
+  EXPECT_EQ(entry.shape, "text (not read as JSON: larger than " + std::to_string(at_limit.size()) + " bytes)");
+  EXPECT_EQ(entry.shape, unread_body_shape(at_limit.size()));
+  EXPECT_EQ(entry.file, "inventory.large.txt");
+  EXPECT_EQ(entry.bytes, large.size());
+  EXPECT_TRUE(entry.ok);
+  EXPECT_EQ(entry.error, std::nullopt);
+  // The text rules still apply; findings and the inventory come only from bodies read as JSON.
+  EXPECT_EQ(file("inventory.large.txt"),
+            R"({"token":")" + kRedactedSessionJwt + R"(","password":"<redacted-password>","items":[1,2,3]})");
+  EXPECT_TRUE(manifest->jwt.empty());
+  EXPECT_EQ(manifest->entries.at(1).shape, "array[1]");
+  EXPECT_EQ(manifest->entries.at(1).file, "inventory.small.json");
+  const auto rows = nlohmann::json::parse(file("normalized.inventory.json"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("itemId"), 1);
+}
+
 }  // namespace
 }  // namespace lcu::dump

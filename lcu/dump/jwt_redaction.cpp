@@ -20,13 +20,35 @@ bool is_ascii_alnum(char c) {
 
 bool is_part_char(char c) { return is_ascii_alnum(c) || c == '-' || c == '_' || c == '='; }
 
-// The characters of a run inside a text: base64url and dots. "=" does not start or continue a
-// run, so a token right after "token=" starts a run of its own; a run that starts like a token
-// goes on over "=", which the shape test allows inside a part (padding).
-bool is_run_char(char c) { return is_ascii_alnum(c) || c == '-' || c == '_' || c == '.'; }
-bool is_token_run_char(char c) { return is_run_char(c) || c == '='; }
+// The characters of a token inside a text: base64url, the "=" a part may carry as padding, and
+// the dots between the parts.
+bool is_token_run_char(char c) { return is_ascii_alnum(c) || c == '-' || c == '_' || c == '=' || c == '.'; }
 
-bool may_hold_token(std::string_view text) { return text.find(kTokenStart) != std::string_view::npos; }
+// The text with every token replaced, or nothing (and nothing copied) when it holds none.
+std::optional<std::string> redact_jwt_text_if_any(std::string_view text) {
+  std::optional<std::string> out;
+  std::size_t copied = 0;  // text before this is in out already
+  std::size_t at = text.find(kTokenStart);
+  while (at != std::string_view::npos) {
+    // A token begins wherever a header does, whatever stands before it (letters, "%3D", a dot);
+    // it runs as far as the characters of a token go, without the dots that end it (the end of
+    // a sentence).
+    std::size_t end = at;
+    while (end < text.size() && is_token_run_char(text[end])) ++end;
+    std::size_t token_end = end;
+    while (text[token_end - 1] == '.') --token_end;
+    if (is_jwt_shaped(text.substr(at, token_end - at))) {
+      if (!out) out.emplace().reserve(text.size());
+      out->append(text.substr(copied, at - copied)).append(kRedactedJwt);
+      copied = token_end;
+    }
+    // A run that is no token as a whole holds none either: its later "eyJ" are parts of it (the
+    // payload of a four-part string).
+    at = text.find(kTokenStart, end);
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
 
 // The header and payload of a token as JSON, each a document of its own.
 std::optional<nlohmann::json> decode_json_part(std::string_view part) {
@@ -56,10 +78,7 @@ std::optional<JwtFinding> inspect_token(std::string_view token, std::string_view
 // Replaces the tokens in the object's keys; members keep their values.
 void redact_object_keys(nlohmann::json& object) {
   rename_object_keys(object, [](const std::string& key) -> std::optional<std::string> {
-    if (!may_hold_token(key)) return std::nullopt;
-    std::string redacted = redact_jwt_text(key);
-    if (redacted == key) return std::nullopt;
-    return redacted;
+    return redact_jwt_text_if_any(key);
   });
 }
 
@@ -74,8 +93,8 @@ class Walk {
       if (is_jwt_shaped(text)) {
         if (auto finding = inspect_token(text, endpoint_, path)) findings_.push_back(std::move(*finding));
         text = std::string(kRedactedJwt);
-      } else if (may_hold_token(text)) {
-        text = redact_jwt_text(text);
+      } else {
+        redact_jwt_text_in_place(text);
       }
     } else if (value.is_array()) {
       const std::size_t base = path.size();
@@ -175,32 +194,15 @@ nlohmann::json reduce_claim(std::string_view key, const nlohmann::json& value) {
 }
 
 std::string redact_jwt_text(std::string_view text) {
-  if (!may_hold_token(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!is_run_char(text[i])) {
-      out += text[i++];
-      continue;
-    }
-    std::size_t end = i;
-    if (text.substr(i).starts_with(kTokenStart)) {
-      while (end < text.size() && is_token_run_char(text[end])) ++end;
-    } else {
-      while (end < text.size() && is_run_char(text[end])) ++end;
-    }
-    std::size_t token_end = end;
-    while (token_end > i && text[token_end - 1] == '.') --token_end;
-    if (is_jwt_shaped(text.substr(i, token_end - i))) {
-      out += kRedactedJwt;
-      out.append(text.substr(token_end, end - token_end));
-    } else {
-      out.append(text.substr(i, end - i));
-    }
-    i = end;
-  }
-  return out;
+  auto redacted = redact_jwt_text_if_any(text);
+  return redacted ? std::move(*redacted) : std::string(text);
+}
+
+bool redact_jwt_text_in_place(std::string& text) {
+  auto redacted = redact_jwt_text_if_any(text);
+  if (!redacted) return false;
+  text = std::move(*redacted);
+  return true;
 }
 
 void redact_jwts(nlohmann::json& value, std::string_view endpoint, std::string_view path,
@@ -211,8 +213,7 @@ void redact_jwts(nlohmann::json& value, std::string_view endpoint, std::string_v
 
 void redact_jwt_strings(nlohmann::json& value) {
   if (value.is_string()) {
-    auto& text = value.get_ref<std::string&>();
-    if (may_hold_token(text)) text = redact_jwt_text(text);
+    redact_jwt_text_in_place(value.get_ref<std::string&>());
   } else if (value.is_array()) {
     for (auto& element : value) redact_jwt_strings(element);
   } else if (value.is_object()) {

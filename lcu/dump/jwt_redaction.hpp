@@ -68,11 +68,14 @@ nlohmann::json describe_shape(const nlohmann::json& value);
 // The value a finding keeps for one claim: unchanged for KEPT_JWT_CLAIMS, else its shape.
 nlohmann::json reduce_claim(std::string_view key, const nlohmann::json& value);
 
-// Every token inside `text` replaced. A token here is a maximal run of ASCII letters, digits,
-// "-", "_" and "." that begins with "eyJ" (and then also takes in "=", the padding a part may
-// carry) and, without the dots that end it (the end of a sentence), is JWT-shaped. Text without
-// "eyJ" comes back unchanged.
+// Every token inside `text` replaced. A token here begins wherever "eyJ" does, whatever stands
+// before it (letters and digits, an encoded "=" such as "%3D", a dot), and runs over ASCII
+// letters, digits, "-", "_", "=" and "."; without the dots that end it (the end of a sentence)
+// it must be JWT-shaped. A run that is not holds no token further on. Text without "eyJ" comes
+// back unchanged.
 std::string redact_jwt_text(std::string_view text);
+// The same on the text itself; false, and nothing copied, when it holds no token.
+bool redact_jwt_text_in_place(std::string& text);
 
 // The walk over one body, depth first: arrays by index, objects in ascending key order. A string
 // that is a token as a whole becomes "<redacted-jwt>" and, when its header and payload (an

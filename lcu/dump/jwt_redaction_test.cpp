@@ -188,6 +188,8 @@ TEST(JwtWalk, PathsFollowTheWalkAndEveryTokenIsRecorded) {
 TEST(JwtWalk, TokensInsideTextsAndKeysAreCutOutWithoutFindings) {
   nlohmann::json body = {{"authorization", "Bearer " + kToken},
                {"url", "https://x/cb#access_token=" + kToken + "&id_token=" + kOther},
+               {"link", "/cb?state%3Dx%26token%3D" + kToken},
+               {"glued", "id" + kOther},
                {kToken, 1},
                {"prefix " + kOther, {{"inner", "x"}}}};
   std::vector<JwtFinding> findings;
@@ -196,6 +198,8 @@ TEST(JwtWalk, TokensInsideTextsAndKeysAreCutOutWithoutFindings) {
   const std::string r(kRedactedJwt);
   EXPECT_EQ(body, (nlohmann::json{{"authorization", "Bearer " + r},
                         {"url", "https://x/cb#access_token=" + r + "&id_token=" + r},
+                        {"link", "/cb?state%3Dx%26token%3D" + r},
+                        {"glued", "id" + r},
                         {r, 1},
                         {"prefix " + r, {{"inner", "x"}}}}));
 }
@@ -216,8 +220,16 @@ TEST(JwtText, EveryTokenRunIsReplacedInPlace) {
       {"expired: " + kToken + ".", "expired: " + r + "."},   // the end of a sentence
       {"'" + kToken + "'", "'" + r + "'"},
       {"<b>" + kToken + "</b>", "<b>" + r + "</b>"},
-      {"x" + kToken, "x" + kToken},                          // not a run of its own
       {kToken + ".more", kToken + ".more"},                  // four parts
+      {"x" + kToken + ".more", "x" + kToken + ".more"},
+      // A token starts wherever its header does, also right after letters, digits or an
+      // encoded "=".
+      {"x" + kToken, "x" + r},
+      {"xyz" + kToken + " next", "xyz" + r + " next"},
+      {"?token%3D" + kToken, "?token%3D" + r},
+      {"/cb?token%3d" + kToken + "%26n%3D1", "/cb?token%3d" + r + "%26n%3D1"},
+      {"3D" + kPadded + ".", "3D" + r + "."},
+      {"a.b." + kToken, "a.b." + r},
       {"eyJa.b", "eyJa.b"},
       {"eyJ only", "eyJ only"},
       {"no token here", "no token here"},

@@ -6,16 +6,17 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "lcu/dump/anonymizer.hpp"
 #include "lcu/dump/dump_folder.hpp"
 #include "lcu/dump/endpoints.hpp"
+#include "lcu/util/reader_pool.hpp"
 
 namespace lcu::dump {
 namespace {
@@ -23,53 +24,49 @@ namespace {
 // Suffixes tried after the plain name before the folder counts as impossible to make.
 constexpr int kMaxFolderSuffix = 1000;
 
-// The endpoint tasks of one dump, each on a thread of its own, their results handed over in the
-// order they finish. Every thread is joined before the set goes away.
-class EndpointTaskSet {
+// The threads that make the requests of every dump, started with the first dump and kept until
+// the process ends (the program leaves without running static destructors under running
+// threads). However many dumps run at once, they share these: a dump holds no thread while it
+// waits for its turn, and each keeps its own bound of DUMP_FETCH_CONCURRENCY requests in flight.
+ReaderPool& dump_request_pool() {
+  static ReaderPool* const pool = new ReaderPool(kDumpRequestThreads);
+  return *pool;
+}
+
+// The results of one dump's endpoint tasks, handed over in the order they finish, each with its
+// place in the dump's order. Shared with the tasks, so that none refers to a dump that ended
+// before it (an exception from the writing may end one early).
+class FinishedResults {
  public:
-  EndpointTaskSet() = default;
-  EndpointTaskSet(const EndpointTaskSet&) = delete;
-  EndpointTaskSet& operator=(const EndpointTaskSet&) = delete;
-  ~EndpointTaskSet() {
-    for (auto& thread : threads_) thread.join();
-  }
+  struct Finished {
+    std::size_t rank;
+    EndpointResult result;
+    bool requested;  // a request was made for it (no-summoner rows make none)
+  };
 
-  void start(std::function<EndpointResult()> task) {
-    ++started_;
-    auto shared = std::make_shared<std::function<EndpointResult()>>(std::move(task));
-    try {
-      threads_.emplace_back([this, shared] { finish((*shared)()); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the task runs here, which only costs this dump its overlap.
-      finish((*shared)());
-    }
-  }
-
-  std::size_t started() const { return started_; }
-
-  // The next result to finish; call it once per started task.
-  EndpointResult next() {
-    std::unique_lock lock(mutex_);
-    finished_cv_.wait(lock, [this] { return !finished_.empty(); });
-    EndpointResult result = std::move(finished_.front());
-    finished_.pop_front();
-    return result;
-  }
-
- private:
-  void finish(EndpointResult result) {
+  void finish(std::size_t rank, EndpointResult result, bool requested) {
     {
       std::lock_guard lock(mutex_);
-      finished_.push_back(std::move(result));
+      finished_.push_back(Finished{rank, std::move(result), requested});
     }
     finished_cv_.notify_one();
   }
 
-  std::size_t started_ = 0;
-  std::vector<std::thread> threads_;
+  // The next result to finish, waiting for it.
+  Finished next() {
+    std::unique_lock lock(mutex_);
+    finished_cv_.wait(lock, [this] { return !finished_.empty(); });
+    Finished result = std::move(finished_.front());
+    finished_.pop_front();
+    return result;
+  }
+
+  FetchPermits permits{DUMP_FETCH_CONCURRENCY};
+
+ private:
   std::mutex mutex_;
   std::condition_variable finished_cv_;
-  std::deque<EndpointResult> finished_;
+  std::deque<Finished> finished_;
 };
 
 std::optional<Summoner> read_summoner(const LcuClient& client) {
@@ -108,38 +105,63 @@ Result<RawDump, LcuError> raw_dump(const LcuClient& client, const DumpOptions& o
   const std::optional<nlohmann::json> session = read_login_session(client);
   Anonymizer anonymizer = make_anonymizer(collect_identifiers(summoner, session), compute_dump_salt());
 
-  std::vector<EndpointResult> results;
-  {
-    const std::vector<DumpEndpoint> endpoints = build_dump_endpoints(options.quick);
-    const auto total = static_cast<std::uint32_t>(endpoints.size());
-    FetchPermits permits(DUMP_FETCH_CONCURRENCY);
-    EndpointTaskSet tasks;
-    for (const DumpEndpoint& endpoint : endpoints) {
-      if (auto path = resolve_endpoint_path(endpoint.path, summoner)) {
-        // Each task has its own copy of the client; the copies share its connections.
-        tasks.start([client, &permits, endpoint, path = std::move(*path)]() mutable {
-          return fetch_dump_endpoint(client, permits, std::move(endpoint), std::move(path));
-        });
-      } else {
-        tasks.start([endpoint]() mutable { return fail_without_summoner(std::move(endpoint)); });
-      }
-    }
-    results.reserve(tasks.started());
-    while (results.size() < tasks.started()) {
-      results.push_back(tasks.next());
-      if (progress) progress(static_cast<std::uint32_t>(results.size()), total);
-    }
-  }
+  // The endpoints in the order their entries are written (ascending id). Requests start in that
+  // order too, and a request starts only while fewer than kDumpResultWindow results from the
+  // first unwritten one on are held or awaited, so each answer is written soon after it comes
+  // and the dump holds a few bodies at a time, however many endpoints and however large their
+  // answers.
+  std::vector<DumpEndpoint> endpoints = build_dump_endpoints(options.quick);
+  std::stable_sort(endpoints.begin(), endpoints.end(),
+                   [](const DumpEndpoint& a, const DumpEndpoint& b) { return a.id < b.id; });
+  const std::size_t count = endpoints.size();
+  const auto total = static_cast<std::uint32_t>(count);
+  const auto finished = std::make_shared<FinishedResults>();
+  ReaderPool& requests = dump_request_pool();
 
-  std::stable_sort(results.begin(), results.end(), [](const EndpointResult& a, const EndpointResult& b) {
-    return a.endpoint.id < b.endpoint.id;
-  });
-  DumpFolderWriter writer(*dir, options.anonymize, anonymizer);
-  for (EndpointResult& result : results) {
-    if (auto added = writer.add(result); !added) return fail(std::move(added.error()));
-    // Every body is held only until its own file is written.
-    if (result.outcome) result.outcome->body = std::string();
+  std::size_t next_start = 0;  // rank of the next endpoint to start
+  std::size_t next_write = 0;  // rank of the next result to write
+  std::size_t in_flight = 0;   // requests started and not yet collected
+  const auto start_more = [&] {
+    while (next_start < count && next_start < next_write + kDumpResultWindow) {
+      DumpEndpoint& endpoint = endpoints[next_start];
+      if (auto path = resolve_endpoint_path(endpoint.path, summoner)) {
+        if (in_flight == static_cast<std::size_t>(DUMP_FETCH_CONCURRENCY)) return;
+        ++in_flight;
+        // Each task has its own copy of the client; the copies share its connections.
+        requests.post(Job([finished, client, rank = next_start, endpoint = std::move(endpoint),
+                           path = std::move(*path)]() mutable {
+          finished->finish(rank, fetch_dump_endpoint(client, finished->permits, std::move(endpoint), std::move(path)),
+                           true);
+        }));
+      } else {
+        finished->finish(next_start, fail_without_summoner(std::move(endpoint)), false);
+      }
+      ++next_start;
+    }
+  };
+
+  DumpFolderWriter writer(*dir, options.anonymize, anonymizer, client.password());
+  std::map<std::size_t, EndpointResult> held;  // collected, waiting for the results before them
+  std::optional<LcuError> failure;
+  for (std::size_t collected = 0; collected < count;) {
+    start_more();
+    auto [rank, result, requested] = finished->next();
+    if (requested) --in_flight;
+    ++collected;
+    if (progress) progress(static_cast<std::uint32_t>(collected), total);
+    held.emplace(rank, std::move(result));
+    for (auto next = held.find(next_write); next != held.end(); next = held.find(next_write)) {
+      // After a failed write the rest is still collected (the progress runs to its end), but
+      // nothing more is written.
+      if (!failure) {
+        if (auto added = writer.add(std::move(next->second)); !added) failure = std::move(added.error());
+      }
+      held.erase(next);
+      ++next_write;
+      start_more();  // the window moved on: the request threads need not wait for the next result
+    }
   }
+  if (failure) return fail(std::move(*failure));
   auto manifest = writer.finish(client, options.tool_version);
   if (!manifest) return fail(std::move(manifest.error()));
   return RawDump{std::move(*dir), std::move(*manifest)};

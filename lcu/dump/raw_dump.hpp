@@ -1,7 +1,8 @@
 #pragma once
 // The raw diagnostic dump of the League client's local API: every endpoint of the dump table
-// asked (at most four requests at once), every answer written into a new folder, then the
-// merged inventory and the manifest.
+// asked (at most four requests at once), every answer written into a new folder as it comes,
+// then the merged inventory and the manifest.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "lcu/connection/client.hpp"
 #include "lcu/connection/error.hpp"
+#include "lcu/dump/endpoints.hpp"
 #include "lcu/dump/manifest.hpp"
 #include "lcu/util/result.hpp"
 
@@ -35,13 +37,23 @@ struct RawDump {
 // dumps never mix their files. Fails with the I/O kind.
 Result<std::filesystem::path, LcuError> create_dump_folder(const std::filesystem::path& wanted);
 
-// The whole dump: the folder, the two identity reads, one task per endpoint (all started before
-// the first result is awaited; a request holds one of DUMP_FETCH_CONCURRENCY permits from just
-// before it is sent until its body is read; rows that need a missing summoner end at once
-// without a permit), progress after each result, then the results in ascending id order into
-// the folder's files. Fails with the I/O kind when the folder cannot be made or a file cannot be
-// written, with the JSON kind when a value cannot be serialised; per-endpoint failures are
-// only entries.
+// The threads that make the requests of all dumps, however many run at once (see raw_dump).
+inline constexpr std::size_t kDumpRequestThreads = static_cast<std::size_t>(DUMP_FETCH_CONCURRENCY);
+// How many results of one dump are held or awaited at most, counted from the first one not yet
+// written: the bound on the bodies a dump keeps in memory.
+inline constexpr std::size_t kDumpResultWindow = 2 * static_cast<std::size_t>(DUMP_FETCH_CONCURRENCY);
+
+// The whole dump: the folder, the two identity reads, then the endpoints in ascending id order.
+// Their requests run on the process's kDumpRequestThreads request threads, shared by all dumps;
+// one dump has at most DUMP_FETCH_CONCURRENCY requests in flight (each holds a permit from just
+// before it is sent until its body is read) and at most kDumpResultWindow results unwritten, and
+// each result is written as soon as those before it are (its body then goes). Rows that need a
+// missing summoner end at once without a request. Progress after each result, in the order the
+// results come in. The merged inventory and the manifest come last. Fails with the I/O kind when
+// the folder cannot be made or a file cannot be written, with the JSON kind when a value cannot
+// be serialised; per-endpoint failures are only entries. After a failed write the remaining
+// results are still collected (and the progress still runs to its end), but nothing more is
+// written.
 Result<RawDump, LcuError> raw_dump(const LcuClient& client, const DumpOptions& options,
                                    const DumpProgressFn& progress);
 

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/dump/anonymizer.hpp"
 #include "lcu/dump/endpoints.hpp"
+#include "lcu/dump/secret_redaction.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/file_size_limit.hpp"
 #include "testsupport/temp_dir.hpp"
@@ -337,6 +340,115 @@ TEST_F(RawDumpTypical, AFolderThatCannotBeMadeFailsBeforeAnyRequest) {
   EXPECT_EQ(fmt_lcu_error(dump.error()), "I/O error: Not a directory (os error 20)");
   EXPECT_TRUE(progress.empty());
   EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(RawDumpTypical, NoDumpHoldsTheClientsPasswordNorItsBasicValue) {
+  const std::string password = server->password();
+  ASSERT_EQ(password, "fake-remoting-token");
+  const std::string basic_base64 = "cmlvdDpmYWtlLXJlbW90aW5nLXRva2Vu";  // "riot:fake-remoting-token"
+  const std::string password_base64 = "ZmFrZS1yZW1vdGluZy10b2tlbg==";
+  ASSERT_EQ(testsupport::basic_authorization(password), "Basic " + basic_base64);
+  // Answers that echo the request's authorization or the password: in values, in a key, in a
+  // text body, and in what the manifest takes over (region and game version).
+  server->set_reply("/lol-chat/v1/me",
+                    reply::EchoAuthorization{200, nlohmann::json{{"request", {{"Authorization", "{authorization}"}}},
+                                                                 {"launch", "--remoting-auth-token=" + password},
+                                                                 {password, "as a key"},
+                                                                 {"stored", password_base64}}
+                                                      .dump()});
+  server->set_reply("/lol-catalog/v1/items/BUNDLES",
+                    reply::EchoAuthorization{500, "<p>{authorization} for riot:" + password + "</p>", "text/html"});
+  server->set_reply("/riotclient/region-locale",
+                    reply::EchoAuthorization{200, R"({"region":"BR","seen":"{authorization}"})"});
+  server->set_reply("/lol-patch/v1/game-version", reply::Answer{200, "\"13.24.550 " + password + "\""});
+  const std::string r(kRedactedPassword);
+
+  for (const bool anonymize : {false, true}) {
+    SCOPED_TRACE(anonymize ? "anonymized" : "plain");
+    const RawDump dump = run(anonymize, true);
+    const auto files = files_of(dump);
+    for (const auto& [name, bytes] : files) {
+      for (const auto& secret : {password, basic_base64, password_base64}) {
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << name << " holds " << secret;
+      }
+    }
+    EXPECT_EQ(files.at("account.chat-me.json"), (nlohmann::json{{"request", {{"Authorization", "Basic " + r}}},
+                                                                {"launch", "--remoting-auth-token=" + r},
+                                                                {r, "as a key"},
+                                                                {"stored", r}})
+                                                    .dump(2));
+    EXPECT_EQ(files.at("catalog.bundles.txt"), "<p>Basic " + r + " for riot:" + r + "</p>");
+    EXPECT_EQ(dump.manifest.region, (nlohmann::json{{"region", "BR"}, {"seen", "Basic " + r}}));
+    EXPECT_EQ(dump.manifest.game_version, "13.24.550 " + r);
+  }
+}
+
+TEST_F(RawDumpTypical, WhileTheFirstAnswerIsAwaitedOnlyAFewMoreEndpointsAreAsked) {
+  // "account.chat-me" sorts first, so its entry is written first: until its answer comes, the
+  // dump holds the answers after it and asks for only a few more.
+  server->hold_path("/lol-chat/v1/me");
+  constexpr std::size_t kIdentityReads = 2;
+  std::size_t asked = 0;
+  auto dump = raw_dump(*client, DumpOptions{home / "dumps" / "held", false, true, "0.5.2"},
+                       [&](std::uint32_t done, std::uint32_t total) {
+                         progress.emplace_back(done, total);
+                         if (done != kDumpResultWindow - 1) return;
+                         // One request more than the bound must never come (the wait gives up
+                         // after a second).
+                         server->wait_for_requests(kIdentityReads + kDumpResultWindow + 1, 1s);
+                         asked = server->requests().size();
+                         server->release_held();
+                       });
+  ASSERT_TRUE(dump) << fmt_lcu_error(dump.error());
+  EXPECT_LE(asked, kIdentityReads + kDumpResultWindow);
+  EXPECT_EQ(progress, counted(61));
+  EXPECT_EQ(dump->manifest.entries.front().id, "account.chat-me");
+  EXPECT_EQ(read_bytes(dump->dir / "account.chat-me.json"), nlohmann::json::parse(fixture("/lol-chat/v1/me")).dump(2));
+}
+
+// The tasks in the process: the threads that run now.
+long running_threads() {
+  long count = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+TEST_F(RawDumpTypical, DumpsAtOnceNeedNoThreadOfTheirOwnPerEndpoint) {
+  // The first dump starts what the process keeps from then on (its request threads).
+  run(false, true);
+  // The fake League client runs in this process, a thread for each open connection: those are
+  // not counted.
+  const auto others = [this] { return running_threads() - static_cast<long>(server->open_connections()); };
+  const long before = others();
+  constexpr int kDumps = 3;
+  // No more requests in flight across all dumps than the request threads and the dumps' own
+  // identity reads allow; every request is held until one more would be in flight, which never
+  // happens (the hold gives up after three seconds).
+  server->hold_until_in_flight(kDumpRequestThreads + kDumps + 1, 3s);
+  server->reset_max_in_flight();
+  std::mutex mutex;
+  long most = before;
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> progress_of(kDumps);
+  std::vector<std::thread> dumps;
+  for (int i = 0; i < kDumps; ++i) {
+    dumps.emplace_back([&, i] {
+      auto dump = raw_dump(*client, DumpOptions{home / "dumps" / ("at-once-" + std::to_string(i)), false, true, "0.5.2"},
+                           [&, i](std::uint32_t done, std::uint32_t total) {
+                             progress_of[i].emplace_back(done, total);
+                             const long now = others();
+                             std::lock_guard lock(mutex);
+                             most = std::max(most, now);
+                           });
+      EXPECT_TRUE(dump) << fmt_lcu_error(dump.error());
+    });
+  }
+  for (auto& dump : dumps) dump.join();
+  // Beside the threads that run the dumps, none but a few of the fake's: a connection that was
+  // accepted but whose handshake has not begun yet has a thread the fake does not count among
+  // its connections.
+  EXPECT_LE(most - before, kDumps + static_cast<long>(kDumpRequestThreads));
+  EXPECT_LE(server->max_in_flight(), kDumpRequestThreads + kDumps);
+  for (const auto& p : progress_of) EXPECT_EQ(p, counted(61));
 }
 
 TEST(DumpFolderName, AlwaysANewFolderNumberedWhenTheNameIsTaken) {
