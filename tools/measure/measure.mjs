@@ -250,17 +250,24 @@ const measurements = {
   async roundtrip() {
     const times = await withSession(async ({ page }) => {
       await connectedWithCollection(page);
-      const out = [];
+      const out = { trip: [], parse: [] };
       for (let i = 0; i < runs; i++) {
-        out.push(await page.run(`const t0 = performance.now();
+        const r = await page.run(`const t0 = performance.now();
           const c = await T.invoke('get_collection');
           const ms = performance.now() - t0;
           if (!c || !Array.isArray(c.skins)) throw new Error('no collection');
-          return ms;`));
+          // The page's own share of it: parsing that much text (the bridge's reply is parsed alike).
+          const text = JSON.stringify(c);
+          const t1 = performance.now();
+          JSON.parse(text);
+          return { ms, parse: performance.now() - t1 };`);
+        out.trip.push(r.ms);
+        out.parse.push(r.parse);
       }
       return out;
     }, { fake: true });
-    report('get_collection round trip in the page (maxed)', summary(times, 'ms'));
+    report('get_collection round trip in the page (maxed)', summary(times.trip, 'ms'));
+    report('JSON.parse of the same collection as text', summary(times.parse, 'ms'));
   },
 
   async interactions() {
