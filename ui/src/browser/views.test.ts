@@ -347,7 +347,7 @@ describe('theme', () => {
       return { animations: endless.length, perSecond: instants.size / 2 };
     });
     expect(changes.animations).toBe(2);
-    expect(changes.perSecond).toBeLessThanOrEqual(10);
+    expect(changes.perSecond).toBeLessThanOrEqual(5);
     await page.context().close();
   }, 120_000);
 
