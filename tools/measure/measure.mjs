@@ -19,10 +19,16 @@
 //                second) while 50 get_collection calls for the maxed account run at once
 //   long-name    peak resident memory of the program and the length of the answer when the page
 //                calls a command whose name is 50 MB long
+//   interactions clicks in the maxed collection, each until its result is painted (two frames
+//                after it): switching from the overview to the skins view, one key in the skins
+//                search field, a sort, a filter chip, opening the detail dialog
+//   scroll       frame times while the skins view scrolls one step a frame (p50 and p95 per run)
 //   floor        the same figures for tools/measure/bare_webview, the program's window and web
 //                view with a bare page (one small pulse) and nothing of the program: first paint,
 //                idle CPU, PSS at rest, and PSS holding the maxed collection's JSON parsed (taken
-//                once from the program). What any page costs on this machine.
+//                once from the program). What any page costs on this machine. And the scroll
+//                frame times of a bare page of simple cards, without and with accelerated
+//                compositing.
 //
 // The program is the test build (it trusts the fake League client's test root); --program
 // names another build of it, e.g. an older one to compare. The fake League client
@@ -52,7 +58,7 @@ const fixtures = resolve(option('--fixtures', join(build, 'fixtures/maxed')));
 const firstFrame = resolve(option('--first-frame', join(build, 'tools/measure/first_frame')));
 const bareWebview = resolve(option('--bare', join(build, 'tools/measure/bare_webview')));
 const runs = Number(option('--runs', '5'));
-const all = ['firstframe', 'roundtrip', 'idle', 'memory', 'names-load', 'fetch-load', 'long-name', 'floor'];
+const all = ['firstframe', 'roundtrip', 'interactions', 'scroll', 'idle', 'memory', 'names-load', 'fetch-load', 'long-name', 'floor'];
 const wanted = argv.length ? argv : all;
 if (!process.env.DISPLAY) {
   console.error('measure.mjs needs an X display (run it under xvfb-run)');
@@ -68,6 +74,10 @@ const summary = (xs, unit, digits = 0) =>
   `median ${median(xs).toFixed(digits)} ${unit}, min ${Math.min(...xs).toFixed(digits)} ${unit} (${xs.length} runs: ${xs
     .map((x) => x.toFixed(digits))
     .join(', ')})`;
+const percentile = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+};
 const report = (what, text) => console.log(`${what.padEnd(44)} ${text}`);
 
 // ---- processes
@@ -199,6 +209,25 @@ async function connectedWithCollection(page) {
 }
 
 // ---- the measurements
+// The page's part of a scroll measurement: from the top, `scroller` moves 60px each frame for
+// 150 frames; the answer is the time between frames. bare_webview --cards does the same.
+const scrollFrames = (scroller) => `
+  const scroller = ${scroller};
+  scroller.scrollTop = 0;
+  await new Promise((r) => setTimeout(r, 1000));
+  return await new Promise((done) => {
+    const frames = [];
+    let last = performance.now();
+    const step = (now) => {
+      frames.push(now - last);
+      last = now;
+      scroller.scrollTop += 60;
+      if (frames.length < 150) requestAnimationFrame(step);
+      else done(frames.slice(1));
+    };
+    requestAnimationFrame(step);
+  });`;
+
 const measurements = {
   async firstframe() {
     const windows = [];
@@ -221,17 +250,95 @@ const measurements = {
   async roundtrip() {
     const times = await withSession(async ({ page }) => {
       await connectedWithCollection(page);
-      const out = [];
+      const out = { trip: [], parse: [] };
       for (let i = 0; i < runs; i++) {
-        out.push(await page.run(`const t0 = performance.now();
+        const r = await page.run(`const t0 = performance.now();
           const c = await T.invoke('get_collection');
           const ms = performance.now() - t0;
           if (!c || !Array.isArray(c.skins)) throw new Error('no collection');
-          return ms;`));
+          // The page's own share of it: parsing that much text (the bridge's reply is parsed alike).
+          const text = JSON.stringify(c);
+          const t1 = performance.now();
+          JSON.parse(text);
+          return { ms, parse: performance.now() - t1 };`);
+        out.trip.push(r.ms);
+        out.parse.push(r.parse);
       }
       return out;
     }, { fake: true });
-    report('get_collection round trip in the page (maxed)', summary(times, 'ms'));
+    report('get_collection round trip in the page (maxed)', summary(times.trip, 'ms'));
+    report('JSON.parse of the same collection as text', summary(times.parse, 'ms'));
+  },
+
+  async interactions() {
+    const names = ['view', 'search', 'sort', 'filter', 'dialog'];
+    const times = Object.fromEntries(names.map((n) => [n, []]));
+    await withSession(async ({ page }) => {
+      await connectedWithCollection(page);
+      for (let i = 0; i < runs; i++) {
+        const r = await page.run(`
+          const painted = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+          const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+          const until = async (cond) => { while (!cond()) await pause(0); };
+          const timed = async (act, cond = () => true) => {
+            await pause(400);
+            const t0 = performance.now();
+            act();
+            await until(cond);
+            await painted();
+            return performance.now() - t0;
+          };
+          const cards = () => document.querySelectorAll('main .card').length;
+          const groups = () => document.querySelectorAll('nav.groups button');
+          const out = {};
+          groups()[0].click();
+          await until(() => cards() === 0 || !!document.querySelector('.recent-grid'));
+          await painted();
+          out.view = await timed(() => groups()[1].click(), () => cards() > 0);
+          const search = document.querySelector('main input[type=search]');
+          const type = (text) => { search.value = text; search.dispatchEvent(new Event('input', { bubbles: true })); };
+          out.search = await timed(() => type('a'));
+          await timed(() => type(''));
+          const sort = document.querySelectorAll('main select')[2];
+          const choose = (value) => { sort.value = value; sort.dispatchEvent(new Event('change', { bubbles: true })); };
+          out.sort = await timed(() => choose('name'));
+          await timed(() => choose('date'));
+          const legacy = [...document.querySelectorAll('main .toolbar.first .group:first-child .chip')].at(-1);
+          out.filter = await timed(() => legacy.click());
+          await timed(() => legacy.click());
+          out.dialog = await timed(() => document.querySelector('main .card').click(), () => !!document.querySelector('dialog[open] h2, dialog[open] h3'));
+          await timed(() => document.querySelector('dialog[open] button').click());
+          return out;`);
+        for (const n of names) times[n].push(r[n]);
+      }
+    }, { fake: true });
+    report('to the skins view, painted', summary(times.view, 'ms'));
+    report('one key in the skins search, painted', summary(times.search, 'ms'));
+    report('skins sorted by name, painted', summary(times.sort, 'ms'));
+    report('legacy filter chip, painted', summary(times.filter, 'ms'));
+    report('detail dialog opened, painted', summary(times.dialog, 'ms'));
+  },
+
+  async scroll() {
+    const p50 = [];
+    const p95 = [];
+    await withSession(async ({ page }) => {
+      await connectedWithCollection(page);
+      await page.exec(`document.querySelectorAll('nav.groups button')[1].click(); return null`);
+      await sleep(2000);
+      for (let i = 0; i < runs; i++) {
+        const frames = await page.run(scrollFrames("document.querySelector('.scroller')"));
+        p50.push(percentile(frames, 50));
+        p95.push(percentile(frames, 95));
+        // Back to the grid's first page, as a new visit of the view would show it.
+        await page.exec(`document.querySelectorAll('nav.groups button')[0].click(); return null`);
+        await sleep(500);
+        await page.exec(`document.querySelectorAll('nav.groups button')[1].click(); return null`);
+        await sleep(2000);
+      }
+    }, { fake: true });
+    report('skins view scrolling, frame time p50', summary(p50, 'ms', 1));
+    report('skins view scrolling, frame time p95', summary(p95, 'ms', 1));
   },
 
   async idle() {
@@ -362,6 +469,26 @@ measurements.floor = async () => {
     }
   }
   report('bare page first painted (fresh home)', summary(pages, 'ms'));
+
+  for (const compositing of [false, true]) {
+    const p50 = [];
+    const p95 = [];
+    for (let i = 0; i < runs; i++) {
+      const around = await surroundings();
+      try {
+        const args = ['--cards', ...(compositing ? ['--compositing'] : [])];
+        const out = execFileSync(bareWebview, args, { env: around.env, stdio: ['ignore', 'pipe', 'ignore'], timeout: 120000 });
+        const { frames } = JSON.parse(out.toString());
+        p50.push(percentile(frames, 50));
+        p95.push(percentile(frames, 95));
+      } finally {
+        await around.close();
+      }
+    }
+    const how = compositing ? 'with' : 'without';
+    report(`bare cards scrolling ${how} compositing, p50`, summary(p50, 'ms', 1));
+    report(`bare cards scrolling ${how} compositing, p95`, summary(p95, 'ms', 1));
+  }
 
   const text = await withSession(async ({ page }) => {
     await connectedWithCollection(page);

@@ -2,12 +2,16 @@ import { mount } from 'svelte';
 import App from './components/App.svelte';
 // After the components, so the shared rules stand last in the stylesheet.
 import './global.css';
+import { alignPulses, keepPulsesAligned } from './lib/pulses';
 
 mount(App, { target: document.getElementById('app')! });
 
-// While the window is hidden the page's animations pause (the rule is in global.css).
+// While the window is hidden (or minimized) the page's animations pause (the rule is in
+// global.css); shown again, they step together once more.
 const markHidden = (): void => {
   document.documentElement.toggleAttribute('data-hidden', document.hidden);
+  if (!document.hidden) alignPulses();
 };
+keepPulsesAligned();
 document.addEventListener('visibilitychange', markHidden);
 markHidden();

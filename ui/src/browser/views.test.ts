@@ -312,6 +312,45 @@ describe('theme', () => {
     await page.context().close();
   }, 120_000);
 
+  // Each step of an endless animation is a repaint. The status dot and the offline emblem pulse
+  // side by side while the client is looked for: their steps must fall together, whenever each
+  // of them started, so that the page repaints no more often than one of them alone would ask.
+  test('the two pulses of the searching page step together', async () => {
+    const { page } = await openPage(harness(), { status: { state: 'starting' } }, 'de-DE');
+    await expect.poll(() => page.locator('.offline h2').count()).toBe(1);
+    // The emblem's pulse starts again later than the dot's, as after a change of the status.
+    await page.evaluate(async () => {
+      await new Promise((r) => setTimeout(r, 230));
+      const core = document.querySelector<HTMLElement>('.offline .emblem .core')!;
+      core.style.animationName = 'none';
+      getComputedStyle(core).animationName;
+      core.style.animationName = '';
+      await new Promise((r) => setTimeout(r, 100));
+    });
+    const changes = await page.evaluate(() => {
+      const endless = document.getAnimations().filter((a) => a.effect?.getTiming().iterations === Infinity);
+      const from = Math.ceil(Math.max(...endless.map((a) => Number(a.startTime))) / 5) * 5 + 5000;
+      const instants = new Set<number>();
+      for (const a of endless) {
+        const effect = a.effect as KeyframeEffect;
+        const start = Number(a.startTime);
+        a.pause();
+        let last: string | undefined;
+        // Samples between whole milliseconds: none falls on a step's very edge.
+        for (let t = 0; t < 2000; t += 5) {
+          a.currentTime = from + t + 2.5 - start;
+          const value = getComputedStyle(effect.target!, effect.pseudoElement).opacity;
+          if (last !== undefined && value !== last) instants.add(t);
+          last = value;
+        }
+      }
+      return { animations: endless.length, perSecond: instants.size / 2 };
+    });
+    expect(changes.animations).toBe(2);
+    expect(changes.perSecond).toBeLessThanOrEqual(5);
+    await page.context().close();
+  }, 120_000);
+
   test('with reduced motion nothing moves', async () => {
     const { page } = await openPage(harness(), { status: { state: 'starting' } }, 'de-DE', { reducedMotion: 'reduce' });
     await expect.poll(() => page.locator('.offline h2').count()).toBe(1);

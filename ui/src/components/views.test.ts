@@ -98,6 +98,31 @@ describe('skins page', () => {
     expect(cards(view.container)).toHaveLength(96);
   });
 
+  test('search, filters and sorts hand a card that stays the tile it shows; a language switch makes new tiles', async () => {
+    const view = render(SkinsPage);
+    const c = view.container;
+    const opened = async (title: string) => {
+      const card = [...cards(c)].find((b) => b.querySelector('.title')?.textContent === title)!;
+      await fireEvent.click(card);
+      const tile = appStore.detail;
+      appStore.detail = null;
+      return tile;
+    };
+    const title = c.querySelector('.card .title')!.textContent!;
+    const tile = await opened(title);
+    expect(tile?.title).toBe(title);
+    await fireEvent.input(view.getByRole('searchbox'), { target: { value: title.slice(0, 4) } });
+    expect(await opened(title)).toBe(tile);
+    await fireEvent.change(view.getByRole('combobox', { name: 'Sortierung' }), { target: { value: 'name' } });
+    expect(await opened(title)).toBe(tile);
+    flushSync(() => {
+      languageStore.lang = 'en';
+    });
+    const english = await opened(title);
+    expect(english).not.toBe(tile);
+    expect(english?.key).toBe(tile?.key);
+  });
+
   test('a language switch recomputes the list and the grid starts again at 96', async () => {
     appStore.raw = collection({ skins: Array.from({ length: 300 }, (_, i) => skin({ skinId: i, name: `Skin ${i}` })) });
     const view = render(SkinsPage);

@@ -43,9 +43,62 @@ function counts(entries: OwnedSkin[]): { owned: number; total: number } {
   return { owned, total };
 }
 
-function byName(lang: string): (a: { name: string }, b: { name: string }) => number {
-  const collator = new Intl.Collator(lang);
-  return (a, b) => collator.compare(a.name, b.name);
+// ---- keys of one list ----
+// A search keystroke, a filter or a sort must not lower-case every name again nor compare names
+// through the collator again: the keys of a list are made once per list (and per language for the
+// name order) and kept as long as the list itself lives. Lists are never changed after they are
+// handed out, so the list object is the key.
+
+interface ListKeys {
+  /** The search text of each entry, lower-cased. */
+  lower: string[];
+  /** Position of each entry in the list sorted by name (stable), per language. */
+  nameRank: Map<string, Int32Array>;
+}
+
+const listKeys = new WeakMap<readonly object[], ListKeys>();
+
+function keysOf<T extends object>(list: readonly T[], text: (entry: T) => string): ListKeys {
+  let keys = listKeys.get(list);
+  if (!keys) {
+    keys = { lower: list.map((e) => text(e).toLowerCase()), nameRank: new Map() };
+    listKeys.set(list, keys);
+  }
+  return keys;
+}
+
+/** Ranks by name in the language's collation; equal names keep their order in the list. */
+function nameRanks(list: readonly { name: string }[], keys: ListKeys, lang: string): Int32Array {
+  let rank = keys.nameRank.get(lang);
+  if (!rank) {
+    const collator = new Intl.Collator(lang);
+    const order = list.map((_, i) => i).sort((a, b) => collator.compare(list[a]!.name, list[b]!.name) || a - b);
+    rank = new Int32Array(list.length);
+    order.forEach((entry, position) => (rank![entry] = position));
+    keys.nameRank.set(lang, rank);
+  }
+  return rank;
+}
+
+/** The entries of `list` at `indexes`, in that order. */
+const pick = <T>(list: readonly T[], indexes: number[]): T[] => indexes.map((i) => list[i]!);
+
+/**
+ * `make` remembered per entry: the same entry gives the same tile for as long as the returned
+ * function lives. A view makes a new one whenever its tiles must read anew (another collection,
+ * ownership filter or language), so a keystroke or a sort maps no entry twice, and the grid's
+ * cards of entries that stay see the very tile they already show.
+ */
+export function tileMemo<T extends object>(make: (entry: T) => Tile): (entry: T) => Tile {
+  const made = new WeakMap<T, Tile>();
+  return (entry) => {
+    let tile = made.get(entry);
+    if (!tile) {
+      tile = make(entry);
+      made.set(entry, tile);
+    }
+    return tile;
+  };
 }
 
 // ---- skins ----
@@ -101,34 +154,42 @@ export function skinsModel(collection: Collection | null, shows: (owned: boolean
 /** The shown skins that pass every filter, sorted (stably) as chosen. */
 export function skinList(shown: OwnedSkin[], f: SkinFilters, lang: string): OwnedSkin[] {
   const query = searchQuery(f.search);
-  const list = shown.filter(
-    (s) =>
+  const keys = keysOf(shown, (s) => s.name);
+  const hits: number[] = [];
+  for (let i = 0; i < shown.length; i++) {
+    const s = shown[i]!;
+    if (
       (f.rarity === null || s.rarity === f.rarity) &&
       (!f.legacyOnly || s.isLegacy) &&
       (f.champion === null || s.championId === f.champion) &&
       matchesAvailability(s, f.availability) &&
-      matchesSearch(s.name, query),
-  );
-  const name = byName(lang);
-  switch (f.sort) {
-    case 'name':
-      return list.sort(name);
-    case 'rarity':
-      return list.sort((a, b) => rarityRank(a.rarity) - rarityRank(b.rarity) || name(a, b));
-    case 'priceDesc':
-      return list.sort((a, b) => rpPrice(b) - rpPrice(a) || name(a, b));
-    case 'priceAsc': {
-      // No RP price sorts after every price.
-      const key = (s: OwnedSkin) => rpPrice(s) || Infinity;
-      return list.sort((a, b) => {
-        const ka = key(a);
-        const kb = key(b);
-        return ka === kb ? name(a, b) : ka < kb ? -1 : 1;
-      });
-    }
-    default:
-      return list;
+      (query === '' || keys.lower[i]!.includes(query))
+    )
+      hits.push(i);
   }
+  if (f.sort === 'date') return pick(shown, hits);
+  // Every sort ends in the name order, and the name order ends in the list order: with the ranks
+  // the comparison is between numbers only, and the result is what a stable sort by name gives.
+  const name = nameRanks(shown, keys, lang);
+  let key: (i: number) => number;
+  switch (f.sort) {
+    case 'rarity':
+      key = (i) => rarityRank(shown[i]!.rarity);
+      break;
+    case 'priceDesc':
+      key = (i) => -rpPrice(shown[i]!);
+      break;
+    case 'priceAsc':
+      // No RP price sorts after every price.
+      key = (i) => rpPrice(shown[i]!) || Infinity;
+      break;
+    default:
+      key = () => 0;
+  }
+  const first = new Float64Array(shown.length);
+  for (const i of hits) first[i] = key(i);
+  hits.sort((a, b) => first[a]! - first[b]! || name[a]! - name[b]!);
+  return pick(shown, hits);
 }
 
 // ---- chromas ----
@@ -167,25 +228,37 @@ export function chromasModel(collection: Collection | null, shows: (owned: boole
 
 export function chromaList(model: ChromasModel, f: ChromaFilters, lang: string): OwnedSkin[] {
   const query = searchQuery(f.search);
-  const list = model.shown.filter(
-    (c) =>
+  const shown = model.shown;
+  const keys = keysOf(shown, (c) => c.name);
+  const hits: number[] = [];
+  for (let i = 0; i < shown.length; i++) {
+    const c = shown[i]!;
+    if (
       (f.champion === null || c.championId === f.champion) &&
       (!f.forOwned || (c.parentSkinId !== null && model.mySkins.has(c.parentSkinId))) &&
-      matchesSearch(c.name, query),
-  );
-  return f.sort === 'name' ? list.sort(byName(lang)) : list;
+      (query === '' || keys.lower[i]!.includes(query))
+    )
+      hits.push(i);
+  }
+  if (f.sort === 'name') {
+    const name = nameRanks(shown, keys, lang);
+    hits.sort((a, b) => name[a]! - name[b]!);
+  }
+  return pick(shown, hits);
 }
 
 // ---- icons and cosmetics ----
 
 export function iconList(icons: OwnedIcon[], search: string, shows: (owned: boolean) => boolean): OwnedIcon[] {
   const query = searchQuery(search);
-  return icons.filter((i) => shows(i.owned) && matchesSearch(i.title, query));
+  const keys = keysOf(icons, (i) => i.title);
+  return icons.filter((icon, i) => shows(icon.owned) && (query === '' || keys.lower[i]!.includes(query)));
 }
 
 export function cosmeticList(cosmetics: Cosmetic[], search: string, shows: (owned: boolean) => boolean): Cosmetic[] {
   const query = searchQuery(search);
-  return cosmetics.filter((c) => shows(c.owned) && matchesSearch(c.name, query));
+  const keys = keysOf(cosmetics, (c) => c.name);
+  return cosmetics.filter((c, i) => shows(c.owned) && (query === '' || keys.lower[i]!.includes(query)));
 }
 
 // ---- overview ----
@@ -220,15 +293,23 @@ export const RECENT_COUNT = 8;
 export function recentTiles(collection: Collection | null): Tile[] {
   if (!collection) return [];
   type Entry = { date: string; tile: () => Tile };
-  const entries: Entry[] = [];
-  for (const s of collection.skins) if (s.owned && s.purchaseDate) entries.push({ date: s.purchaseDate, tile: () => skinTile(s) });
-  for (const i of collection.icons) if (i.owned && i.purchaseDate) entries.push({ date: i.purchaseDate, tile: () => iconTile(i) });
-  for (const c of collection.cosmetics) {
-    if (c.owned && c.purchaseDate && isLolCategory(c.category)) entries.push({ date: c.purchaseDate, tile: () => cosmeticTile(c) });
-  }
+  // Only the first few of a stable sort are wanted: they are kept while the entries pass, each
+  // entry compared with the last kept one, instead of sorting every owned item of a large
+  // collection through the collator. An entry goes after the kept ones of the same date, as a
+  // stable sort puts it.
   const collator = new Intl.Collator();
-  return entries
-    .sort((a, b) => collator.compare(b.date, a.date))
-    .slice(0, RECENT_COUNT)
-    .map((e) => e.tile());
+  const best: Entry[] = [];
+  const offer = (date: string, tile: () => Tile): void => {
+    if (best.length === RECENT_COUNT && collator.compare(date, best[RECENT_COUNT - 1]!.date) <= 0) return;
+    let at = best.length;
+    while (at > 0 && collator.compare(date, best[at - 1]!.date) > 0) at--;
+    best.splice(at, 0, { date, tile });
+    if (best.length > RECENT_COUNT) best.pop();
+  };
+  for (const s of collection.skins) if (s.owned && s.purchaseDate) offer(s.purchaseDate, () => skinTile(s));
+  for (const i of collection.icons) if (i.owned && i.purchaseDate) offer(i.purchaseDate, () => iconTile(i));
+  for (const c of collection.cosmetics) {
+    if (c.owned && c.purchaseDate && isLolCategory(c.category)) offer(c.purchaseDate, () => cosmeticTile(c));
+  }
+  return best.map((e) => e.tile());
 }
