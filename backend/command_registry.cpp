@@ -8,7 +8,7 @@
 #include "lcu/collection/collection.hpp"
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/util/fatal.hpp"
-#include "lcu/util/record_meta.hpp"
+#include "lcu/json/record_meta.hpp"
 
 namespace lt::backend {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "backend/type_registry.hpp"
-#include "lcu/util/type_meta.hpp"
+#include "lcu/json/type_meta.hpp"
 
 namespace lt::backend {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "backend/app_types.hpp"
-#include "lcu/util/record_meta.hpp"
+#include "lcu/json/record_meta.hpp"
 
 namespace lt::backend {
 namespace {

@@ -23,8 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "lcu/util/json_reader.hpp"
-#include "lcu/util/json_writer.hpp"
+#include "lcu/json/reader.hpp"
+#include "lcu/json/writer.hpp"
 
 namespace fuzz {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "platform/webview/minisign.hpp"
 
 namespace lt::webview {

@@ -1,4 +1,4 @@
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 #include <simdjson.h>
 
@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 
-#include "lcu/util/json_writer.hpp"
+#include "lcu/json/writer.hpp"
 #include "lcu/util/reader_pool.hpp"
 
 namespace lcu::json {

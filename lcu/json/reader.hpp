@@ -2,7 +2,7 @@
 // The strict reader of typed JSON records, on top of nlohmann-json.
 //
 // Records, their members and whether they may come as a positional array are declared once
-// in their tables (lcu/util/record.hpp):
+// in their tables (lcu/json/record.hpp):
 //
 //   struct GameDataChampion { std::int64_t id = 0; std::string name; std::string alias; };
 //   constexpr auto json_record(lcu::json::For<GameDataChampion>) {
@@ -71,7 +71,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/util/body_watcher.hpp"
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::json {
@@ -361,7 +361,7 @@ bool consume_tolerant(void* dst, const Event& event, Engine& engine, const Toler
 
 template <class T>
 struct Kind {
-  static_assert(sizeof(T) == 0, "not a JSON member kind: see lcu/util/json_reader.hpp");
+  static_assert(sizeof(T) == 0, "not a JSON member kind: see lcu/json/reader.hpp");
 };
 template <> struct Kind<std::int64_t> { static constexpr ConsumeFn consume = &consume_i64; };
 template <> struct Kind<std::uint64_t> { static constexpr ConsumeFn consume = &consume_u64; };
