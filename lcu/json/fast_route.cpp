@@ -104,11 +104,7 @@ bool run_fast(Text input, Slot root) {
 }  // namespace
 
 std::optional<JsonError> run_text(Text text, Slot root) {
-  try {
-    if (run_fast(text, root)) return std::nullopt;
-  } catch (...) {
-    // A consumer's exception (an allocation failure, say): the reference reading meets it too.
-  }
+  if (fast_route_read([&] { return run_fast(text, root); })) return std::nullopt;
   return run_text_reference(text.view(), root);
 }
 

@@ -88,11 +88,6 @@ Result<T, JsonError> read(Text text) {
   return out;
 }
 
-template <Record T>
-Result<T, JsonError> read_record(Text text) {
-  return read<T>(text);
-}
-
 // A top-level array of records.
 template <Record T>
 Result<std::vector<T>, JsonError> read_list(Text text) {
@@ -134,13 +129,7 @@ void release_idle_parsers();
 template <class T, bool O = false, class Convert>
 auto read_in_parallel(Text text, Convert convert) -> Result<std::vector<std::invoke_result_t<Convert&, T&&>>, JsonError> {
   detail::ListParts<T, O, Convert> parts(std::move(convert));
-  bool read_so = false;
-  try {
-    read_so = detail::run_fast_chunks(text, parts.slots());
-  } catch (...) {
-    // An allocation failure, say: the ordinary reading meets it too.
-  }
-  if (read_so) return parts.joined();
+  if (detail::fast_route_read([&] { return detail::run_fast_chunks(text, parts.slots()); })) return parts.joined();
   return parts.read_whole(text);
 }
 
@@ -154,13 +143,9 @@ template <class T, bool O = false>
 Result<std::vector<T>, JsonError> read_elements_holding(Text text, const std::unordered_set<std::int64_t>& integers) {
   auto keep = [](T&& element) { return std::move(element); };
   detail::ListParts<T, O, decltype(keep)> parts(keep);
-  bool read_so = false;
-  try {
-    read_so = detail::run_fast_holding(text, parts.slots(), integers);
-  } catch (...) {
-    // An allocation failure, say: the ordinary reading meets it too.
+  if (detail::fast_route_read([&] { return detail::run_fast_holding(text, parts.slots(), integers); })) {
+    return parts.joined();
   }
-  if (read_so) return parts.joined();
   return parts.read_whole(text);
 }
 
@@ -179,12 +164,11 @@ class ListReadWhileArriving {
 
   Result<std::vector<U>, JsonError> finish(Text text) {
     if (stream_.finish(text.view())) return parts_.joined();
-    bool read_so = false;
-    try {
-      read_so = detail::run_fast_chunks(text, parts_.slots(), /*try_pieces=*/!stream_.cut());
-    } catch (...) {
+    // A text found to cut into pieces that did not read need not be cut so again.
+    const bool try_pieces = !stream_.cut();
+    if (detail::fast_route_read([&] { return detail::run_fast_chunks(text, parts_.slots(), try_pieces); })) {
+      return parts_.joined();
     }
-    if (read_so) return parts_.joined();
     return parts_.read_whole(text);
   }
 
@@ -208,7 +192,6 @@ Result<void, JsonError> read_object_entries(Text text, F&& on_entry) {
   return {};
 }
 
-
 // As read_object_entries, for a large object whose member values are objects: the members are
 // read in pieces at the same time on the process's reader threads (and the calling one), then
 // handed to on_entry on the calling thread in document order. A text that does not read so is
@@ -216,13 +199,9 @@ Result<void, JsonError> read_object_entries(Text text, F&& on_entry) {
 template <class V, class F>
 Result<void, JsonError> read_object_entries_in_parallel(Text text, F&& on_entry) {
   detail::EntryParts<V> parts;
-  bool read_so = false;
-  try {
-    read_so = detail::run_fast_pieces(text.view(), parts.slots());
-  } catch (...) {
-    // An allocation failure, say: the ordinary reading meets it too.
+  if (!detail::fast_route_read([&] { return detail::run_fast_pieces(text.view(), parts.slots()); })) {
+    return read_object_entries<V>(text, std::forward<F>(on_entry));
   }
-  if (!read_so) return read_object_entries<V>(text, std::forward<F>(on_entry));
   parts.deliver(on_entry);
   return {};
 }

@@ -29,4 +29,16 @@ std::optional<JsonError> run_text_reference(std::string_view text, Slot root);
 std::optional<JsonError> run_value(const nlohmann::json& value, Slot root);
 std::optional<JsonError> run_value(nlohmann::json&& value, Slot root);
 
+// The fast route, else the ordinary reading: whether `fast` (a simdjson reading) read the text.
+// Whatever it throws (a consumer's allocation failure, say) counts as not reading it: the
+// ordinary reading that follows meets the same failure and reports it.
+template <class Fast>
+bool fast_route_read(Fast&& fast) noexcept {
+  try {
+    return fast();
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace lcu::json::detail
