@@ -6,7 +6,7 @@
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/game_data.hpp"
 #include "lcu/collection/skin_table.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lt::backend {
 

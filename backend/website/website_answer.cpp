@@ -1,6 +1,6 @@
 #include "backend/website/website_answer.hpp"
 
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lt::backend {
 

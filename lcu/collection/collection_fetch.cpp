@@ -8,7 +8,7 @@
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/valuation.hpp"
 #include "lcu/connection/client.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/reader_pool.hpp"
 
 namespace lcu::collection {

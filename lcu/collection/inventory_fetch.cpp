@@ -6,7 +6,7 @@
 #include "lcu/collection/inventory.hpp"
 #include "lcu/connection/client.hpp"
 #include "lcu/connection/ui_language.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lcu::collection {
 

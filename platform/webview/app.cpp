@@ -13,7 +13,7 @@
 
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/util/fatal.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/webview/args.hpp"

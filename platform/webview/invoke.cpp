@@ -5,7 +5,7 @@
 #include <simdjson.h>
 
 #include "lcu/util/fatal.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "platform/webview/args.hpp"
 #include "platform/webview/task_pool.hpp"
 

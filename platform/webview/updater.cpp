@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/connection/ui_language.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "platform/webview/minisign.hpp"
 
 namespace lt::webview {

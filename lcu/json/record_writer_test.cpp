@@ -1,4 +1,4 @@
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/record_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lcu/util/record_meta.hpp"
+#include "lcu/json/record_meta.hpp"
 
 namespace lcu::json {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // One declaration per record, enumeration and tagged union. The table written here drives the
-// strict reader (lcu/util/json_reader.hpp), the JSON writer (lcu/util/record_writer.hpp) and the
-// typed-binding descriptions the page's bindings are generated from (lcu/util/record_meta.hpp).
+// strict reader (lcu/json/reader.hpp), the JSON writer (lcu/json/record_writer.hpp) and the
+// typed-binding descriptions the page's bindings are generated from (lcu/json/record_meta.hpp).
 //
 // How to declare a record: after the struct, in the struct's own namespace (found by
 // argument-dependent lookup), a constexpr function `json_record` returning its table:
@@ -55,7 +55,7 @@
 #include <utility>
 #include <variant>
 
-#include "lcu/util/type_meta.hpp"
+#include "lcu/json/type_meta.hpp"
 
 namespace lcu::json {
 

@@ -1,4 +1,4 @@
-#include "lcu/util/type_meta.hpp"
+#include "lcu/json/type_meta.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Data-only descriptions of the types the page sees, for the typed-binding registry.
 //
 // A declared type's `TypeMeta` comes from its table through `lcu::meta::describe<T>()`
-// (lcu/util/record_meta.hpp), built once, never changed, safe to call from any thread. Field
+// (lcu/json/record_meta.hpp), built once, never changed, safe to call from any thread. Field
 // types refer to other described types through those functions, so the registry can register
 // depth first and reach every type from a root such as the collection, in any order of static
 // initialisation.
@@ -106,7 +106,7 @@ struct TypeMeta {
 // The wire form of a declared name under a naming rule. Field names are snake_case,
 // variant names UpperCamelCase; both are split into words at "_" and before an upper-case
 // letter. `put` receives the wire form one character at a time; this one routine serves the
-// compile-time names of the record tables (lcu/util/record.hpp) and the run-time ones below.
+// compile-time names of the record tables (lcu/json/record.hpp) and the run-time ones below.
 template <class Put>
 constexpr void convert_name(NamingRule rule, std::string_view declared, Put&& put) {
   bool in_word = false;

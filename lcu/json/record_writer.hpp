@@ -1,5 +1,5 @@
 #pragma once
-// The JSON form of declared records, enumerations and tagged unions (lcu/util/record.hpp):
+// The JSON form of declared records, enumerations and tagged unions (lcu/json/record.hpp):
 // a record is an object with its members in declared order under their wire names, an absent
 // optional is null (never left out), an enumeration is its wire code, a tagged union is one
 // object with the tag first. Lists are arrays; text maps are objects in the map's order.
@@ -18,8 +18,8 @@
 #include <variant>
 #include <vector>
 
-#include "lcu/util/json_writer.hpp"
-#include "lcu/util/record.hpp"
+#include "lcu/json/writer.hpp"
+#include "lcu/json/record.hpp"
 
 namespace lcu::json {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lcu/collection/model.hpp"
-#include "lcu/util/json_writer.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/writer.hpp"
+#include "lcu/json/record_writer.hpp"
 
 namespace {
 

@@ -41,7 +41,7 @@ class JsonWriter {
   JsonWriter& end_array();
   JsonWriter& key(std::string_view name);
   // A key already written as a JSON string, quotes included, that needs no escaping (the
-  // record tables' names: see lcu/util/record_writer.hpp).
+  // record tables' names: see lcu/json/record_writer.hpp).
   JsonWriter& quoted_key(std::string_view quoted_name);
 
   JsonWriter& value(std::string_view text);

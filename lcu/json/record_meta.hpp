@@ -1,6 +1,6 @@
 #pragma once
 // The typed-binding description (lcu::meta::TypeMeta) of a declared record, enumeration or
-// tagged union, built from its table (lcu/util/record.hpp): the module path, place and doc
+// tagged union, built from its table (lcu/json/record.hpp): the module path, place and doc
 // from `.described(...)` and `.doc(...)`, the naming rule, and per member its declared name,
 // its type (from the C++ member type), its doc, nullable for std::optional members and the
 // plain-number mark. Built once on first use; safe to call from any thread.
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "lcu/util/record.hpp"
-#include "lcu/util/type_meta.hpp"
+#include "lcu/json/record.hpp"
+#include "lcu/json/type_meta.hpp"
 
 namespace lcu::meta {
 
@@ -46,7 +46,7 @@ struct FieldTypeOf {
     } else if constexpr (kDescribable<M>) {
       return FieldType::of(&describe<M>);
     } else {
-      static_assert(sizeof(M) == 0, "no binding type for this member type: see lcu/util/record_meta.hpp");
+      static_assert(sizeof(M) == 0, "no binding type for this member type: see lcu/json/record_meta.hpp");
     }
   }
 };

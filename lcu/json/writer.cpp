@@ -1,4 +1,4 @@
-#include "lcu/util/json_writer.hpp"
+#include "lcu/json/writer.hpp"
 
 #include <charconv>
 
