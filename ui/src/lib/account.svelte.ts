@@ -12,6 +12,7 @@ import {
   type WebTarget,
 } from './bindings';
 import { languageStore } from './language.svelte';
+import type { TextKey } from '../text/dictionaries';
 import { translate } from '../text/translate';
 
 /** The action of the account view in progress; one at a time. */
@@ -46,7 +47,7 @@ export function siteName(website: string): string {
   return website.replace('https://', '');
 }
 
-const VISIBILITY: Record<string, string> = { public: 'vis.public', link: 'vis.link', unlisted: 'vis.unlisted', private: 'vis.private' };
+const VISIBILITY: Record<string, TextKey> = { public: 'vis.public', link: 'vis.link', unlisted: 'vis.unlisted', private: 'vis.private' };
 
 /** The profile's visibility in words; a value the page does not know shows as it is. */
 export function visibilityText(visibility: string): string {
@@ -54,7 +55,7 @@ export function visibilityText(visibility: string): string {
   return key ? translate(key) : visibility;
 }
 
-const TRUST: Record<string, string> = { plausible: 'trust.plausible', linked: 'trust.linked' };
+const TRUST: Record<string, TextKey> = { plausible: 'trust.plausible', linked: 'trust.linked' };
 
 /** The upload's trust level in words; a value the page does not know shows as it is. */
 export function trustText(level: string): string {
@@ -79,7 +80,7 @@ export class AccountStore {
   busy = $state<AccountBusyKey | null>(null);
   errorText = $state<string | null>(null);
   // Text keys, so the lines follow a language switch.
-  infoKey = $state<string | null>(null);
+  infoKey = $state<TextKey | null>(null);
   savedPath = $state<string | null>(null);
   uploadResult = $state.raw<UploadResult | null>(null);
   checking = $state(false);
