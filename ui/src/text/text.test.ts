@@ -39,6 +39,13 @@ describe('translate', () => {
     expect(translate(key, values)).toBe(want);
   });
 
+  test('a key written out must be one of the tables\' keys; a key held as text is looked up at run time', () => {
+    // @ts-expect-error: a mistyped key is caught by the type check, and reads as itself.
+    expect(translate('nav.overveiw')).toBe('nav.overveiw');
+    const held: string = 'nav.overview';
+    expect(translate(held)).toBe('Übersicht');
+  });
+
   test('labels fall back as their families say', () => {
     languageStore.lang = 'en';
     expect(categoryLabel('TFT_ZOOM_SKIN')).toBe('TFT Zoom');
