@@ -2,18 +2,11 @@ import { languageStore } from '../lib/language.svelte';
 import { dictionaries, type TextKey } from './dictionaries';
 
 /**
- * What `translate` takes as its key: a key written out in the code must be one of the tables'
- * keys, so a mistyped key fails the type check. A key held as plain text (a table of options
- * typed `string`) is looked up at run time.
- */
-export type KeyOf<K extends string> = string extends K ? string : TextKey;
-
-/**
  * The text of `key` in the UI language, falling back to German and then to the key itself.
  * Each `{name}` is replaced by its value as plain text (numbers are not grouped); placeholders
  * without a value stay as written.
  */
-export function translate<K extends string>(key: K & KeyOf<K>, values?: Record<string, unknown>): string {
+export function translate(key: TextKey, values?: Record<string, unknown>): string {
   return render(key, values);
 }
 
