@@ -85,22 +85,22 @@ try {
   // back and the saved line names the file; returns the path.
   const exportAs = async (label, savedLabel) => {
     for (const name of readdirSync(downloads)) rmSync(join(downloads, name));
-    await click('.share .export', label);
+    await click('.account .export', label);
     const path = await waitFor(async () => {
       const files = readdirSync(downloads);
       const idle = await page.exec(
-        `return [...document.querySelectorAll('.share .export button')].some((b) => b.textContent.trim() === arguments[0] && !b.disabled)`,
+        `return [...document.querySelectorAll('.account .export button')].some((b) => b.textContent.trim() === arguments[0] && !b.disabled)`,
         label,
       );
-      const line = await text('.share .export .saved');
+      const line = await text('.account .export .saved');
       const written = files.length === 1 && join(downloads, files[0]);
       if (!idle || !written || line !== `${savedLabel} ${written}`) {
-        throw new Error(JSON.stringify({ files, idle, line, error: await text('.share .website .error') }));
+        throw new Error(JSON.stringify({ files, idle, line, error: await text('.account .website .error') }));
       }
       return written;
     }, PATIENCE, `the file and the saved line after "${label}"`);
-    assert.equal(await text('.share .export .saved code'), path);
-    assert.equal(await text('.share .website .error'), null, 'no error line');
+    assert.equal(await text('.account .export .saved code'), path);
+    assert.equal(await text('.account .website .error'), null, 'no error line');
     return path;
   };
 
@@ -110,8 +110,8 @@ try {
     await waitFor(async () => (await page.run(`return (await T.invoke('get_status')).state`)) === 'connected', PATIENCE, 'connected');
     if ((await page.exec('return document.documentElement.lang')) === 'en') await click('.langs', 'DE');
     await click('header', 'Teilen');
-    await waitFor(async () => (await text('.share .export h2')) === 'Export', PATIENCE, 'the account view');
-    assert.equal(await text('.share .export .saved'), null, 'no saved line before an export');
+    await waitFor(async () => (await text('.account .export h2')) === 'Export', PATIENCE, 'the account view');
+    assert.equal(await text('.account .export .saved'), null, 'no saved line before an export');
     const path = await exportAs('Als CSV', 'Gespeichert:');
     assert.equal(dirname(path), downloads);
     assert.match(basename(path), /^lol-trovanta-\d{8}-\d{4}\.csv$/);
@@ -150,7 +150,7 @@ try {
 
   await check('in English, the saved line and the CSV header and legacy cells are English', async () => {
     await click('.langs', 'EN');
-    await waitFor(async () => (await text('.share .export .saved'))?.startsWith('Saved: '), PATIENCE, 'the saved line in English');
+    await waitFor(async () => (await text('.account .export .saved'))?.startsWith('Saved: '), PATIENCE, 'the saved line in English');
     const path = await exportAs('As CSV', 'Saved:');
     const content = readFileSync(path, 'utf8');
     assert.ok(content.startsWith(`${BOM}${HEADER.en}\r\n`), JSON.stringify(content.slice(0, 100)));
@@ -160,34 +160,34 @@ try {
 
   const { sent } = website;
   const bearer = `Bearer ${website.accessToken}`;
-  const infoLine = () => text('.share .website .info');
+  const infoLine = () => text('.account .website .info');
   const facts = () =>
-    page.exec(`return [...document.querySelectorAll('.share .website dt')]
+    page.exec(`return [...document.querySelectorAll('.account .website dt')]
       .map((dt) => [dt.textContent.trim(), dt.nextElementSibling.textContent.trim()])`);
 
   let riotId;
   await check('"Account verknüpfen" shows the icon to set; "Prüfen" before it is set says so', async () => {
     await click('.langs', 'DE');
     const site = website.baseUrl.slice('https://'.length);
-    await waitFor(async () => (await text('.share .website p')) ===
+    await waitFor(async () => (await text('.account .website p')) ===
       `Verknüpfe deinen Account, um deine Sammlung auf ${site} zu zeigen und mit anderen zu vergleichen.`, PATIENCE, 'not linked');
-    await click('.share .website', 'Account verknüpfen');
-    await waitFor(() => page.exec(`return !!document.querySelector('.share .website figure')`), PATIENCE, 'the challenge');
+    await click('.account .website', 'Account verknüpfen');
+    await waitFor(() => page.exec(`return !!document.querySelector('.account .website figure')`), PATIENCE, 'the challenge');
     const [start] = sent('/api/v1/link/start');
     assert.deepEqual(Object.keys(start.body), ['deviceName', 'gameName', 'puuid', 'region', 'tagLine']);
     assert.deepEqual([start.body.deviceName, start.body.gameName, start.body.puuid, start.authorization],
       ['LoL Trovanta Desktop', summoner.gameName, summoner.puuid, null]);
     riotId = `${start.body.gameName}#${start.body.tagLine}`;
-    assert.equal(await text('.share .website p'),
+    assert.equal(await text('.account .website p'),
       `Setze im League Client dieses Profil-Icon, damit die Website sieht, dass dir ${riotId} gehört:`);
-    assert.equal(await page.exec(`return document.querySelector('.share .website figure img').alt`), 'Blauer Pinguin');
-    assert.equal(await text('.share .website figcaption'), 'Icon-Name: Blauer Pinguin');
+    assert.equal(await page.exec(`return document.querySelector('.account .website figure img').alt`), 'Blauer Pinguin');
+    assert.equal(await text('.account .website figcaption'), 'Icon-Name: Blauer Pinguin');
     // The challenge runs for ten minutes from its start.
-    assert.match(await text('.share .website p.hint'), /^Noch etwa (9|10) Minuten gültig\. Die App ändert dein Icon nie selbst\.$/);
-    await click('.share .website', 'Prüfen');
+    assert.match(await text('.account .website p.hint'), /^Noch etwa (9|10) Minuten gültig\. Die App ändert dein Icon nie selbst\.$/);
+    await click('.account .website', 'Prüfen');
     await waitFor(async () => (await infoLine()) ===
       'Das Icon ist noch nicht gesetzt. Änderungen brauchen bei Riot manchmal ein bis zwei Minuten.', PATIENCE, 'not yet');
-    assert.ok(await page.exec(`return !!document.querySelector('.share .website figure')`), 'the challenge stays');
+    assert.ok(await page.exec(`return !!document.querySelector('.account .website figure')`), 'the challenge stays');
   });
 
   await check('once the icon is set, a check links the account and the facts show', async () => {
@@ -195,20 +195,20 @@ try {
     // The view checks on its own every 30 seconds as well; whichever check comes first links.
     await waitFor(async () => {
       if ((await facts()).length > 0) return true;
-      await page.exec(`[...document.querySelectorAll('.share .website button')]
+      await page.exec(`[...document.querySelectorAll('.account .website button')]
         .find((b) => b.textContent.trim() === 'Prüfen' && !b.disabled)?.click()`);
       return false;
     }, PATIENCE, 'linked');
     await waitFor(async () => (await infoLine()) === 'Verknüpft. Du kannst dein Profil-Icon jetzt wieder zurückstellen.', PATIENCE, 'the linked line');
     await waitFor(async () => (await facts()).length === 3, PATIENCE, 'the website facts');
     assert.deepEqual(await facts(), [['Account', riotId], ['Letzter Upload', 'noch nie'], ['Sichtbarkeit', 'öffentlich']]);
-    assert.equal(await text('.share .website .error'), null);
+    assert.equal(await text('.account .website .error'), null);
     assert.ok(sent('/api/v1/me').every((r) => r.authorization === bearer));
   });
 
   await check('"Sammlung hochladen" sends the collection and shows what the website made of it', async () => {
-    await click('.share .website', 'Sammlung hochladen');
-    await waitFor(() => text('.share .website .uploaded'), PATIENCE, 'the upload line');
+    await click('.account .website', 'Sammlung hochladen');
+    await waitFor(() => text('.account .website .uploaded'), PATIENCE, 'the upload line');
     const [upload] = sent('/api/v1/snapshots');
     assert.equal(upload.authorization, bearer);
     const { schemaVersion, nonce, account, items } = upload.body;
@@ -216,8 +216,8 @@ try {
     assert.ok(items.length > 100, `${items.length} items`);
     assert.ok(items.every((i) => i.game === 'LOL' && i.category !== 'CHAMPION_SKIN_CHROMA'), 'League items only, no chromas');
     assert.ok(upload.body.evidence?.riotSignedInventory, 'the signed inventory goes along');
-    assert.equal(await text('.share .website .uploaded'), `${items.length} Items hochgeladen (plausibel geprüft).`);
-    assert.equal(await text('.share .website .uploaded + .hint'), 'Hinweise vom Server: evidence_unchecked');
+    assert.equal(await text('.account .website .uploaded'), `${items.length} Items hochgeladen (plausibel geprüft).`);
+    assert.equal(await text('.account .website .uploaded + .hint'), 'Hinweise vom Server: evidence_unchecked');
     // The refresh after the upload brings its time.
     await waitFor(async () => (await facts())[1]?.[1] !== 'noch nie', PATIENCE, 'the last upload');
     assert.match((await facts())[1][1], /^\d{2}\.\d{2}\.\d{4}, \d{2}:\d{2}$/);
@@ -228,16 +228,16 @@ try {
     await waitFor(async () => (await facts())[0]?.[0] === 'Account' && (await facts())[2]?.[1] === 'public', PATIENCE, 'English');
     assert.deepEqual((await facts()).map(([label]) => label), ['Account', 'Last upload', 'Visibility']);
     const items = sent('/api/v1/snapshots')[0].body.items.length;
-    assert.equal(await text('.share .website .uploaded'), `${items} items uploaded (checked as plausible).`);
-    assert.equal(await text('.share .website .uploaded + .hint'), 'Notes from the server: evidence_unchecked');
+    assert.equal(await text('.account .website .uploaded'), `${items} items uploaded (checked as plausible).`);
+    assert.equal(await text('.account .website .uploaded + .hint'), 'Notes from the server: evidence_unchecked');
   });
 
   await check('"Remove the link on this device" unlinks and clears the upload line', async () => {
-    await click('.share .website', 'Remove the link on this device');
+    await click('.account .website', 'Remove the link on this device');
     const site = website.baseUrl.slice('https://'.length);
-    await waitFor(async () => (await text('.share .website p')) ===
+    await waitFor(async () => (await text('.account .website p')) ===
       `Link your account to show your collection on ${site} and compare it with others.`, PATIENCE, 'not linked');
-    assert.equal(await text('.share .website .uploaded'), null);
+    assert.equal(await text('.account .website .uploaded'), null);
     assert.deepEqual(await facts(), []);
   });
 

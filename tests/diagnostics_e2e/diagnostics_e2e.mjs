@@ -47,7 +47,7 @@ try {
     );
   // The connection box's rows as [label, value] pairs.
   const rows = () =>
-    page.exec(`return [...document.querySelector('.diagnostics .boxes').querySelectorAll('dt')]
+    page.exec(`return [...document.querySelector('.diagnostics .columns').querySelectorAll('dt')]
       .map((dt) => [dt.textContent.trim(), dt.nextElementSibling.textContent.trim()])`);
   // Starts a dump with the view's button and records every label the button shows, each with the
   // result panel's folder line at that moment, until the button reads `idle` again; returns them.
