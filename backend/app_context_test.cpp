@@ -4,8 +4,8 @@
 #include <sodium.h>
 
 #include "backend/app_types.hpp"
-#include "platform/webview/minisign.hpp"
-#include "platform/webview/updater.hpp"
+#include "platform/updater/minisign.hpp"
+#include "platform/updater/updater.hpp"
 
 namespace lt::backend {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "lcu/connection/watcher.hpp"
-#include "platform/webview/async_mutex.hpp"
+#include "platform/tasks/async_mutex.hpp"
 
 namespace lt::backend {
 

@@ -24,7 +24,7 @@
 #include "backend/command_registry.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/commands.hpp"
-#include "platform/webview/task_pool.hpp"
+#include "platform/tasks/task_pool.hpp"
 
 namespace lt::backend {
 

@@ -21,7 +21,7 @@
 #include "backend/website/website_client.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "backend/names.hpp"
-#include "platform/webview/task_pool.hpp"
+#include "platform/tasks/task_pool.hpp"
 #include "testsupport/fake_engine.hpp"
 #include "testsupport/fake_mirror.hpp"
 #include "testsupport/fake_website.hpp"

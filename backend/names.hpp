@@ -22,8 +22,8 @@
 #include "backend/http_client.hpp"
 #include "lcu/collection/model.hpp"
 #include "lcu/util/result.hpp"
-#include "platform/webview/async_mutex.hpp"
-#include "platform/webview/task.hpp"
+#include "platform/tasks/async_mutex.hpp"
+#include "platform/tasks/task.hpp"
 
 namespace lt::backend {
 

@@ -1,6 +1,7 @@
 #include "backend/setup.hpp"
 
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "backend/app_state.hpp"
@@ -89,7 +90,9 @@ BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events,
   // The forwarder.
   tasks.forwarder = start_task("Statusweitergabe", [sink = app.event_sink(), receiver = std::move(receiver)](
                                                        std::stop_token stop) mutable {
-    lcu::forward_status_events(*sink, std::move(receiver), std::move(stop));
+    lcu::forward_status_events(
+        [&sink](std::string_view name, std::string_view payload) { return sink->emit(name, payload); },
+        std::move(receiver), std::move(stop));
   });
   return tasks;
 }

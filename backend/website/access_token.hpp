@@ -20,7 +20,7 @@
 #include "backend/website/stored_credentials.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/util/time_text.hpp"
-#include "platform/webview/task.hpp"
+#include "platform/tasks/task.hpp"
 
 namespace lt::backend {
 

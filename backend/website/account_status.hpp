@@ -4,7 +4,7 @@
 // account. Website failures never fail it: a link the website has ended reads as not linked,
 // every other failure leaves the answer from the stored record.
 #include "backend/website/website_client.hpp"
-#include "platform/webview/task.hpp"
+#include "platform/tasks/task.hpp"
 
 namespace lt::backend {
 

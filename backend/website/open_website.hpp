@@ -7,7 +7,7 @@
 #include "backend/app_types.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/util/result.hpp"
-#include "platform/webview/task.hpp"
+#include "platform/tasks/task.hpp"
 
 namespace lt::backend {
 

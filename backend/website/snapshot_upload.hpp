@@ -11,7 +11,7 @@
 #include "backend/website/website_client.hpp"
 #include "lcu/connection/client.hpp"
 #include "lcu/util/result.hpp"
-#include "platform/webview/task.hpp"
+#include "platform/tasks/task.hpp"
 
 namespace lt::backend {
 

@@ -23,7 +23,7 @@
 #include "backend/website/website_error.hpp"
 #include "backend/website/website_types.hpp"
 #include "platform/credential_store.hpp"
-#include "platform/webview/async_mutex.hpp"
+#include "platform/tasks/async_mutex.hpp"
 
 namespace lt::backend {
 

@@ -12,7 +12,7 @@
 #include "backend/website/website_client.hpp"
 #include "lcu/util/time_text.hpp"
 #include "platform/credential_store.hpp"
-#include "platform/webview/task.hpp"
+#include "platform/tasks/task.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/fake_website.hpp"
 

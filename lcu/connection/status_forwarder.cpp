@@ -8,16 +8,16 @@
 
 namespace lcu {
 
-void forward_status_events(EventSink& sink, watch::Receiver<ConnectionStatus> receiver,
+void forward_status_events(const EmitEvent& emit, watch::Receiver<ConnectionStatus> receiver,
                            std::stop_token stop) {
-  forward_changes(sink, kStatusChangedEvent, receiver, serialize_connection_status,
+  forward_changes(emit, kStatusChangedEvent, receiver, serialize_connection_status,
                   std::move(stop));
 }
 
-std::jthread start_status_forwarder(EventSink& sink, watch::Receiver<ConnectionStatus> receiver) {
-  return std::jthread([&sink, receiver = std::move(receiver)](std::stop_token stop) mutable {
+std::jthread start_status_forwarder(EmitEvent emit, watch::Receiver<ConnectionStatus> receiver) {
+  return std::jthread([emit = std::move(emit), receiver = std::move(receiver)](std::stop_token stop) mutable {
     try {
-      forward_status_events(sink, std::move(receiver), std::move(stop));
+      forward_status_events(emit, std::move(receiver), std::move(stop));
     } catch (const std::exception& e) {
       // A forwarder that died quietly would leave the page showing a stale status forever.
       fatal(std::string("Statusweitergabe abgebrochen: ") + e.what());

@@ -26,9 +26,9 @@ struct Event {
 
 // Records events; can hold the emitting thread inside `emit` until released, and can refuse
 // or throw on chosen calls.
-class RecordingSink : public EventSink {
+class RecordingSink {
  public:
-  bool emit(std::string_view name, std::string_view payload) override {
+  bool emit(std::string_view name, std::string_view payload) {
     std::unique_lock lock(mutex_);
     int call = calls_++;
     in_emit_ = true;
@@ -67,6 +67,11 @@ class RecordingSink : public EventSink {
   std::vector<Event> events_;
 };
 
+// The forwarder's way to the page: into the recording sink.
+EmitEvent emitting_to(RecordingSink& sink) {
+  return [&sink](std::string_view name, std::string_view payload) { return sink.emit(name, payload); };
+}
+
 Event status_event(const ConnectionStatus& s) {
   return {"status-changed", serialize_connection_status(s)};
 }
@@ -75,7 +80,7 @@ TEST(StatusForwarder, StartingIsNeverSentAndEachChangeIsSentOnce) {
   auto [tx, rx] = watch::channel(ConnectionStatus{});
   RecordingSink sink;
   {
-    auto forwarder = start_status_forwarder(sink, tx.subscribe());
+    auto forwarder = start_status_forwarder(emitting_to(sink), tx.subscribe());
     ConnectionStatus connected{ConnectionStatus::Connected{
         51234, CredentialSource{CredentialSource::ProcessCommandLine{}},
         SummonerBrief{"Spieler", "EUW", 30, 4000}}};
@@ -95,7 +100,7 @@ TEST(StatusForwarder, QuickChangesReachASlowForwarderAsTheNewestValueOnly) {
   auto [tx, rx] = watch::channel(ConnectionStatus{});
   RecordingSink sink;
   sink.hold();
-  auto forwarder = start_status_forwarder(sink, tx.subscribe());
+  auto forwarder = start_status_forwarder(emitting_to(sink), tx.subscribe());
   tx.send(status_not_running(1000));
   sink.wait_until_inside_emit();  // the forwarder is now busy with the first value
   tx.send(status_not_running(2000));
@@ -117,7 +122,7 @@ TEST(StatusForwarder, AFailedEmissionDoesNotStopLaterOnes) {
     RecordingSink sink;
     (throws ? sink.throw_on_ : sink.refuse_on_) = 0;
     sink.hold();
-    auto forwarder = start_status_forwarder(sink, tx.subscribe());
+    auto forwarder = start_status_forwarder(emitting_to(sink), tx.subscribe());
     tx.send(status_not_running(1000));
     sink.wait_until_inside_emit();
     tx.send(status_not_running(2000));
@@ -131,7 +136,7 @@ TEST(StatusForwarder, EndsWhenTheSenderIsGone) {
   auto [tx, rx] = watch::channel(ConnectionStatus{});
   RecordingSink sink;
   auto sender = std::make_optional(std::move(tx));
-  std::thread forwarder([&sink, r = sender->subscribe()] { forward_status_events(sink, r); });
+  std::thread forwarder([&sink, r = sender->subscribe()] { forward_status_events(emitting_to(sink), r); });
   sender->send(status_not_running(1000));
   sender.reset();  // closes the channel; the change before it is still forwarded
   forwarder.join();

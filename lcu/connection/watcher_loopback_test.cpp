@@ -113,9 +113,9 @@ class CycleGate {
   std::vector<std::chrono::milliseconds> waits_;
 };
 
-class StatusLineSink : public EventSink {
+class StatusLineSink {
  public:
-  bool emit(std::string_view name, std::string_view payload) override {
+  bool emit(std::string_view name, std::string_view payload) {
     std::lock_guard lock(mutex_);
     events_.emplace_back(std::string(name) + " " + std::string(payload));
     cv_.notify_all();
@@ -145,7 +145,9 @@ class WatcherLoopback : public ::testing::Test {
     env.sleep = [this](std::chrono::milliseconds wait, std::stop_token stop) {
       return gate_.sleep(wait, std::move(stop));
     };
-    forwarder_ = start_status_forwarder(sink_, watcher_.subscribe_status());
+    forwarder_ = start_status_forwarder(
+        [this](std::string_view name, std::string_view payload) { return sink_.emit(name, payload); },
+        watcher_.subscribe_status());
     thread_ = start_watcher(watcher_, std::move(env));
     gate_.await_cycles(1);
   }

@@ -301,7 +301,7 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-class HandleEventSink final : public lcu::EventSink {
+class HandleEventSink final : public EventSink {
  public:
   explicit HandleEventSink(AppHandle handle) : handle_(std::move(handle)) {}
   bool emit(std::string_view name, std::string_view payload_json) override { return handle_.emit(name, payload_json); }
@@ -318,7 +318,7 @@ bool AppHandle::emit(std::string_view event, std::string_view payload_json) cons
   return core_->emit(event, payload_json);
 }
 
-std::shared_ptr<lcu::EventSink> AppHandle::event_sink() const { return std::make_shared<HandleEventSink>(*this); }
+std::shared_ptr<EventSink> AppHandle::event_sink() const { return std::make_shared<HandleEventSink>(*this); }
 
 void AppHandle::register_event_type(std::type_index type, std::string name) const {
   LT_EXPECT(valid_event_name(name), "invalid event name: " + name);

@@ -36,10 +36,10 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "lcu/connection/event_sink.hpp"
 #include "lcu/util/result.hpp"
 #include "platform/webview/context.hpp"
 #include "platform/webview/engine.hpp"
+#include "platform/webview/event_sink.hpp"
 #include "platform/webview/invoke.hpp"
 
 namespace lt::webview {
@@ -80,7 +80,7 @@ class AppHandle {
     return {};
   }
   // The shell as the back end's event sink.
-  std::shared_ptr<lcu::EventSink> event_sink() const;
+  std::shared_ptr<EventSink> event_sink() const;
 
   // Managed state, one value per type. `manage` keeps the first value of a type and returns
   // false for any later one.

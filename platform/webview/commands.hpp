@@ -54,8 +54,8 @@
 #include "platform/webview/args.hpp"
 #include "platform/webview/command_info.hpp"
 #include "platform/webview/invoke.hpp"
-#include "platform/webview/task.hpp"
-#include "platform/webview/task_pool.hpp"
+#include "platform/tasks/task.hpp"
+#include "platform/tasks/task_pool.hpp"
 
 namespace lt::webview {
 

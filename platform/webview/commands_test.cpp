@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "lcu/json/record.hpp"
-#include "platform/webview/async_mutex.hpp"
+#include "platform/tasks/async_mutex.hpp"
 
 namespace lt::webview {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "lcu/util/fatal.hpp"
-#include "lcu/util/free_memory.hpp"
+#include "lcu/json/free_memory.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/ascii_json.hpp"
 #include "platform/webview/compositing.hpp"

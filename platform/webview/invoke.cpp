@@ -7,7 +7,7 @@
 #include "lcu/util/fatal.hpp"
 #include "lcu/json/reader.hpp"
 #include "platform/webview/args.hpp"
-#include "platform/webview/task_pool.hpp"
+#include "platform/tasks/task_pool.hpp"
 
 namespace lt::webview {
 

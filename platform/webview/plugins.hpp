@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/webview/app.hpp"
-#include "platform/webview/updater.hpp"
+#include "platform/updater/updater.hpp"
 
 namespace lt::webview {
 

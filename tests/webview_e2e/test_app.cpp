@@ -21,7 +21,7 @@
 #include "platform/webview/app.hpp"
 #include "platform/webview/commands.hpp"
 #include "platform/webview/plugins.hpp"
-#include "platform/webview/task_pool.hpp"
+#include "platform/tasks/task_pool.hpp"
 
 namespace lt::embedded {
 const lt::webview::AssetTable& e2e_page();

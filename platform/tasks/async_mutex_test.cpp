@@ -1,6 +1,6 @@
 // The tasks' lock: waiting tasks hold no worker, the lock passes to waiters in arrival order
 // without a gap a newcomer could use, and threads outside the pool can share it.
-#include "platform/webview/async_mutex.hpp"
+#include "platform/tasks/async_mutex.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/webview/task.hpp"
-#include "platform/webview/task_pool.hpp"
+#include "platform/tasks/task.hpp"
+#include "platform/tasks/task_pool.hpp"
 
 namespace lt::webview {
 namespace {

@@ -1,6 +1,6 @@
 // The task pool: bounded workers whatever the load, every admitted task runs, and a task that
 // cannot be admitted is refused with a reason instead of ending the process.
-#include "platform/webview/task_pool.hpp"
+#include "platform/tasks/task_pool.hpp"
 
 #include <gtest/gtest.h>
 

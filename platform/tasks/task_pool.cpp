@@ -1,4 +1,4 @@
-#include "platform/webview/task_pool.hpp"
+#include "platform/tasks/task_pool.hpp"
 
 #include <exception>
 #include <system_error>

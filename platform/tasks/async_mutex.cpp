@@ -1,7 +1,7 @@
-#include "platform/webview/async_mutex.hpp"
+#include "platform/tasks/async_mutex.hpp"
 
 #include "lcu/util/fatal.hpp"
-#include "platform/webview/task_pool.hpp"
+#include "platform/tasks/task_pool.hpp"
 
 namespace lt::webview {
 

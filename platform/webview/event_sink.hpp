@@ -3,7 +3,7 @@
 // only names the event and hands over the finished JSON text of its payload.
 #include <string_view>
 
-namespace lcu {
+namespace lt::webview {
 
 class EventSink {
  public:
@@ -15,4 +15,4 @@ class EventSink {
   virtual bool emit(std::string_view name, std::string_view payload_json) = 0;
 };
 
-}  // namespace lcu
+}  // namespace lt::webview

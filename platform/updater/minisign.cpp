@@ -1,4 +1,4 @@
-#include "platform/webview/minisign.hpp"
+#include "platform/updater/minisign.hpp"
 
 #include <sodium.h>
 

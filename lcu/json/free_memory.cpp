@@ -1,4 +1,4 @@
-#include "lcu/util/free_memory.hpp"
+#include "lcu/json/free_memory.hpp"
 
 #include <malloc.h>
 

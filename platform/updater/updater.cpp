@@ -1,4 +1,4 @@
-#include "platform/webview/updater.hpp"
+#include "platform/updater/updater.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/json/reader.hpp"
-#include "platform/webview/minisign.hpp"
+#include "platform/updater/minisign.hpp"
 
 namespace lt::webview {
 

@@ -1,6 +1,6 @@
 // The updater against a loopback HTTPS update server with a certificate and a signing key pair
 // made by the test.
-#include "platform/webview/updater.hpp"
+#include "platform/updater/updater.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@
 
 #include "lcu/connection/ui_language.hpp"
 #include "platform/webview/app.hpp"
-#include "platform/webview/minisign.hpp"
+#include "platform/updater/minisign.hpp"
 #include "platform/webview/plugins.hpp"
 #include "testsupport/fake_engine.hpp"
 #include "testsupport/fake_update_server.hpp"
