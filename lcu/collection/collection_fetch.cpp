@@ -8,6 +8,7 @@
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/valuation.hpp"
 #include "lcu/connection/client.hpp"
+#include "lcu/util/http_status.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "lcu/util/reader_pool.hpp"
 
@@ -20,14 +21,14 @@ constexpr std::string_view kAssets = "/lol-game-data/assets/v1/";
 // A text answer: the body of a 2xx answer, else nothing.
 std::optional<std::string> get_text(const LocalApiGet& get, std::string_view path) {
   auto answer = get(path);
-  if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+  if (!answer || !is_success_status(answer->status)) return std::nullopt;
   return std::move(answer->body);
 }
 
 // get_text for an answer read while it arrives.
 std::optional<std::string> get_text_watched(const LocalApiWatchedGet& watched_get, std::string_view path, BodyWatcher& watcher) {
   auto answer = watched_get(path, watcher);
-  if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+  if (!answer || !is_success_status(answer->status)) return std::nullopt;
   return std::move(answer->body);
 }
 
@@ -39,7 +40,7 @@ std::optional<json::Text> text_of(const std::optional<std::string>& body) {
 // The current summoner, read as strictly as LcuClient::get_json<Summoner> reads it.
 std::optional<Summoner> get_summoner(const LocalApiGet& get) {
   auto answer = get("/lol-summoner/v1/current-summoner");
-  if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+  if (!answer || !is_success_status(answer->status)) return std::nullopt;
   auto summoner = json::read<Summoner>(answer->body);
   if (!summoner) return std::nullopt;
   return std::move(*summoner);
@@ -57,7 +58,7 @@ std::optional<nlohmann::json> read_value(const std::optional<std::string>& body)
 std::optional<SkinTable> get_skin_table(const LocalApiWatchedGet& watched_get) {
   SkinsJsonReadWhileArriving reading;
   auto answer = watched_get(std::string(kAssets) + "skins.json", reading.watcher());
-  if (!answer || answer->status < 200 || answer->status > 299) {
+  if (!answer || !is_success_status(answer->status)) {
     reading.give_up();
     return std::nullopt;
   }

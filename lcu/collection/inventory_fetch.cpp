@@ -6,6 +6,7 @@
 #include "lcu/collection/inventory.hpp"
 #include "lcu/connection/client.hpp"
 #include "lcu/connection/ui_language.hpp"
+#include "lcu/util/http_status.hpp"
 #include "lcu/util/json_reader.hpp"
 
 namespace lcu::collection {
@@ -34,7 +35,7 @@ std::string inventory_unavailable_message() {
 Result<nlohmann::json, LcuError> get_json_value(const LocalApiGet& get, std::string_view path) {
   auto response = get(path);
   if (!response) return fail(std::move(response.error()));
-  if (response->status < 200 || response->status > 299) {
+  if (!is_success_status(response->status)) {
     return fail(LcuError::status(response->status, std::string(path), response->body));
   }
   auto value = json::parse_value(response->body);
@@ -51,7 +52,7 @@ Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalAp
   std::optional<model::InventoryReadWhileArriving> reading;
   if (watched_get != nullptr) reading.emplace();
   auto response = reading ? (*watched_get)(path, reading->watcher()) : get(path);
-  if (!response || response->status < 200 || response->status > 299) {
+  if (!response || !is_success_status(response->status)) {
     if (reading) reading->give_up();
     if (!response) return fail(std::move(response.error()));
     return fail(LcuError::status(response->status, std::string(path), response->body));

@@ -8,6 +8,7 @@
 
 #include "lcu/connection/curl_handles.hpp"
 #include "lcu/connection/openssl_handles.hpp"
+#include "lcu/util/http_status.hpp"
 #include "lcu/util/utf8.hpp"
 
 namespace lcu {
@@ -212,7 +213,7 @@ class HttpSession {
           body->bytes.reserve(static_cast<std::size_t>(announced) + json::kReadPadding);
           long status = 0;
           curl_easy_getinfo(body->handle, CURLINFO_RESPONSE_CODE, &status);
-          if (body->watcher != nullptr && status >= 200 && status <= 299) body->announced = static_cast<std::size_t>(announced);
+          if (body->watcher != nullptr && is_success_status(status)) body->announced = static_cast<std::size_t>(announced);
         }
         if (body->announced == 0) body->watcher = nullptr;
       }
@@ -409,7 +410,7 @@ Result<RawResponse, LcuError> LcuClient::get_watched(std::string_view path, Body
 Result<std::string, LcuError> LcuClient::get_success_body(std::string_view path) const {
   auto response = get(path);
   if (!response) return fail(std::move(response.error()));
-  if (response->status < 200 || response->status > 299) {
+  if (!is_success_status(response->status)) {
     return fail(LcuError::status(response->status, std::string(path), response->body));
   }
   return std::move(response->body);

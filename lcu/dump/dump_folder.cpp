@@ -6,6 +6,7 @@
 #include "lcu/collection/category_summary.hpp"
 #include "lcu/collection/inventory.hpp"
 #include "lcu/dump/shape_summary.hpp"
+#include "lcu/util/http_status.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "lcu/util/json_writer.hpp"
 #include "lcu/util/record_writer.hpp"
@@ -13,11 +14,6 @@
 #include "lcu/util/utf8.hpp"
 
 namespace lcu::dump {
-namespace {
-
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
-
-}  // namespace
 
 std::uint64_t whole_milliseconds(std::chrono::steady_clock::duration elapsed) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
@@ -57,7 +53,7 @@ Result<void, LcuError> DumpFolderWriter::add(EndpointResult result) {
 
   RawResponse& response = *result.outcome;
   entry.status = response.status;
-  entry.ok = is_success(response.status);
+  entry.ok = is_success_status(response.status);
   entry.elapsed_ms = whole_milliseconds(response.elapsed);
   entry.bytes = response.body.size();
 
