@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "lcu/util/json_reader.hpp"
+#include "lcu/util/json_text.hpp"
 #include "lcu/util/json_writer.hpp"
 
 namespace fuzz {
@@ -316,7 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (theirs.is_discarded() || theirs != *tree) std::abort();
     lcu::json::JsonWriter writer;
     writer.value(*tree);
-    if (writer.text() != tree->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) std::abort();
+    if (writer.text() != lcu::json::compact_text(*tree)) std::abort();
 
     if (items) {
       const auto by_value = lcu::json::read_value<std::vector<fuzz::Item>>(*tree);

@@ -10,6 +10,7 @@
 
 #include "lcu/util/fatal.hpp"
 #include "lcu/util/free_memory.hpp"
+#include "lcu/util/json_text.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/ascii_json.hpp"
 #include "platform/webview/compositing.hpp"
@@ -242,7 +243,7 @@ class GtkEngine final : public Engine {
               *envelope += "}";
             } else {
               *envelope = "{\"ok\":false,\"error\":" +
-                          nlohmann::json(answer.text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
+                          lcu::json::compact_ascii_text(answer.text) +
                           "}";
             }
             const bool large = answer.text.size() >= kLargeAnswer;
