@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "lcu/connection/curl_handles.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "platform/webview/minisign.hpp"
@@ -217,11 +218,6 @@ lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, s
 
 namespace {
 
-struct CurlDeleter {
-  void operator()(CURL* c) const noexcept { curl_easy_cleanup(c); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
-
 struct Transfer {
   std::string body;
   uint64_t limit = 0;
@@ -267,7 +263,7 @@ struct HttpAnswer {
 
 lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const std::string& url, bool download,
                                              const std::function<void(const DownloadEvent&)>* on_event) {
-  CurlPtr curl(curl_easy_init());
+  lcu::curl::EasyPtr curl(curl_easy_init());
   if (!curl)
     return lcu::fail(updater_text("eine HTTP-Übertragung konnte nicht gestartet werden", "could not start an HTTP transfer"));
   Transfer t;
