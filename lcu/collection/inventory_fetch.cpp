@@ -5,6 +5,7 @@
 
 #include "lcu/collection/inventory.hpp"
 #include "lcu/connection/client.hpp"
+#include "lcu/connection/lcu_api.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/util/http_status.hpp"
 #include "lcu/util/json_reader.hpp"
@@ -24,7 +25,7 @@ std::string build_inventory_types_query(std::span<const std::string_view> names)
 }
 
 std::string inventory_bulk_path() {
-  return "/lol-inventory/v1/inventory?inventoryTypes=" + build_inventory_types_query(INVENTORY_TYPES);
+  return std::string(api::kInventoryByTypesPrefix) + build_inventory_types_query(INVENTORY_TYPES);
 }
 
 std::string inventory_unavailable_message() {
@@ -97,7 +98,7 @@ Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory_
   std::vector<model::InventoryItem> items;
   std::string path;
   for (const std::string_view type : INVENTORY_TYPES) {
-    path.assign("/lol-inventory/v2/inventory/").append(type);
+    path = api::inventory_of_type_path(type);
     auto answer = read_inventory(get, nullptr, path);
     if (!answer) {
       last = std::move(answer.error());
