@@ -12,6 +12,7 @@
 
 #include "lcu/connection/curl_handles.hpp"
 #include "lcu/connection/ui_language.hpp"
+#include "lcu/util/file_write.hpp"
 #include "lcu/util/json_reader.hpp"
 #include "platform/webview/minisign.hpp"
 
@@ -165,55 +166,41 @@ lcu::Result<std::optional<UpdateInfo>, std::string> parse_manifest(std::string_v
 }
 
 lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, std::string_view bytes) {
-  auto os_error = [](const std::string& what) {
-    int e = errno;
+  auto os_error = [](const std::string& what, int e) {
     return what + ": " + std::strerror(e) + " (os error " + std::to_string(e) + ")";
   };
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0)
+  if (::stat(target.c_str(), &st) != 0) {
+    const int e = errno;
     return lcu::fail(os_error(updater_text("das installierte Programm kann nicht gelesen werden: ",
                                            "cannot read the installed program ") +
-                              target.string()));
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0)
-    return lcu::fail(os_error(updater_text("neben das installierte Programm kann nicht geschrieben werden",
-                                           "cannot write next to the installed program")));
-  const std::string cannot_write =
-      updater_text("das neue Programm kann nicht geschrieben werden", "cannot write the new program");
-  auto fail_with = [&](const std::string& what) {
-    std::string message = os_error(what);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return lcu::fail(message);
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail_with(cannot_write);
-    done += static_cast<size_t>(n);
+                                  target.string(),
+                              e));
   }
-  if (::fchmod(fd, st.st_mode & 07777) != 0)
-    return fail_with(updater_text("die Rechte des neuen Programms können nicht gesetzt werden",
-                                  "cannot set the new program's permissions"));
-  if (::fsync(fd) != 0) return fail_with(cannot_write);
-  if (::close(fd) != 0) {
-    std::string message = os_error(cannot_write);
-    ::unlink(temp.c_str());
-    return lcu::fail(message);
+  // The new program keeps the installed one's permissions, and its name must survive a crash.
+  auto written = lcu::write_file_in_steps(
+      target, bytes, lcu::WriteFileOptions{lcu::Durability::OnDisk, static_cast<unsigned>(st.st_mode & 07777), true});
+  if (written) return {};
+  std::string what;
+  switch (written.error().step) {
+    case lcu::WriteStep::Create:
+      what = updater_text("neben das installierte Programm kann nicht geschrieben werden",
+                          "cannot write next to the installed program");
+      break;
+    case lcu::WriteStep::Permissions:
+      what = updater_text("die Rechte des neuen Programms können nicht gesetzt werden",
+                          "cannot set the new program's permissions");
+      break;
+    case lcu::WriteStep::Rename:
+      what = updater_text("das installierte Programm kann nicht ersetzt werden", "cannot replace the installed program");
+      break;
+    case lcu::WriteStep::Write:
+    case lcu::WriteStep::Flush:
+    case lcu::WriteStep::Close:
+      what = updater_text("das neue Programm kann nicht geschrieben werden", "cannot write the new program");
+      break;
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    std::string message = os_error(
-        updater_text("das installierte Programm kann nicht ersetzt werden", "cannot replace the installed program"));
-    ::unlink(temp.c_str());
-    return lcu::fail(message);
-  }
-  if (int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);  // best effort: the rename is done either way
-    ::close(dir);
-  }
-  return {};
+  return lcu::fail(os_error(what, written.error().error));
 }
 
 namespace {
