@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "lcu/connection/curl_body.hpp"
 #include "lcu/connection/curl_handles.hpp"
 #include "lcu/connection/openssl_handles.hpp"
 #include "lcu/util/http_status.hpp"
@@ -175,11 +176,8 @@ class HttpSession {
   }
 
  public:
-  struct Body {
+  struct Body : curl::LimitedBody {
     CURL* handle = nullptr;
-    std::string bytes;
-    std::size_t limit = 0;
-    bool too_large = false;
     bool reserved = false;
     BodyWatcher* watcher = nullptr;
     std::size_t announced = 0;  // while the watcher is told: the length, within the reserved room
@@ -197,10 +195,7 @@ class HttpSession {
                                 void* user) noexcept {
     auto* body = static_cast<Body*>(user);
     const std::size_t n = size * count;
-    if (n > body->limit - body->bytes.size()) {
-      body->too_large = true;
-      return 0;  // aborts the transfer
-    }
+    if (!body->admits(n)) return 0;  // aborts the transfer
     try {
       if (!body->reserved) {
         // One allocation for an announced length instead of repeated growth and copying, with

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "lcu/connection/curl_body.hpp"
 #include "lcu/connection/curl_handles.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/util/file_write.hpp"
@@ -206,9 +207,7 @@ lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, s
 namespace {
 
 struct Transfer {
-  std::string body;
-  uint64_t limit = 0;
-  bool too_large = false;
+  lcu::curl::LimitedBody body;
   CURL* curl = nullptr;
   bool started = false;
   const std::function<void(const DownloadEvent&)>* on_event = nullptr;
@@ -228,12 +227,9 @@ struct Transfer {
 size_t on_write(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (t->body.size() + n > t->limit) {
-    t->too_large = true;
-    return 0;  // aborts the transfer
-  }
+  if (!t->body.admits(n)) return 0;  // aborts the transfer
   t->start();
-  t->body.append(data, n);
+  t->body.bytes.append(data, n);
   if (t->on_event) {
     DownloadEvent e;
     e.kind = DownloadEvent::Kind::Progress;
@@ -255,7 +251,7 @@ lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const
     return lcu::fail(updater_text("eine HTTP-Übertragung konnte nicht gestartet werden", "could not start an HTTP transfer"));
   Transfer t;
   t.curl = curl.get();
-  t.limit = download ? config.max_download_bytes : 1 << 20;
+  t.body.limit = download ? static_cast<size_t>(config.max_download_bytes) : 1 << 20;
   t.on_event = on_event;
   char error[CURL_ERROR_SIZE] = {0};
   CURL* c = curl.get();
@@ -280,7 +276,7 @@ lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   CURLcode rc = curl_easy_perform(c);
-  if (t.too_large)
+  if (t.body.too_large)
     return lcu::fail(download ? updater_text("das Update ist größer als erlaubt", "the update is larger than allowed")
                               : updater_text("die Update-Beschreibung ist zu groß", "the update manifest is too large"));
   if (rc != CURLE_OK) {
@@ -290,7 +286,7 @@ lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const
   HttpAnswer answer;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
   if (download && answer.status == 200) t.start();  // an empty body still starts
-  answer.body = std::move(t.body);
+  answer.body = std::move(t.body.bytes);
   return answer;
 }
 
