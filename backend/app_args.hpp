@@ -1,12 +1,12 @@
 #pragma once
 // How the commands' enumeration arguments are read from the page's argument object: the exact
-// wire form from the enumeration's table (lcu/util/record.hpp), anything else rejected with the
+// wire form from the enumeration's table (lcu/json/record.hpp), anything else rejected with the
 // JSON reader's reason, e.g.
 //   unknown variant `fr`, expected `de` or `en`
 #include <type_traits>
 
 #include "backend/app_types.hpp"
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 #include "platform/webview/args.hpp"
 
 namespace lt::webview {

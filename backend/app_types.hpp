@@ -14,8 +14,8 @@
 #include "lcu/collection/model.hpp"
 #include "lt_settings.hpp"
 #include "lcu/connection/connection_status.hpp"
-#include "lcu/util/record.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/record.hpp"
+#include "lcu/json/record_writer.hpp"
 
 namespace lt::backend {
 
@@ -104,7 +104,7 @@ struct StatusChanged {
   friend bool operator==(const StatusChanged&, const StatusChanged&) = default;
 };
 
-// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) ----------------
+// ---- declarations: wire forms and binding descriptions (lcu/json/record.hpp) ----------------
 
 inline constexpr std::string_view kLibModule = "lol_trovanta_lib";
 inline constexpr std::string_view kNamesModule = "lol_trovanta_lib::names";
@@ -208,7 +208,7 @@ constexpr std::optional<WebTarget> parse_web_target(std::string_view code) {
   return lcu::json::parse_wire_code<WebTarget>(code);
 }
 
-// The whole compact JSON text of any declared value (lcu/util/record_writer.hpp).
+// The whole compact JSON text of any declared value (lcu/json/record_writer.hpp).
 using lcu::json::to_json;
 
 // The desktop shell's hook for typed event payloads (found by argument-dependent lookup).

@@ -8,8 +8,8 @@
 
 #include "backend/app_args.hpp"
 #include "backend/website/website_types.hpp"
-#include "lcu/util/json_reader.hpp"
-#include "lcu/util/record_meta.hpp"
+#include "lcu/json/reader.hpp"
+#include "lcu/json/record_meta.hpp"
 
 namespace lt::backend {
 namespace {

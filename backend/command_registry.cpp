@@ -5,7 +5,7 @@
 
 #include "backend/app_types.hpp"
 #include "lcu/util/fatal.hpp"
-#include "lcu/util/record_meta.hpp"
+#include "lcu/json/record_meta.hpp"
 
 namespace lt::backend {
 

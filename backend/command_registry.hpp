@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "backend/type_registry.hpp"
-#include "lcu/util/type_meta.hpp"
+#include "lcu/json/type_meta.hpp"
 #include "platform/webview/command_info.hpp"
 
 namespace lt::backend {

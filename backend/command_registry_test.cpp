@@ -7,7 +7,7 @@
 
 #include "backend/app_types.hpp"
 #include "backend/commands.hpp"
-#include "lcu/util/record_meta.hpp"
+#include "lcu/json/record_meta.hpp"
 
 namespace lt::backend {
 namespace {

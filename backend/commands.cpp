@@ -20,7 +20,7 @@
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/connection/watcher.hpp"
-#include "lcu/util/json_text.hpp"
+#include "lcu/json/text.hpp"
 
 namespace lt::backend {
 

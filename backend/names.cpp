@@ -6,8 +6,8 @@
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/game_data.hpp"
 #include "lcu/collection/skin_table.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/http_status.hpp"
-#include "lcu/util/json_reader.hpp"
 
 namespace lt::backend {
 

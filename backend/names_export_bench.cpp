@@ -17,7 +17,7 @@
 #include "backend/export.hpp"
 #include "backend/names.hpp"
 #include "lcu/collection/cosmetics.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "testsupport/fake_mirror.hpp"
 
 namespace {

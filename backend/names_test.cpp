@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lcu/collection/cosmetics.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "testsupport/fake_mirror.hpp"
 #include "testsupport/test_pki.hpp"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lcu/util/type_meta.hpp"
+#include "lcu/json/type_meta.hpp"
 
 namespace lt::backend {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backend/app_types.hpp"
-#include "lcu/util/record_meta.hpp"
+#include "lcu/json/record_meta.hpp"
 #include "backend/commands.hpp"
 #include "backend/website/website_types.hpp"
 

@@ -16,7 +16,7 @@
 #include "lcu/dump/anonymizer.hpp"
 #include "lcu/dump/jwt_redaction.hpp"
 #include "lcu/dump/manifest.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "lcu/dump/jwt_redaction.hpp"
 #include "lcu/dump/shape_summary.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace {
 

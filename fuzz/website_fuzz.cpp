@@ -15,7 +15,7 @@
 #include "backend/website/stored_credentials.hpp"
 #include "backend/website/website_answer.hpp"
 #include "backend/website/website_error.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "lcu/util/json_writer.hpp"
+#include "lcu/json/writer.hpp"
 
 namespace testsupport {
 

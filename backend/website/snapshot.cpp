@@ -3,8 +3,8 @@
 #include <set>
 #include <utility>
 
-#include "lcu/util/json_writer.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/writer.hpp"
+#include "lcu/json/record_writer.hpp"
 
 namespace lt::backend {
 

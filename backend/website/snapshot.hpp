@@ -10,7 +10,7 @@
 
 #include "lcu/collection/model.hpp"
 #include "lcu/connection/player_identity.hpp"
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 #include "lt_settings.hpp"
 
 namespace lt::backend {

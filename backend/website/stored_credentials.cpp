@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "lcu/util/json_reader.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/reader.hpp"
+#include "lcu/json/record_writer.hpp"
 
 namespace lt::backend {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 
 namespace lt::backend {
 

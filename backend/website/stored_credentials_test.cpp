@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lt::backend {
 namespace {

@@ -1,7 +1,7 @@
 #include "backend/website/website_answer.hpp"
 
+#include "lcu/json/reader.hpp"
 #include "lcu/util/http_status.hpp"
-#include "lcu/util/json_reader.hpp"
 
 namespace lt::backend {
 

@@ -9,7 +9,7 @@
 
 #include "backend/website/website_answer.hpp"
 #include "backend/website/website_test_env.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lt::backend {
 namespace {

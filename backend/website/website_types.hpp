@@ -1,7 +1,7 @@
 #pragma once
 // The website commands' answers as the page sees them: the account link state, the running
 // link challenge (never with its secret), the challenge icon's names, the result of checking a
-// challenge and the result of a snapshot upload. Each is declared once (lcu/util/record.hpp):
+// challenge and the result of a snapshot upload. Each is declared once (lcu/json/record.hpp):
 // its table drives the compact JSON writer (members in declared order, null for an empty
 // nullable member) and the description for the typed-binding registry.
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "lcu/util/record.hpp"
-#include "lcu/util/record_writer.hpp"
-#include "lcu/util/type_meta.hpp"
+#include "lcu/json/record.hpp"
+#include "lcu/json/record_writer.hpp"
+#include "lcu/json/type_meta.hpp"
 
 namespace lt::backend {
 
@@ -119,8 +119,8 @@ constexpr auto json_record(lcu::json::For<LinkCheck>) {
       .described(kWebsiteModule);
 }
 
-// The whole compact JSON text of any declared value (lcu/util/record_writer.hpp); the binding
-// descriptions come from lcu::meta::describe<T>() (lcu/util/record_meta.hpp).
+// The whole compact JSON text of any declared value (lcu/json/record_writer.hpp); the binding
+// descriptions come from lcu::meta::describe<T>() (lcu/json/record_meta.hpp).
 using lcu::json::to_json;
 
 }  // namespace lt::backend

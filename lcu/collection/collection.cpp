@@ -1,6 +1,6 @@
 #include "lcu/collection/collection.hpp"
 
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/record_writer.hpp"
 
 namespace lcu::collection {
 

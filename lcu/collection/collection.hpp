@@ -1,6 +1,6 @@
 #pragma once
 // The player's whole collection as the page receives it. Its tables at the end give its compact
-// JSON form and binding descriptions (lcu/util/record.hpp).
+// JSON form and binding descriptions (lcu/json/record.hpp).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include "lcu/collection/model.hpp"
 #include "lcu/collection/pricing.hpp"
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 
 namespace lcu::collection {
 
@@ -81,7 +81,7 @@ struct Collection {
   friend bool operator==(const Collection&, const Collection&) = default;
 };
 
-// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) --------------
+// ---- declarations: wire forms and binding descriptions (lcu/json/record.hpp) --------------
 
 constexpr auto json_record(json::For<OwnedSkin>) {
   using json::field;

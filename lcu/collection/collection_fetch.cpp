@@ -9,8 +9,8 @@
 #include "lcu/collection/valuation.hpp"
 #include "lcu/connection/client.hpp"
 #include "lcu/connection/lcu_api.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/http_status.hpp"
-#include "lcu/util/json_reader.hpp"
 #include "lcu/util/reader_pool.hpp"
 
 namespace lcu::collection {

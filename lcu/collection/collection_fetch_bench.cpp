@@ -34,7 +34,7 @@
 #include "lcu/collection/inventory_fetch.hpp"
 #include "lcu/collection/valuation.hpp"
 #include "lcu/connection/client.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/reader_pool.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"

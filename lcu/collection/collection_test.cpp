@@ -6,9 +6,9 @@
 #include <functional>
 #include <set>
 
-#include "lcu/util/json_writer.hpp"
-#include "lcu/util/record_meta.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/writer.hpp"
+#include "lcu/json/record_meta.hpp"
+#include "lcu/json/record_writer.hpp"
 
 namespace lcu::collection {
 namespace {

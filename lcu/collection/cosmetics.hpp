@@ -13,7 +13,7 @@
 
 #include "lcu/collection/collection.hpp"
 #include "lcu/collection/model.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "lt_settings.hpp"
 
 namespace lcu::collection {

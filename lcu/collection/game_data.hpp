@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::collection {
@@ -68,7 +68,7 @@ struct GameDataIcon {
   friend bool operator==(const GameDataIcon&, const GameDataIcon&) = default;
 };
 
-// The records' tables (lcu/util/record.hpp). Member order is also the positional order: each
+// The records' tables (lcu/json/record.hpp). Member order is also the positional order: each
 // may come as a JSON array of its values in place of its object.
 constexpr auto json_record(json::For<GameDataChroma>) {
   using json::field;

@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lcu::model {
 

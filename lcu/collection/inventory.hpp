@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/collection/model.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::model {

@@ -7,8 +7,8 @@
 #include "lcu/connection/client.hpp"
 #include "lcu/connection/lcu_api.hpp"
 #include "lcu/connection/ui_language.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/http_status.hpp"
-#include "lcu/util/json_reader.hpp"
 
 namespace lcu::collection {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The normalised inventory: one entry per owned, rented or free item, with its category,
 // game and ownership, and the per-category counts built from it; their tables at the end give
-// their JSON forms and binding descriptions (lcu/util/record.hpp).
+// their JSON forms and binding descriptions (lcu/json/record.hpp).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 
 namespace lcu::model {
 
@@ -68,7 +68,7 @@ struct CategoryCount {
   friend bool operator==(const CategoryCount&, const CategoryCount&) = default;
 };
 
-// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) --------------
+// ---- declarations: wire forms and binding descriptions (lcu/json/record.hpp) --------------
 
 constexpr auto json_enum(json::For<ItemCategory>) {
   using C = ItemCategory;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "lcu/util/record_meta.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/record_meta.hpp"
+#include "lcu/json/record_writer.hpp"
 #include "testsupport/written_object.hpp"
 
 namespace lcu::model {

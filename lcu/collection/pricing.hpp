@@ -1,13 +1,13 @@
 #pragma once
 // Prices of single items and the value totals of a whole collection, with their declarations:
-// the JSON forms (lcu/util/record_writer.hpp) and binding descriptions (lcu/util/record_meta.hpp)
+// the JSON forms (lcu/json/record_writer.hpp) and binding descriptions (lcu/json/record_meta.hpp)
 // follow from the tables at the end.
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 
 namespace lcu::pricing {
 
@@ -47,7 +47,7 @@ struct TrovantaValue {
   friend bool operator==(const TrovantaValue&, const TrovantaValue&) = default;
 };
 
-// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) --------------
+// ---- declarations: wire forms and binding descriptions (lcu/json/record.hpp) --------------
 
 constexpr auto json_enum(json::For<Currency>) {
   using json::variant;

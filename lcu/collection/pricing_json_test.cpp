@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "lcu/collection/pricing.hpp"
-#include "lcu/util/record_meta.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/record_meta.hpp"
+#include "lcu/json/record_writer.hpp"
 #include "testsupport/written_object.hpp"
 
 namespace lcu::pricing {

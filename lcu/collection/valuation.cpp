@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lcu/collection/text_case.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lcu::collection {
 

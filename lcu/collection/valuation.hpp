@@ -14,7 +14,7 @@
 #include "lcu/collection/model.hpp"
 #include "lcu/collection/pricing.hpp"
 #include "lcu/util/body_watcher.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lcu::collection {
 

@@ -24,7 +24,7 @@
 #include "lcu/connection/loopback_verifier.hpp"
 #include "lcu/connection/peer_cert_info.hpp"
 #include "lcu/util/body_watcher.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/result.hpp"
 #include "lt_settings.hpp"
 

@@ -602,6 +602,36 @@ TEST(LcuClientConcurrency, CopiesShareOneVerifierAndRunInParallel) {
   EXPECT_TRUE(copy.last_peer_info());
 }
 
+// Parallel requests that each open a new connection: every handshake after the first resumes
+// the session the share object holds, while other handshakes replace that session with the
+// tickets they receive. Run under ThreadSanitizer (scripts/tsan) this shows any OpenSSL object
+// the parallel handshakes touch without an order between them.
+TEST(LcuClientConcurrency, ParallelNewConnectionsResumeTheSharedSession) {
+  FakeLeagueClientOptions server;
+  server.keep_alive = false;  // every request opens a new connection
+  FakeLeagueClient fake(server);
+  fake.set_reply("/doc", reply::Answer{200, "1"});
+  const LcuClient client = client_for(fake);
+  constexpr int kThreads = 4;
+  constexpr int kRequestsEach = 40;
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRequestsEach; ++i) {
+        const auto response = client.get("/doc");
+        if (response && response->status == 200 && response->body == "1") ++good;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(good.load(), kThreads * kRequestsEach);
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), static_cast<std::size_t>(kThreads * kRequestsEach));
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                          [](const auto& r) { return r.tls_resumed; }));
+}
+
 // ---------------------------------------------------------------------------------------------
 // TLS: the pinned root, the verifier's record, versions and signature schemes
 

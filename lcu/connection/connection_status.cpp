@@ -1,6 +1,6 @@
 #include "lcu/connection/connection_status.hpp"
 
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/record_writer.hpp"
 
 namespace lcu {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 
 namespace lcu {
 
@@ -73,7 +73,7 @@ struct ConnectionStatus {
   friend bool operator==(const ConnectionStatus&, const ConnectionStatus&) = default;
 };
 
-// ---- declarations: wire forms and binding descriptions (lcu/util/record.hpp) --------------
+// ---- declarations: wire forms and binding descriptions (lcu/json/record.hpp) --------------
 // Each union is one object: its tag ("kind", "state") first, then the alternative's members.
 
 constexpr auto json_record(json::For<CredentialSource::ProcessCommandLine>) {

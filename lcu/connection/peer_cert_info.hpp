@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 
 namespace lcu {
 

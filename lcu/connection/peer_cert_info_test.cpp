@@ -11,7 +11,7 @@
 #include <string>
 
 #include "lcu/connection/openssl_handles.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/record_writer.hpp"
 #include "testsupport/test_pki.hpp"
 
 namespace lcu {

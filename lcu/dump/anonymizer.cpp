@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "lcu/dump/object_keys.hpp"
+#include "lcu/json/text.hpp"
 #include "lcu/util/fatal.hpp"
-#include "lcu/util/json_text.hpp"
 
 namespace lcu::dump {
 namespace {

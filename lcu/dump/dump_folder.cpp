@@ -6,10 +6,10 @@
 #include "lcu/collection/category_summary.hpp"
 #include "lcu/collection/inventory.hpp"
 #include "lcu/dump/shape_summary.hpp"
+#include "lcu/json/reader.hpp"
+#include "lcu/json/record_writer.hpp"
+#include "lcu/json/writer.hpp"
 #include "lcu/util/http_status.hpp"
-#include "lcu/util/json_reader.hpp"
-#include "lcu/util/json_writer.hpp"
-#include "lcu/util/record_writer.hpp"
 #include "lcu/util/time_text.hpp"
 #include "lcu/util/utf8.hpp"
 

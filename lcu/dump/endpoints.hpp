@@ -14,7 +14,7 @@
 
 #include "lcu/connection/client.hpp"
 #include "lcu/connection/error.hpp"
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::dump {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "lcu/dump/object_keys.hpp"
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lcu::dump {
 namespace {

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 
 namespace lcu::dump {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/record_writer.hpp"
 
 namespace lcu::dump {
 namespace {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "lcu/util/file_write.hpp"
-#include "lcu/util/json_writer.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/writer.hpp"
+#include "lcu/json/record_writer.hpp"
 #include "lcu/util/time_text.hpp"
 
 namespace lcu::dump {

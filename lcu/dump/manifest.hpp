@@ -22,7 +22,7 @@
 #include "lcu/connection/peer_cert_info.hpp"
 #include "lcu/dump/endpoints.hpp"
 #include "lcu/dump/jwt_redaction.hpp"
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::json {

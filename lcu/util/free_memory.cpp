@@ -2,7 +2,7 @@
 
 #include <malloc.h>
 
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lcu {
 

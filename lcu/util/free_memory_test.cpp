@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lcu/util/json_reader.hpp"
+#include "lcu/json/reader.hpp"
 
 namespace lcu {
 namespace {

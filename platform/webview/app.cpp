@@ -13,8 +13,8 @@
 
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/util/fatal.hpp"
-#include "lcu/util/json_reader.hpp"
-#include "lcu/util/json_text.hpp"
+#include "lcu/json/reader.hpp"
+#include "lcu/json/text.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/webview/args.hpp"

@@ -37,7 +37,7 @@
 #include <unordered_map>
 
 #include "lcu/connection/event_sink.hpp"
-#include "lcu/util/json_text.hpp"
+#include "lcu/json/text.hpp"
 #include "lcu/util/result.hpp"
 #include "platform/webview/context.hpp"
 #include "platform/webview/engine.hpp"

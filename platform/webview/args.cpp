@@ -1,6 +1,6 @@
 #include "platform/webview/args.hpp"
 
-#include "lcu/util/json_text.hpp"
+#include "lcu/json/text.hpp"
 #include "lcu/util/utf8.hpp"
 
 namespace lt::webview {

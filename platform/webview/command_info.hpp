@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lcu/util/type_meta.hpp"
+#include "lcu/json/type_meta.hpp"
 
 namespace lt::webview {
 

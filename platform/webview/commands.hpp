@@ -28,7 +28,7 @@
 // lcu::Result<R, std::string> or a plain R, where R is JsonText, nlohmann::json or
 // std::nullptr_t (answers null); an asynchronous body may instead be a coroutine returning
 // Task<that> (task.hpp), which is how a body waits for an AsyncMutex without holding a worker.
-// R may also be a declared type (lcu/util/record.hpp), answered as its JSON form, or JsonOf<T>,
+// R may also be a declared type (lcu/json/record.hpp), answered as its JSON form, or JsonOf<T>,
 // JSON text already written for a T.
 //
 // The set records every command as it is added (`commands()`, command_info.hpp): name, the doc
@@ -48,8 +48,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "lcu/util/record_meta.hpp"
-#include "lcu/util/record_writer.hpp"
+#include "lcu/json/record_meta.hpp"
+#include "lcu/json/record_writer.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/args.hpp"
 #include "platform/webview/command_info.hpp"

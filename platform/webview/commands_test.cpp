@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "lcu/util/record.hpp"
+#include "lcu/json/record.hpp"
 #include "platform/webview/async_mutex.hpp"
 
 namespace lt::webview {

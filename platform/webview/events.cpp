@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "lcu/util/json_text.hpp"
+#include "lcu/json/text.hpp"
 
 namespace lt::webview {
 

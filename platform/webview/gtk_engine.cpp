@@ -8,9 +8,9 @@
 #include <memory>
 #include <thread>
 
+#include "lcu/json/text.hpp"
 #include "lcu/util/fatal.hpp"
 #include "lcu/util/free_memory.hpp"
-#include "lcu/util/json_text.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/webview/ascii_json.hpp"
 #include "platform/webview/compositing.hpp"

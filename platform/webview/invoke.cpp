@@ -5,8 +5,8 @@
 #include <simdjson.h>
 
 #include "lcu/util/fatal.hpp"
-#include "lcu/util/json_reader.hpp"
-#include "lcu/util/json_text.hpp"
+#include "lcu/json/reader.hpp"
+#include "lcu/json/text.hpp"
 #include "platform/webview/args.hpp"
 #include "platform/webview/task_pool.hpp"
 

@@ -13,8 +13,8 @@
 #include "lcu/connection/curl_body.hpp"
 #include "lcu/connection/curl_handles.hpp"
 #include "lcu/connection/ui_language.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/file_write.hpp"
-#include "lcu/util/json_reader.hpp"
 #include "platform/webview/minisign.hpp"
 
 namespace lt::webview {

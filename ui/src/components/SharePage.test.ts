@@ -3,7 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi,
 import { appStore } from '../lib/app.svelte';
 import type { AccountLink, ConnectionStatus, Language, LinkChallenge, UploadResult } from '../lib/bindings';
 import { languageStore } from '../lib/language.svelte';
-import { challengeIconName, formatUploadTime, LINK_POLL_MS, minutesLeft, siteName, trustText, visibilityText } from '../lib/share';
+import { challengeIconName, formatUploadTime, LINK_POLL_MS, minutesLeft, siteName, trustText, visibilityText } from '../lib/account.svelte';
 import { deferred, FakeBridge, installBridge, removeBridge, type Deferred } from '../test/fake-bridge';
 import { CONNECTED, collection } from '../test/fixtures';
 import SharePage from './SharePage.svelte';

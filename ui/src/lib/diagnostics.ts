@@ -1,9 +1,10 @@
 import type { ConnectionStatus } from './bindings';
+import type { TextKey } from '../text/dictionaries';
 import { translate } from '../text/translate';
 
 /** One row of the diagnostics view's connection list: the label's text key and the value. */
 export interface ConnectionRow {
-  key: string;
+  key: TextKey;
   value: string;
   /** The value's style class: the state's name, on the status. */
   cls?: string;

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { Price } from './bindings';
 import {
-  barPercent,
+  barScale,
   byChampion,
   byRarity,
   championNamer,
@@ -165,6 +165,6 @@ describe('edge cases', () => {
     { value: 0, values: [0, 0], want: 0 },
     { value: 1, values: [1], want: 100 },
   ])('bar of $value among $values is $want %', ({ value, values, want }) => {
-    expect(barPercent(value, values)).toBe(want);
+    expect(barScale(values)(value)).toBe(want);
   });
 });

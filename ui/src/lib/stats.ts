@@ -87,7 +87,11 @@ export function perYear(ownedSkins: OwnedSkin[]): { year: string; count: number 
     .map(([year, count]) => ({ year, count }));
 }
 
-/** The width or height of a bar in percent of the largest value (at least 1). */
-export function barPercent(value: number, values: number[]): number {
-  return (value / Math.max(1, ...values)) * 100;
+/** The width or height of a bar in percent of the largest of its block's values. */
+export type BarScale = (value: number) => number;
+
+/** The bar scale of a block: the largest of `values` (at least 1) is found once, here. */
+export function barScale(values: readonly number[]): BarScale {
+  const largest = Math.max(1, ...values);
+  return (value) => (value / largest) * 100;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { activeGroup, heroSkin, visibleNav } from './views';
+import { activeGroup, heroSkin, NAV_GROUPS, visibleNav, type ViewId } from './views';
 import { collection, cosmetic, skin } from '../test/fixtures';
 
 const shape = (groups: ReturnType<typeof visibleNav>) => groups.map((g) => `${g.id}: ${g.tabs.map((t) => t.id).join(' ')}`);
@@ -68,5 +68,16 @@ describe('hero skin', () => {
     },
   ])('$what', ({ skins, want }) => {
     expect(heroSkin(skins === null ? null : collection({ skins }))?.skinId).toBe(want);
+  });
+});
+
+describe('view ids', () => {
+  test('the navigation table and the two tool views name every view', () => {
+    const tabs: ViewId[] = NAV_GROUPS.flatMap((g) => g.tabs.map((t) => t.id));
+    const views: ViewId[] = [...tabs, 'account', 'diagnostics'];
+    expect(new Set(views).size).toBe(views.length);
+    // @ts-expect-error: a view that neither the table nor the masthead's tools name is no view id.
+    const unknown: ViewId = 'arenas';
+    expect(views).not.toContain(unknown);
   });
 });

@@ -1,39 +1,27 @@
 import type { Collection, ConnectionStatus, OwnedSkin } from './bindings';
+import type { TextKey } from '../text/dictionaries';
 import { rarityRank } from '../text/items';
 
-/** The view in the main area. */
-export type ViewId =
-  | 'overview'
-  | 'skins'
-  | 'chromas'
-  | 'icons'
-  | 'emotes'
-  | 'wards'
-  | 'finishers'
-  | 'augments'
-  | 'borders'
-  | 'banners'
-  | 'titles'
-  | 'eternals'
-  | 'passes'
-  | 'stats'
-  | 'account'
-  | 'diagnostics';
+/**
+ * The view in the main area: a tab of the category navigation (`NAV_GROUPS`), or one of the two
+ * views that the masthead's tool buttons open.
+ */
+export type ViewId = (typeof NAV_TABLE)[number]['tabs'][number]['id'] | 'account' | 'diagnostics';
 
 export interface NavTab {
   id: ViewId;
-  label: string;
+  label: TextKey;
   cat?: string;
 }
 
 export interface NavGroup {
   id: string;
-  label: string;
-  tabs: NavTab[];
+  label: TextKey;
+  tabs: readonly NavTab[];
 }
 
 /** The category navigation; a tab with `cat` shows only while the collection has such cosmetics. */
-export const NAV_GROUPS: readonly NavGroup[] = [
+const NAV_TABLE = [
   { id: 'overview', label: 'nav.overview', tabs: [{ id: 'overview', label: 'nav.overview' }] },
   {
     id: 'skins',
@@ -72,7 +60,8 @@ export const NAV_GROUPS: readonly NavGroup[] = [
     ],
   },
   { id: 'stats', label: 'nav.stats', tabs: [{ id: 'stats', label: 'nav.stats' }] },
-];
+] as const;
+export const NAV_GROUPS: readonly NavGroup[] = NAV_TABLE;
 
 /** The groups and tabs to show for this collection, groups without tabs left out. */
 export function visibleNav(collection: Collection | null): NavGroup[] {
@@ -105,8 +94,8 @@ export type StatusTone = 'ok' | 'warn' | 'idle' | 'err';
 /** Tone, state text key and second line of the connection line, by state. */
 export function statusLine(status: ConnectionStatus): {
   tone: StatusTone;
-  textKey: string;
-  detail: { key: string } | { text: string } | { sync: true };
+  textKey: TextKey;
+  detail: { key: TextKey } | { text: string } | { sync: true };
 } {
   switch (status.state) {
     case 'connected':

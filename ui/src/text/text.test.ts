@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { languageStore } from '../lib/language.svelte';
 import type { Price } from '../lib/bindings';
-import { de, en } from './dictionaries';
+import { de, en, type TextKey } from './dictionaries';
 import { formatDate, formatEur, formatInputNumber, formatNumber, formatPrice, formatSize, parseInputNumber, relativeSyncText } from './format';
 import { categoryLabel, singularLabel, sourceLabel, translate } from './translate';
 
@@ -36,7 +36,16 @@ describe('translate', () => {
     { lang: 'en', key: 'common.ownedOf', values: { total: 1380, extra: 'x' }, want: '{owned} of 1380 owned' },
   ])('$lang $key $values', ({ lang, key, values, want }) => {
     languageStore.lang = lang as 'de' | 'en';
-    expect(translate(key, values)).toBe(want);
+    // Keys outside the tables are cast: the type check refuses them, the lookup reads them as themselves.
+    expect(translate(key as TextKey, values)).toBe(want);
+  });
+
+  test('only the tables\' keys pass the type check, written out or held; a key is looked up at run time', () => {
+    // @ts-expect-error: a mistyped key is caught by the type check, and reads as itself.
+    expect(translate('nav.overveiw')).toBe('nav.overveiw');
+    const held: string = 'nav.overview';
+    // @ts-expect-error: a key held as plain text must be typed as a key.
+    expect(translate(held)).toBe('Übersicht');
   });
 
   test('labels fall back as their families say', () => {

@@ -1,12 +1,16 @@
 import { languageStore } from '../lib/language.svelte';
-import { dictionaries } from './dictionaries';
+import { dictionaries, type TextKey } from './dictionaries';
 
 /**
  * The text of `key` in the UI language, falling back to German and then to the key itself.
  * Each `{name}` is replaced by its value as plain text (numbers are not grouped); placeholders
  * without a value stay as written.
  */
-export function translate(key: string, values?: Record<string, unknown>): string {
+export function translate(key: TextKey, values?: Record<string, unknown>): string {
+  return render(key, values);
+}
+
+function render(key: string, values?: Record<string, unknown>): string {
   let text = lookup(languageStore.lang, key) ?? lookup('de', key) ?? key;
   if (values) {
     for (const [name, value] of Object.entries(values)) {
@@ -18,7 +22,7 @@ export function translate(key: string, values?: Record<string, unknown>): string
 
 /** `translate(key)` when the key exists, else the fallback unchanged. */
 export function translateOr(key: string, fallback: string): string {
-  return lookup('de', key) !== undefined ? translate(key) : fallback;
+  return lookup('de', key) !== undefined ? render(key) : fallback;
 }
 
 // Only the tables' own keys count: a key such as "constructor" is no text.
@@ -38,5 +42,5 @@ export function singularLabel(category: string): string {
 }
 
 export function sourceLabel(source: string): string {
-  return translate(`source.${source}`);
+  return render(`source.${source}`);
 }
