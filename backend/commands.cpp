@@ -20,6 +20,7 @@
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/connection/watcher.hpp"
+#include "lcu/json/text.hpp"
 
 namespace lt::backend {
 
@@ -100,8 +101,7 @@ void add_trovanta_commands(webview::CommandSet& set) {
               auto turn = co_await state->collection_fetch.lock();
               auto path = export_collection(lcu::current_client(*state->lcu), format, env);
               if (!path) co_return lcu::fail(std::move(path.error()));
-              co_return JsonOf<std::string>{JsonText{
-                  nlohmann::json(*path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}};
+              co_return JsonOf<std::string>{JsonText{lcu::json::compact_text(*path)}};
             });
 
   // ---- the website: each takes the token lock (if at all) inside its body, holding no worker

@@ -3,28 +3,18 @@
 #include <cctype>
 #include <cstring>
 
+#include "lcu/connection/curl_body.hpp"
+
 namespace lt::backend {
 
 namespace {
 
 struct Transfer {
-  HttpResponse response;
-  std::size_t limit = 0;
-  bool too_large = false;
+  HttpResponse response;  // its body collects in `body`
+  lcu::curl::LimitedBody body;
   int last_status = 0;        // of the last status line seen
   bool headers_done = false;  // the final (non-1xx) answer's header block has ended
 };
-
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  const size_t n = size * count;
-  if (t->response.body.size() + n > t->limit) {
-    t->too_large = true;
-    return 0;  // ends the transfer with a write error
-  }
-  t->response.body.append(data, n);
-  return n;
-}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -148,7 +138,7 @@ lcu::Result<HttpResponse, std::string> HttpClient::perform(const HttpRequest& re
   if (!handle) return lcu::fail(std::move(handle.error()));
   CURL* h = handle->get();
   Transfer transfer;
-  transfer.limit = settings_->max_body_bytes;
+  transfer.body.limit = settings_->max_body_bytes;
   char error_buffer[CURL_ERROR_SIZE] = {};
   lcu::curl::SlistPtr headers;
   for (const std::string& line : request.headers) {
@@ -163,8 +153,8 @@ lcu::Result<HttpResponse, std::string> HttpClient::perform(const HttpRequest& re
   };
   set(CURLOPT_ERRORBUFFER, error_buffer);
   set(CURLOPT_URL, request.url.c_str());
-  set(CURLOPT_WRITEFUNCTION, on_body);
-  set(CURLOPT_WRITEDATA, &transfer);
+  set(CURLOPT_WRITEFUNCTION, lcu::curl::append_limited);
+  set(CURLOPT_WRITEDATA, &transfer.body);
   set(CURLOPT_HEADERFUNCTION, on_header);
   set(CURLOPT_HEADERDATA, &transfer);
   if (headers) set(CURLOPT_HTTPHEADER, headers.get());
@@ -181,18 +171,19 @@ lcu::Result<HttpResponse, std::string> HttpClient::perform(const HttpRequest& re
   }
   if (rc != CURLE_OK) return lcu::fail(curl_error(rc, error_buffer));
   rc = curl_easy_perform(h);
-  if (rc == CURLE_FILESIZE_EXCEEDED) transfer.too_large = true;
+  if (rc == CURLE_FILESIZE_EXCEEDED) transfer.body.too_large = true;
   // An announced length past the limit is refused while the headers are still being read.
-  if (rc != CURLE_OK && keep_status && (transfer.headers_done || transfer.too_large)) {
+  if (rc != CURLE_OK && keep_status && (transfer.headers_done || transfer.body.too_large)) {
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status == 0) status = transfer.last_status;
     transfer.response.status = static_cast<std::uint16_t>(status);
     transfer.response.body_complete = false;
-    transfer.response.body_too_large = transfer.too_large;
+    transfer.response.body_too_large = transfer.body.too_large;
+    transfer.response.body = std::move(transfer.body.bytes);
     return std::move(transfer.response);
   }
-  if (transfer.too_large)
+  if (transfer.body.too_large)
     return lcu::fail("the answer is larger than " + std::to_string(settings_->max_body_bytes) + " bytes");
   if (rc != CURLE_OK) return lcu::fail(curl_error(rc, error_buffer));
   long status = 0;
@@ -201,6 +192,7 @@ lcu::Result<HttpResponse, std::string> HttpClient::perform(const HttpRequest& re
   const char* effective = nullptr;
   if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
     transfer.response.effective_url = effective;
+  transfer.response.body = std::move(transfer.body.bytes);
   return std::move(transfer.response);
 }
 

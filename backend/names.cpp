@@ -7,6 +7,7 @@
 #include "lcu/collection/game_data.hpp"
 #include "lcu/collection/skin_table.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/util/http_status.hpp"
 
 namespace lt::backend {
 
@@ -101,7 +102,7 @@ lcu::Result<nlohmann::json, std::string> fetch_game_data_file(const HttpClient& 
   url.append(base_url).append("/").append(locale_segment(lang)).append("/v1/").append(file);
   auto answer = http.get(url);
   if (!answer) return lcu::fail(std::move(answer.error()));
-  if (answer->status < 200 || answer->status > 299) {
+  if (!lcu::is_success_status(answer->status)) {
     return lcu::fail("HTTP " + std::to_string(answer->status) + " " + std::string(file));
   }
   auto document = lcu::json::parse_value(answer->body);

@@ -13,6 +13,7 @@
 
 #include "fuzz/json_fuzz_records.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/json/text.hpp"
 #include "lcu/json/writer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (theirs.is_discarded() || theirs != *tree) std::abort();
     lcu::json::JsonWriter writer;
     writer.value(*tree);
-    if (writer.text() != tree->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) std::abort();
+    if (writer.text() != lcu::json::compact_text(*tree)) std::abort();
 
     if (items) {
       const auto by_value = lcu::json::read_value<std::vector<fuzz::Item>>(*tree);

@@ -1,7 +1,6 @@
 #include "testsupport/fake_league_client.hpp"
 
 #include <httplib.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -18,16 +17,6 @@ std::string error_body(int status, std::string_view message) {
 }
 
 }  // namespace
-
-std::string basic_authorization(std::string_view password) {
-  const std::string plain = "riot:" + std::string(password);
-  std::string encoded(4 * ((plain.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                reinterpret_cast<const unsigned char*>(plain.data()),
-                                static_cast<int>(plain.size()));
-  encoded.resize(static_cast<std::size_t>(n));
-  return "Basic " + encoded;
-}
 
 lcu::LcuClient client_for_fake(const FakeLeagueClient& fake, lcu::LcuClientOptions options,
                                lcu::CredentialSource source) {
@@ -53,7 +42,7 @@ LoopbackHttpsOptions server_options(const FakeLeagueClientOptions& options) {
   server.session_resumption = options.session_resumption;
   server.keep_alive = options.keep_alive;
   server.idle_timeout = options.idle_timeout;
-  server.expected_authorization = basic_authorization(options.password);
+  server.expected_authorization = lcu::lcu_authorization_value(options.password);
   return server;
 }
 

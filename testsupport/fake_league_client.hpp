@@ -138,9 +138,6 @@ class FakeLeagueClient {
   LoopbackHttpsServer server_;
 };
 
-// "Basic " + base64("riot:" + password): what the server expects.
-std::string basic_authorization(std::string_view password);
-
 // Options for a client of a fake: the test root, and time-outs far beyond what any request takes
 // even under the sanitizers on a loaded machine. No test meets a time-out unless it is about one;
 // those set their own short time-out against an answer that never comes.

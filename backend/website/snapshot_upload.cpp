@@ -6,6 +6,7 @@
 #include "backend/website/snapshot.hpp"
 #include "backend/website/website_answer.hpp"
 #include "lcu/collection/inventory_fetch.hpp"
+#include "lcu/connection/lcu_api.hpp"
 #include "lcu/connection/player_identity.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/connection/watcher.hpp"
@@ -14,8 +15,6 @@ namespace lt::backend {
 
 namespace {
 
-constexpr std::string_view kGameVersionPath = "/lol-patch/v1/game-version";
-constexpr std::string_view kSignedInventoryPath = "/lol-inventory/v1/signedInventory/simple";
 
 std::string text_of(const WebsiteError& error) { return website_error_message(error); }
 
@@ -48,7 +47,7 @@ webview::Task<lcu::Result<UploadResult, std::string>> upload_snapshot(WebsiteCli
   if (!identity) co_return lcu::fail(lcu::fmt_lcu_error(identity.error()));
   snapshot.account = std::move(*identity);
 
-  auto version = league->get_json<std::string>(kGameVersionPath);
+  auto version = league->get_json<std::string>(lcu::api::kGameVersion);
   if (!version) co_return lcu::fail(lcu::fmt_lcu_error(version.error()));
   auto normalized = normalize_game_version(*version);
   if (!normalized) {
@@ -65,7 +64,7 @@ webview::Task<lcu::Result<UploadResult, std::string>> upload_snapshot(WebsiteCli
   if (!inventory) co_return lcu::fail(lcu::collection::inventory_unavailable_message());
   snapshot.items = build_snapshot_items(*inventory, snapshot.captured_at);
 
-  auto signed_inventory = league->get_json<std::string>(kSignedInventoryPath);
+  auto signed_inventory = league->get_json<std::string>(lcu::api::kSignedInventory);
   snapshot.evidence = snapshot_evidence(signed_inventory ? std::optional<std::string>(std::move(*signed_inventory))
                                                          : std::nullopt);
 

@@ -1,6 +1,7 @@
 #include "backend/website/website_answer.hpp"
 
 #include "lcu/json/reader.hpp"
+#include "lcu/util/http_status.hpp"
 
 namespace lt::backend {
 
@@ -33,7 +34,7 @@ nlohmann::json answer_body_value(std::optional<std::string_view> body) {
 
 lcu::Result<nlohmann::json, WebsiteError> map_website_answer(std::uint16_t status, std::optional<std::string_view> body) {
   nlohmann::json value = answer_body_value(body);
-  if (status >= 200 && status <= 299) return value;
+  if (lcu::is_success_status(status)) return value;
   WebsiteError error{std::string(kUnknownCode), finding_rules(value), status};
   if (value.is_object()) {
     auto deciding = value.find("error");

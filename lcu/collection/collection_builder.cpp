@@ -9,6 +9,7 @@
 #include "lcu/collection/collection_builder.hpp"
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/text_case.hpp"
+#include "lcu/json/text.hpp"
 #include "lcu/util/indirect_sort.hpp"
 #include "lcu/util/text_order_key.hpp"
 
@@ -527,7 +528,7 @@ void CollectionBuilder::tie_skin_augments() {
     if (id_member == element.end()) continue;
     const auto item_id = json_i64(*id_member);
     if (!item_id || augment_skin_ids.count(*item_id)) continue;
-    const std::string text = lower_full(element.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const std::string text = lower_full(json::compact_text(element));
     for (std::size_t at = text.find(kCharacters); at != std::string::npos; at = text.find(kCharacters, at + 1)) {
       const std::size_t alias_start = at + kCharacters.size();
       const std::size_t slash = text.find('/', alias_start);

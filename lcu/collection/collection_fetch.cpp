@@ -8,26 +8,26 @@
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/valuation.hpp"
 #include "lcu/connection/client.hpp"
+#include "lcu/connection/lcu_api.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/util/http_status.hpp"
 #include "lcu/util/reader_pool.hpp"
 
 namespace lcu::collection {
 
 namespace {
 
-constexpr std::string_view kAssets = "/lol-game-data/assets/v1/";
-
 // A text answer: the body of a 2xx answer, else nothing.
 std::optional<std::string> get_text(const LocalApiGet& get, std::string_view path) {
   auto answer = get(path);
-  if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+  if (!answer || !is_success_status(answer->status)) return std::nullopt;
   return std::move(answer->body);
 }
 
 // get_text for an answer read while it arrives.
 std::optional<std::string> get_text_watched(const LocalApiWatchedGet& watched_get, std::string_view path, BodyWatcher& watcher) {
   auto answer = watched_get(path, watcher);
-  if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+  if (!answer || !is_success_status(answer->status)) return std::nullopt;
   return std::move(answer->body);
 }
 
@@ -38,8 +38,8 @@ std::optional<json::Text> text_of(const std::optional<std::string>& body) {
 
 // The current summoner, read as strictly as LcuClient::get_json<Summoner> reads it.
 std::optional<Summoner> get_summoner(const LocalApiGet& get) {
-  auto answer = get("/lol-summoner/v1/current-summoner");
-  if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+  auto answer = get(api::kCurrentSummoner);
+  if (!answer || !is_success_status(answer->status)) return std::nullopt;
   auto summoner = json::read<Summoner>(answer->body);
   if (!summoner) return std::nullopt;
   return std::move(*summoner);
@@ -56,8 +56,8 @@ std::optional<nlohmann::json> read_value(const std::optional<std::string>& body)
 // The skin table, read while skins.json arrives; nothing when the request or the reading failed.
 std::optional<SkinTable> get_skin_table(const LocalApiWatchedGet& watched_get) {
   SkinsJsonReadWhileArriving reading;
-  auto answer = watched_get(std::string(kAssets) + "skins.json", reading.watcher());
-  if (!answer || answer->status < 200 || answer->status > 299) {
+  auto answer = watched_get(api::kSkins, reading.watcher());
+  if (!answer || !is_success_status(answer->status)) {
     reading.give_up();
     return std::nullopt;
   }
@@ -94,7 +94,7 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
   if (watched_get != nullptr) {
     builder.on_skin_table(get_skin_table(*watched_get));
   } else {
-    builder.on_skins_json(text_of(get_text(client, std::string(kAssets) + "skins.json")));
+    builder.on_skins_json(text_of(get_text(client, api::kSkins)));
   }
   const bool wants_champions = builder.needs_champion_inventory();
 
@@ -109,7 +109,7 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
 
   if (wants_champions) {
     if (auto summoner = get_summoner(client)) {
-      later("/lol-champions/v1/inventories/" + std::to_string(summoner->summoner_id) + "/champions",
+      later(api::champion_inventory_path(summoner->summoner_id),
             [&extras = builder.extra_skin_ids()](std::optional<std::string> body) -> std::optional<std::vector<GameDataSkin>> {
               if (!body) return std::nullopt;
               return read_champion_inventory_skins(*body, extras);
@@ -122,10 +122,10 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
   // Nothing after the champion inventory changes the skin list: build it while the next
   // answers arrive instead of after the summoner icons.
   answers.add([] { return 0; }, [&builder](int) { builder.build_skins(); });
-  later("/lol-patch/v1/game-version", as_value, [&builder](const std::optional<nlohmann::json>& v) { builder.on_game_version(v); });
-  later("/riotclient/region-locale", as_value, [&builder](const std::optional<nlohmann::json>& v) { builder.on_region_locale(v); });
+  later(std::string(api::kGameVersion), as_value, [&builder](const std::optional<nlohmann::json>& v) { builder.on_game_version(v); });
+  later(std::string(api::kRegionLocale), as_value, [&builder](const std::optional<nlohmann::json>& v) { builder.on_region_locale(v); });
   later(
-      std::string(kAssets) + "summoner-icons.json",
+      std::string(api::kSummonerIcons),
       [](std::optional<std::string> body) -> std::optional<std::vector<GameDataIcon>> {
         if (!body) return std::nullopt;
         auto icons = parse_summoner_icons(*body);
@@ -134,7 +134,7 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
       },
       [&builder](std::optional<std::vector<GameDataIcon>>& icons) { builder.on_summoner_icon_list(std::move(icons)); });
   later(
-      std::string(kAssets) + "champion-summary.json",
+      std::string(api::kChampionSummary),
       [](std::optional<std::string> body) -> std::optional<std::vector<GameDataChampion>> {
         if (!body) return std::nullopt;
         auto champions = parse_champion_summary(*body);
@@ -149,7 +149,7 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
   for (const auto& file : GAME_DATA_FILES) {
     const auto category = file.category;
     later(
-        std::string(kAssets) + std::string(file.file),
+        api::game_data_path(file.file),
         [category](std::optional<std::string> body) -> std::optional<Extracted> {
           if (!body) return std::nullopt;
           if (category == model::ItemCategory::SkinAugment) {
@@ -171,7 +171,7 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
   answers.add([] { return 0; }, [&builder](int) { builder.finish_game_data(); });
   for (const auto& row : CATALOG_TYPES) {
     const auto category = row.category;
-    std::string path = "/lol-catalog/v1/items/" + std::string(row.type);
+    std::string path = api::catalog_items_path(row.type);
     auto use = [&builder, category](std::optional<CategoryPrices>& prices) {
       if (prices) builder.on_catalog_prices(category, std::move(*prices));
     };

@@ -5,8 +5,10 @@
 
 #include "lcu/collection/inventory.hpp"
 #include "lcu/connection/client.hpp"
+#include "lcu/connection/lcu_api.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/util/http_status.hpp"
 
 namespace lcu::collection {
 
@@ -23,7 +25,7 @@ std::string build_inventory_types_query(std::span<const std::string_view> names)
 }
 
 std::string inventory_bulk_path() {
-  return "/lol-inventory/v1/inventory?inventoryTypes=" + build_inventory_types_query(INVENTORY_TYPES);
+  return std::string(api::kInventoryByTypesPrefix) + build_inventory_types_query(INVENTORY_TYPES);
 }
 
 std::string inventory_unavailable_message() {
@@ -34,7 +36,7 @@ std::string inventory_unavailable_message() {
 Result<nlohmann::json, LcuError> get_json_value(const LocalApiGet& get, std::string_view path) {
   auto response = get(path);
   if (!response) return fail(std::move(response.error()));
-  if (response->status < 200 || response->status > 299) {
+  if (!is_success_status(response->status)) {
     return fail(LcuError::status(response->status, std::string(path), response->body));
   }
   auto value = json::parse_value(response->body);
@@ -51,7 +53,7 @@ Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalAp
   std::optional<model::InventoryReadWhileArriving> reading;
   if (watched_get != nullptr) reading.emplace();
   auto response = reading ? (*watched_get)(path, reading->watcher()) : get(path);
-  if (!response || response->status < 200 || response->status > 299) {
+  if (!response || !is_success_status(response->status)) {
     if (reading) reading->give_up();
     if (!response) return fail(std::move(response.error()));
     return fail(LcuError::status(response->status, std::string(path), response->body));
@@ -96,7 +98,7 @@ Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory_
   std::vector<model::InventoryItem> items;
   std::string path;
   for (const std::string_view type : INVENTORY_TYPES) {
-    path.assign("/lol-inventory/v2/inventory/").append(type);
+    path = api::inventory_of_type_path(type);
     auto answer = read_inventory(get, nullptr, path);
     if (!answer) {
       last = std::move(answer.error());

@@ -6,8 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include "lcu/connection/curl_body.hpp"
 #include "lcu/connection/curl_handles.hpp"
 #include "lcu/connection/openssl_handles.hpp"
+#include "lcu/util/http_status.hpp"
 #include "lcu/util/utf8.hpp"
 
 namespace lcu {
@@ -174,11 +176,8 @@ class HttpSession {
   }
 
  public:
-  struct Body {
+  struct Body : curl::LimitedBody {
     CURL* handle = nullptr;
-    std::string bytes;
-    std::size_t limit = 0;
-    bool too_large = false;
     bool reserved = false;
     BodyWatcher* watcher = nullptr;
     std::size_t announced = 0;  // while the watcher is told: the length, within the reserved room
@@ -196,10 +195,7 @@ class HttpSession {
                                 void* user) noexcept {
     auto* body = static_cast<Body*>(user);
     const std::size_t n = size * count;
-    if (n > body->limit - body->bytes.size()) {
-      body->too_large = true;
-      return 0;  // aborts the transfer
-    }
+    if (!body->admits(n)) return 0;  // aborts the transfer
     try {
       if (!body->reserved) {
         // One allocation for an announced length instead of repeated growth and copying, with
@@ -212,7 +208,7 @@ class HttpSession {
           body->bytes.reserve(static_cast<std::size_t>(announced) + json::kReadPadding);
           long status = 0;
           curl_easy_getinfo(body->handle, CURLINFO_RESPONSE_CODE, &status);
-          if (body->watcher != nullptr && status >= 200 && status <= 299) body->announced = static_cast<std::size_t>(announced);
+          if (body->watcher != nullptr && is_success_status(status)) body->announced = static_cast<std::size_t>(announced);
         }
         if (body->announced == 0) body->watcher = nullptr;
       }
@@ -409,7 +405,7 @@ Result<RawResponse, LcuError> LcuClient::get_watched(std::string_view path, Body
 Result<std::string, LcuError> LcuClient::get_success_body(std::string_view path) const {
   auto response = get(path);
   if (!response) return fail(std::move(response.error()));
-  if (response->status < 200 || response->status > 299) {
+  if (!is_success_status(response->status)) {
     return fail(LcuError::status(response->status, std::string(path), response->body));
   }
   return std::move(response->body);

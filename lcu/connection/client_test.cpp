@@ -219,7 +219,7 @@ TEST(LcuClientHeaders, SendsBasicAuthAcceptAndUserAgentAndIgnoresProxies) {
   EXPECT_EQ(r.method, "GET");
   EXPECT_TRUE(r.authorized);
   EXPECT_EQ(r.header("Authorization"), lcu::lcu_authorization_value("pa:ss:wörd="));
-  EXPECT_EQ(r.header("Authorization"), testsupport::basic_authorization("pa:ss:wörd="));
+  EXPECT_EQ(r.header("Authorization"), "Basic cmlvdDpwYTpzczp3w7ZyZD0=");  // base64 of "riot:pa:ss:wörd="
   EXPECT_EQ(r.header("Accept"), "application/json");
   EXPECT_EQ(r.header("User-Agent"), "lol-trovanta/0.5.2");
 }

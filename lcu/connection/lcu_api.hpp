@@ -1,6 +1,9 @@
 #pragma once
-// The League client's local API as this program uses it: every path it requests, in one place.
-// All are plain GETs through LcuClient; each caller reads the answer as its own code says.
+// The League client's local API as this program uses it: every path that the collection, the
+// player identity, the watcher's probe and the snapshot upload request, in one place. All are
+// plain GETs through LcuClient; each caller reads the answer as its own code says. The raw
+// dump's list (lcu/dump/endpoints.cpp) is a table of its own: it names each answer's file and
+// group, and asks for many paths nothing else reads.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +32,8 @@ inline constexpr std::string_view kChampionInventoryPrefix = "/lol-champions/v1/
 inline constexpr std::string_view kChampionInventorySuffix = "/champions";
 // A JSON string.
 inline constexpr std::string_view kGameVersion = "/lol-patch/v1/game-version";
+// A JSON string: the signed inventory the website checks a snapshot against.
+inline constexpr std::string_view kSignedInventory = "/lol-inventory/v1/signedInventory/simple";
 // Followed by a catalog type: an array of catalog entries.
 inline constexpr std::string_view kCatalogItemsPrefix = "/lol-catalog/v1/items/";
 

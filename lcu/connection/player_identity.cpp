@@ -66,7 +66,7 @@ Result<PlayerIdentity, IdentityProblem> check_player_identity(const IdentityInpu
 
 Result<PlayerIdentity, LcuError> read_player_identity(const LcuClient& client) {
   Result<Summoner, LcuError> summoner =
-      client.get_json<Summoner>("/lol-summoner/v1/current-summoner");
+      client.get_json<Summoner>(api::kCurrentSummoner);
   if (!summoner) return fail(std::move(summoner.error()));
   Result<RegionLocale, LcuError> locale = client.get_json<RegionLocale>(kRegionLocalePath);
   const std::string region = locale ? std::move(locale->region) : std::string();

@@ -7,6 +7,7 @@
 
 #include "lcu/connection/client.hpp"
 #include "lcu/connection/error.hpp"
+#include "lcu/connection/lcu_api.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu {
@@ -44,7 +45,7 @@ Result<PlayerIdentity, IdentityProblem> check_player_identity(const IdentityInpu
 // empty, so the region check names it.
 Result<PlayerIdentity, LcuError> read_player_identity(const LcuClient& client);
 
-inline constexpr std::string_view kRegionLocalePath = "/riotclient/region-locale";
+inline constexpr std::string_view kRegionLocalePath = api::kRegionLocale;
 
 // The user-facing text of a failed check: German for language 0, English for anything else.
 std::string_view identity_problem_message(IdentityProblem problem, std::uint8_t language);

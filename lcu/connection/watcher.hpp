@@ -22,6 +22,7 @@
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/connection/discovery.hpp"
 #include "lcu/connection/error.hpp"
+#include "lcu/connection/lcu_api.hpp"
 #include "lcu/connection/peer_cert_info.hpp"
 #include "lcu/connection/watch_channel.hpp"
 #include "lcu/util/result.hpp"
@@ -36,7 +37,7 @@ using StatusReceiver = watch::Receiver<ConnectionStatus>;
 inline constexpr std::chrono::milliseconds kFirstBackoff{1000};
 inline constexpr std::chrono::milliseconds kLargestBackoff{15000};
 inline constexpr std::chrono::milliseconds kConnectedWait{5000};
-inline constexpr std::string_view kSummonerProbePath = "/lol-summoner/v1/current-summoner";
+inline constexpr std::string_view kSummonerProbePath = api::kCurrentSummoner;
 
 // The backoff between cycles that did not end connected.
 class WatcherBackoff {

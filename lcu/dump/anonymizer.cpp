@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lcu/dump/object_keys.hpp"
+#include "lcu/json/text.hpp"
 #include "lcu/util/fatal.hpp"
 
 namespace lcu::dump {
@@ -24,7 +25,7 @@ void append_session_identifier(std::vector<std::string>& out, const nlohmann::js
   const auto it = session.find(key);
   if (it == session.end()) return;
   out.push_back(it->is_string() ? it->get<std::string>()
-                                : it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                                : json::compact_text(*it));
 }
 
 // Replaces the object's keys that are exactly a collected identifier.

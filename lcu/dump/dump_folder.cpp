@@ -7,17 +7,13 @@
 #include "lcu/collection/inventory.hpp"
 #include "lcu/dump/shape_summary.hpp"
 #include "lcu/json/reader.hpp"
-#include "lcu/json/writer.hpp"
 #include "lcu/json/record_writer.hpp"
+#include "lcu/json/writer.hpp"
+#include "lcu/util/http_status.hpp"
 #include "lcu/util/time_text.hpp"
 #include "lcu/util/utf8.hpp"
 
 namespace lcu::dump {
-namespace {
-
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
-
-}  // namespace
 
 std::uint64_t whole_milliseconds(std::chrono::steady_clock::duration elapsed) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
@@ -57,7 +53,7 @@ Result<void, LcuError> DumpFolderWriter::add(EndpointResult result) {
 
   RawResponse& response = *result.outcome;
   entry.status = response.status;
-  entry.ok = is_success(response.status);
+  entry.ok = is_success_status(response.status);
   entry.elapsed_ms = whole_milliseconds(response.elapsed);
   entry.bytes = response.body.size();
 

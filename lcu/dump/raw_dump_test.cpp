@@ -243,7 +243,7 @@ TEST_F(RawDumpTypical, AnonymizedDumpHoldsNoSecretTokenOrIdentifier) {
   ASSERT_EQ(files.size(), 67u);
   const std::set<std::string> tokens = fixture_tokens();
   ASSERT_GE(tokens.size(), 4u);
-  const std::vector<std::string> secrets = {server->password(), testsupport::basic_authorization(server->password()),
+  const std::vector<std::string> secrets = {server->password(), lcu_authorization_value(server->password()),
                                             kPuuid, "2847561", "2003847561"};
   for (const auto& [name, bytes] : files) {
     for (const auto& secret : secrets) EXPECT_EQ(bytes.find(secret), std::string::npos) << name << " holds " << secret;
@@ -347,7 +347,7 @@ TEST_F(RawDumpTypical, NoDumpHoldsTheClientsPasswordNorItsBasicValue) {
   ASSERT_EQ(password, "fake-remoting-token");
   const std::string basic_base64 = "cmlvdDpmYWtlLXJlbW90aW5nLXRva2Vu";  // "riot:fake-remoting-token"
   const std::string password_base64 = "ZmFrZS1yZW1vdGluZy10b2tlbg==";
-  ASSERT_EQ(testsupport::basic_authorization(password), "Basic " + basic_base64);
+  ASSERT_EQ(lcu_authorization_value(password), "Basic " + basic_base64);
   // Answers that echo the request's authorization or the password: in values, in a key, in a
   // text body, and in what the manifest takes over (region and game version).
   server->set_reply("/lol-chat/v1/me",

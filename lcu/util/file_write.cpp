@@ -45,40 +45,59 @@ class TempFile {
 
 std::atomic<std::uint64_t> temp_counter{0};
 
-Result<std::unique_ptr<TempFile>, std::string> create_temp_beside(const std::filesystem::path& target) {
+// Fails with the error number.
+Result<std::unique_ptr<TempFile>, int> create_temp_beside(const std::filesystem::path& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path temp = target;
     temp.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
                           std::to_string(temp_counter.fetch_add(1)) + ".part");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return std::make_unique<TempFile>(std::move(temp), fd);
-    if (errno != EEXIST) return fail(os_error_text(errno));
+    if (errno != EEXIST) return fail(errno);
   }
-  return fail(os_error_text(EEXIST));
+  return fail(EEXIST);
 }
 
 }  // namespace
 
-Result<void, std::string> write_file(const std::filesystem::path& path, std::string_view content,
-                                     Durability durability) {
+Result<void, WriteFailure> write_file_in_steps(const std::filesystem::path& path, std::string_view content,
+                                               const WriteFileOptions& options) {
+  auto failed = [](WriteStep step, int error) { return fail(WriteFailure{step, error}); };
   auto temp = create_temp_beside(path);
-  if (!temp) return fail(std::move(temp.error()));
+  if (!temp) return failed(WriteStep::Create, temp.error());
   TempFile& file = **temp;
   std::size_t written = 0;
   while (written < content.size()) {
     const ssize_t n = ::write(file.fd(), content.data() + written, content.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
+      return failed(WriteStep::Write, errno);
     }
-    if (n == 0) return fail(std::string("failed to write whole buffer"));
+    if (n == 0) return failed(WriteStep::Write, 0);
     written += static_cast<std::size_t>(n);
   }
-  if (durability == Durability::OnDisk && ::fsync(file.fd()) != 0) return fail(os_error_text(errno));
-  if (const int error = file.close(); error != 0) return fail(os_error_text(error));
-  if (::rename(file.path().c_str(), path.c_str()) != 0) return fail(os_error_text(errno));
+  if (options.mode && ::fchmod(file.fd(), static_cast<mode_t>(*options.mode)) != 0)
+    return failed(WriteStep::Permissions, errno);
+  if (options.durability == Durability::OnDisk && ::fsync(file.fd()) != 0) return failed(WriteStep::Flush, errno);
+  if (const int error = file.close(); error != 0) return failed(WriteStep::Close, error);
+  if (::rename(file.path().c_str(), path.c_str()) != 0) return failed(WriteStep::Rename, errno);
   file.keep();
+  if (options.sync_folder) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
   return {};
+}
+
+Result<void, std::string> write_file(const std::filesystem::path& path, std::string_view content,
+                                     Durability durability) {
+  auto written = write_file_in_steps(path, content, WriteFileOptions{durability, std::nullopt, false});
+  if (written) return {};
+  if (written.error().error == 0) return fail(std::string("failed to write whole buffer"));
+  return fail(os_error_text(written.error().error));
 }
 
 std::string path_to_string(const std::filesystem::path& path) { return utf8::repair(path.native()); }

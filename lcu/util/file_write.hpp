@@ -4,6 +4,7 @@
 // target. A failed or concurrent write never leaves a truncated or mixed file and never destroys
 // an earlier complete one.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,28 @@ enum class Durability {
 // errors are the I/O text ("... (os error N)").
 Result<void, std::string> write_file(const std::filesystem::path& path, std::string_view content,
                                      Durability durability = Durability::OnDisk);
+
+// The step of a whole-file write that failed, with the system's error number (0 for a write
+// that took no byte), for callers that word each step's failure themselves.
+enum class WriteStep { Create, Write, Permissions, Flush, Close, Rename };
+struct WriteFailure {
+  WriteStep step = WriteStep::Create;
+  int error = 0;
+};
+
+struct WriteFileOptions {
+  Durability durability = Durability::OnDisk;
+  // The permission bits the file gets (a program replacing itself keeps its own); else those
+  // a new file gets (0666 less the umask).
+  std::optional<unsigned> mode;
+  // Also flush the folder after the rename, so that the new name itself survives a crash. Best
+  // effort: the file is in place either way.
+  bool sync_folder = false;
+};
+
+// write_file with the options above, telling which step failed.
+Result<void, WriteFailure> write_file_in_steps(const std::filesystem::path& path, std::string_view content,
+                                               const WriteFileOptions& options);
 
 // The path as display text; bytes that are not UTF-8 become U+FFFD.
 std::string path_to_string(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -70,6 +71,38 @@ TEST(WriteFile, ConcurrentWritersNeverMix) {
   const std::string content = dir.read_file(target);
   EXPECT_TRUE(content == a || content == b) << content.size();
   EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"same-minute.csv"});
+}
+
+// The step-wise form tells which step failed, with the system's error number, and gives the
+// file the permission bits asked for.
+TEST(WriteFileInSteps, NamesTheFailedStepAndKeepsTheAskedMode) {
+  TempDir dir("lt-file-write");
+  fs::create_directories(dir / "taken");
+  const WriteFileOptions options{Durability::OnDisk, 0640u, true};
+  struct Case {
+    fs::path target;
+    WriteStep step;
+    int error;
+  };
+  for (const Case& c : {Case{dir / "missing/program", WriteStep::Create, ENOENT},
+                        Case{dir / "taken", WriteStep::Rename, EISDIR}}) {
+    auto written = write_file_in_steps(c.target, "content", options);
+    ASSERT_FALSE(written) << c.target;
+    EXPECT_EQ(written.error().step, c.step) << c.target;
+    EXPECT_EQ(written.error().error, c.error) << c.target;
+  }
+  {
+    ScopedFileSizeLimit limit(4096);
+    auto written = write_file_in_steps(dir / "big", std::string(100000, 'x'), options);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().step, WriteStep::Write);
+    EXPECT_EQ(written.error().error, EFBIG);
+  }
+  EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"taken"});
+
+  ASSERT_TRUE(write_file_in_steps(dir / "program", "new program", options));
+  EXPECT_EQ(dir.read_file(dir / "program"), "new program");
+  EXPECT_EQ(fs::status(dir / "program").permissions(), fs::perms(0640));
 }
 
 TEST(PathToString, InvalidBytesBecomeReplacementCharacters) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lcu/util/utf8.hpp"
+#include "platform/linux/glib_error.hpp"
 
 namespace lt::platform {
 
@@ -18,20 +19,14 @@ const SecretSchema kSchema = {"org.freedesktop.Secret.Generic",
                                {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
                               0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-struct ErrorDeleter {
-  void operator()(GError* e) const noexcept { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
-
 struct PasswordDeleter {
   void operator()(gchar* p) const noexcept { secret_password_free(p); }  // wipes the text too
 };
 using PasswordPtr = std::unique_ptr<gchar, PasswordDeleter>;
 
-CredentialError platform_error(const char* what, GError* raw) {
-  ErrorPtr error(raw);
+CredentialError platform_error(const char* what, const GErrorPtr& error) {
   std::string message = std::string("Secret Service: ") + what;
-  if (error && error->message) message += std::string(": ") + error->message;
+  if (error && error.get()->message) message += std::string(": ") + error.get()->message;
   return CredentialError{CredentialError::Kind::Platform, std::move(message)};
 }
 
@@ -56,9 +51,9 @@ lcu::Result<std::string, CredentialError> SecretServiceStore::get(std::string_vi
                                                                   std::string_view user) const {
   if (auto ok = usable(service, user); !ok) return lcu::fail(std::move(ok.error()));
   const std::string s(service), u(user);
-  GError* error = nullptr;
+  GErrorPtr error;
   PasswordPtr password(
-      secret_password_lookup_sync(&kSchema, nullptr, &error, "service", s.c_str(), "user", u.c_str(), nullptr));
+      secret_password_lookup_sync(&kSchema, nullptr, error.out(), "service", s.c_str(), "user", u.c_str(), nullptr));
   if (error) return lcu::fail(platform_error("lookup failed", error));
   if (!password) return lcu::fail(CredentialError{CredentialError::Kind::NoEntry, {}});
   std::string text(password.get());
@@ -76,9 +71,9 @@ lcu::Result<void, CredentialError> SecretServiceStore::set(std::string_view serv
     return lcu::fail(CredentialError{CredentialError::Kind::BadEncoding, "the password is not UTF-8 text"});
   const std::string s(service), u(user), p(password);
   const std::string label = s + " (" + u + ")";
-  GError* error = nullptr;
+  GErrorPtr error;
   gboolean stored = secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), p.c_str(), nullptr,
-                                               &error, "service", s.c_str(), "user", u.c_str(), nullptr);
+                                               error.out(), "service", s.c_str(), "user", u.c_str(), nullptr);
   if (error || !stored) return lcu::fail(platform_error("storing failed", error));
   return {};
 }
@@ -86,9 +81,9 @@ lcu::Result<void, CredentialError> SecretServiceStore::set(std::string_view serv
 lcu::Result<void, CredentialError> SecretServiceStore::remove(std::string_view service, std::string_view user) {
   if (auto ok = usable(service, user); !ok) return ok;
   const std::string s(service), u(user);
-  GError* error = nullptr;
+  GErrorPtr error;
   gboolean removed =
-      secret_password_clear_sync(&kSchema, nullptr, &error, "service", s.c_str(), "user", u.c_str(), nullptr);
+      secret_password_clear_sync(&kSchema, nullptr, error.out(), "service", s.c_str(), "user", u.c_str(), nullptr);
   if (error) return lcu::fail(platform_error("removing failed", error));
   if (!removed) return lcu::fail(CredentialError{CredentialError::Kind::NoEntry, {}});
   return {};

@@ -10,8 +10,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "lcu/connection/curl_body.hpp"
+#include "lcu/connection/curl_handles.hpp"
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/util/file_write.hpp"
 #include "platform/updater/minisign.hpp"
 
 namespace lt::webview {
@@ -164,68 +167,47 @@ lcu::Result<std::optional<UpdateInfo>, std::string> parse_manifest(std::string_v
 }
 
 lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, std::string_view bytes) {
-  auto os_error = [](const std::string& what) {
-    int e = errno;
+  auto os_error = [](const std::string& what, int e) {
     return what + ": " + std::strerror(e) + " (os error " + std::to_string(e) + ")";
   };
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0)
+  if (::stat(target.c_str(), &st) != 0) {
+    const int e = errno;
     return lcu::fail(os_error(updater_text("das installierte Programm kann nicht gelesen werden: ",
                                            "cannot read the installed program ") +
-                              target.string()));
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0)
-    return lcu::fail(os_error(updater_text("neben das installierte Programm kann nicht geschrieben werden",
-                                           "cannot write next to the installed program")));
-  const std::string cannot_write =
-      updater_text("das neue Programm kann nicht geschrieben werden", "cannot write the new program");
-  auto fail_with = [&](const std::string& what) {
-    std::string message = os_error(what);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return lcu::fail(message);
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail_with(cannot_write);
-    done += static_cast<size_t>(n);
+                                  target.string(),
+                              e));
   }
-  if (::fchmod(fd, st.st_mode & 07777) != 0)
-    return fail_with(updater_text("die Rechte des neuen Programms können nicht gesetzt werden",
-                                  "cannot set the new program's permissions"));
-  if (::fsync(fd) != 0) return fail_with(cannot_write);
-  if (::close(fd) != 0) {
-    std::string message = os_error(cannot_write);
-    ::unlink(temp.c_str());
-    return lcu::fail(message);
+  // The new program keeps the installed one's permissions, and its name must survive a crash.
+  auto written = lcu::write_file_in_steps(
+      target, bytes, lcu::WriteFileOptions{lcu::Durability::OnDisk, static_cast<unsigned>(st.st_mode & 07777), true});
+  if (written) return {};
+  std::string what;
+  switch (written.error().step) {
+    case lcu::WriteStep::Create:
+      what = updater_text("neben das installierte Programm kann nicht geschrieben werden",
+                          "cannot write next to the installed program");
+      break;
+    case lcu::WriteStep::Permissions:
+      what = updater_text("die Rechte des neuen Programms können nicht gesetzt werden",
+                          "cannot set the new program's permissions");
+      break;
+    case lcu::WriteStep::Rename:
+      what = updater_text("das installierte Programm kann nicht ersetzt werden", "cannot replace the installed program");
+      break;
+    case lcu::WriteStep::Write:
+    case lcu::WriteStep::Flush:
+    case lcu::WriteStep::Close:
+      what = updater_text("das neue Programm kann nicht geschrieben werden", "cannot write the new program");
+      break;
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    std::string message = os_error(
-        updater_text("das installierte Programm kann nicht ersetzt werden", "cannot replace the installed program"));
-    ::unlink(temp.c_str());
-    return lcu::fail(message);
-  }
-  if (int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);  // best effort: the rename is done either way
-    ::close(dir);
-  }
-  return {};
+  return lcu::fail(os_error(what, written.error().error));
 }
 
 namespace {
 
-struct CurlDeleter {
-  void operator()(CURL* c) const noexcept { curl_easy_cleanup(c); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
-
 struct Transfer {
-  std::string body;
-  uint64_t limit = 0;
-  bool too_large = false;
+  lcu::curl::LimitedBody body;
   CURL* curl = nullptr;
   bool started = false;
   const std::function<void(const DownloadEvent&)>* on_event = nullptr;
@@ -245,12 +227,9 @@ struct Transfer {
 size_t on_write(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (t->body.size() + n > t->limit) {
-    t->too_large = true;
-    return 0;  // aborts the transfer
-  }
+  if (!t->body.admits(n)) return 0;  // aborts the transfer
   t->start();
-  t->body.append(data, n);
+  t->body.bytes.append(data, n);
   if (t->on_event) {
     DownloadEvent e;
     e.kind = DownloadEvent::Kind::Progress;
@@ -267,12 +246,12 @@ struct HttpAnswer {
 
 lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const std::string& url, bool download,
                                              const std::function<void(const DownloadEvent&)>* on_event) {
-  CurlPtr curl(curl_easy_init());
+  lcu::curl::EasyPtr curl(curl_easy_init());
   if (!curl)
     return lcu::fail(updater_text("eine HTTP-Übertragung konnte nicht gestartet werden", "could not start an HTTP transfer"));
   Transfer t;
   t.curl = curl.get();
-  t.limit = download ? config.max_download_bytes : 1 << 20;
+  t.body.limit = download ? static_cast<size_t>(config.max_download_bytes) : 1 << 20;
   t.on_event = on_event;
   char error[CURL_ERROR_SIZE] = {0};
   CURL* c = curl.get();
@@ -297,7 +276,7 @@ lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   CURLcode rc = curl_easy_perform(c);
-  if (t.too_large)
+  if (t.body.too_large)
     return lcu::fail(download ? updater_text("das Update ist größer als erlaubt", "the update is larger than allowed")
                               : updater_text("die Update-Beschreibung ist zu groß", "the update manifest is too large"));
   if (rc != CURLE_OK) {
@@ -307,7 +286,7 @@ lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const
   HttpAnswer answer;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
   if (download && answer.status == 200) t.start();  // an empty body still starts
-  answer.body = std::move(t.body);
+  answer.body = std::move(t.body.bytes);
   return answer;
 }
 

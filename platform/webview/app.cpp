@@ -14,6 +14,7 @@
 #include "lcu/connection/ui_language.hpp"
 #include "lcu/util/fatal.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/json/text.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/webview/args.hpp"
@@ -265,7 +266,7 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
         deliver = target != call.args.end() && targets_main(*target);
       }
       if (deliver) {
-        std::string text = payload ? payload->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "null";
+        std::string text = payload ? lcu::json::compact_text(*payload) : "null";
         std::string script = listeners_.emit_script(event, text);
         if (!script.empty()) engine_->eval(script);
       }

@@ -36,6 +36,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "lcu/json/text.hpp"
 #include "lcu/util/result.hpp"
 #include "platform/webview/context.hpp"
 #include "platform/webview/engine.hpp"
@@ -75,7 +76,7 @@ class AppHandle {
     if (!name) return lcu::fail(std::string("event payload type not registered"));
     std::string text;
     if constexpr (HasEventJson<T>) text = write_event_json(payload);
-    else text = nlohmann::json(payload).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    else text = lcu::json::compact_text(payload);
     if (!emit(*name, text)) return lcu::fail("event " + *name + " could not be sent");
     return {};
   }

@@ -1,5 +1,6 @@
 #include "platform/webview/args.hpp"
 
+#include "lcu/json/text.hpp"
 #include "lcu/util/utf8.hpp"
 
 namespace lt::webview {
@@ -15,8 +16,7 @@ std::string describe(const nlohmann::json& v) {
     case nlohmann::json::value_t::number_integer: return "integer `" + v.dump() + "`";
     case nlohmann::json::value_t::number_float: return "floating point `" + v.dump() + "`";
     case nlohmann::json::value_t::string:
-      return "string " + nlohmann::json(quote_input(v.get_ref<const std::string&>()))
-                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return "string " + lcu::json::compact_text(quote_input(v.get_ref<const std::string&>()));
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "value";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "lcu/json/text.hpp"
+
 namespace lt::webview {
 
 bool valid_event_name(std::string_view name) {
@@ -30,7 +32,7 @@ void EventListeners::unlisten(std::string_view event, uint32_t id) {
 void EventListeners::clear() { listeners_.clear(); }
 
 std::string js_string_literal(std::string_view text) {
-  std::string literal = nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string literal = lcu::json::compact_text(std::string(text));
   // JSON keeps U+2028 and U+2029 as they are; older script parsers end a line there.
   for (const auto& [raw, escaped] : {std::pair{std::string_view("\xE2\x80\xA8"), std::string_view("\\u2028")},
                                      std::pair{std::string_view("\xE2\x80\xA9"), std::string_view("\\u2029")}}) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/glib_error.hpp"
+
 namespace lt::webview {
 
 struct GFreeDeleter {
@@ -21,23 +23,7 @@ inline std::string take_string(gchar* s) {
 }
 
 // Owns a GError; pass `out()` to functions taking GError**.
-class GErrorPtr {
- public:
-  GErrorPtr() = default;
-  GErrorPtr(const GErrorPtr&) = delete;
-  GErrorPtr& operator=(const GErrorPtr&) = delete;
-  ~GErrorPtr() { g_clear_error(&error_); }
-  GError** out() noexcept {
-    g_clear_error(&error_);
-    return &error_;
-  }
-  explicit operator bool() const noexcept { return error_ != nullptr; }
-  const GError* get() const noexcept { return error_; }
-  std::string message() const { return error_ && error_->message ? error_->message : "unknown error"; }
-
- private:
-  GError* error_ = nullptr;
-};
+using lt::platform::GErrorPtr;
 
 // One strong reference to a GObject. `adopt` takes over a reference the caller already owns
 // (a "transfer full" return); `retain` adds one.

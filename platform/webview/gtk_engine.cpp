@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "lcu/json/text.hpp"
 #include "lcu/util/fatal.hpp"
 #include "lcu/json/free_memory.hpp"
 #include "platform/webview/app.hpp"
@@ -242,7 +243,7 @@ class GtkEngine final : public Engine {
               *envelope += "}";
             } else {
               *envelope = "{\"ok\":false,\"error\":" +
-                          nlohmann::json(answer.text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
+                          lcu::json::compact_ascii_text(answer.text) +
                           "}";
             }
             const bool large = answer.text.size() >= kLargeAnswer;

@@ -6,6 +6,7 @@
 
 #include "lcu/util/fatal.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/json/text.hpp"
 #include "platform/webview/args.hpp"
 #include "platform/tasks/task_pool.hpp"
 
@@ -58,7 +59,7 @@ void Resolver::resolve(JsonText json) {
 }
 
 void Resolver::resolve(const nlohmann::json& value) {
-  send({true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+  send({true, lcu::json::compact_text(value)});
 }
 
 void Resolver::reject(std::string message) { send({false, std::move(message)}); }
