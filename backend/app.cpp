@@ -30,13 +30,14 @@ webview::Builder make_app_builder(std::shared_ptr<const Registry> registry, Setu
   builder.invoke_handler([handler](webview::Invoke& call) { return handler->handle_invoke(call); });
   // The setup step runs once; it lets go of the registry when it is done with it.
   auto held = std::make_shared<std::shared_ptr<const Registry>>(std::move(registry));
-  builder.setup([handler, held, options = std::move(options), keep = std::move(keep_tasks)](const webview::AppHandle& app) {
-    LT_EXPECT(*held, "the setup step ran twice");
-    BackgroundTasks tasks = setup_app(app, (*held)->events, options);
-    handler->attach(app);
-    held->reset();
-    keep(std::move(tasks));
-  });
+  builder.setup(
+      [handler, held, options = std::move(options), keep = std::move(keep_tasks)](const webview::AppHandle& app) {
+        LT_EXPECT(*held, "the setup step ran twice");
+        BackgroundTasks tasks = setup_app(app, (*held)->events, options);
+        handler->attach(app);
+        held->reset();
+        keep(std::move(tasks));
+      });
   return builder;
 }
 

@@ -63,7 +63,8 @@ TEST(AppContext, CompiledSettingsAreUsable) {
   EXPECT_EQ(s.update_pubkey.size(), 152u);
   EXPECT_TRUE(lt::webview::minisign::parse_public_key(s.update_pubkey).has_value());
   EXPECT_EQ(s.website_base_url.back() == '/', false);
-  EXPECT_NE(lt::webview::fill_endpoint(s.update_endpoint, "linux", "x86_64", "0.5.2").find("/api/v1/updates/linux/x86_64/0.5.2"),
+  EXPECT_NE(lt::webview::fill_endpoint(s.update_endpoint, "linux", "x86_64", "0.5.2")
+                .find("/api/v1/updates/linux/x86_64/0.5.2"),
             std::string::npos);
 }
 
@@ -87,7 +88,8 @@ TEST(AppContext, PageIsServedUnderThePolicyWithItsScriptHashes) {
     ASSERT_EQ(served.status, 200);
     unsigned char digest[32];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(served.body.data()), served.body.size());
-    std::string source = "'sha256-" + lt::webview::minisign::base64_encode(std::string(reinterpret_cast<char*>(digest), 32)) + "'";
+    std::string source =
+        "'sha256-" + lt::webview::minisign::base64_encode(std::string(reinterpret_cast<char*>(digest), 32)) + "'";
     EXPECT_NE(csp.find(source), std::string::npos) << asset.path;
   }
   EXPECT_GE(scripts, 1);
@@ -108,12 +110,18 @@ TEST(AppContext, GrantsOfTheMainWindow) {
     bool granted;
   };
   const Case cases[] = {
-      {"plugin:event|listen", true},          {"plugin:event|unlisten", true},
-      {"plugin:updater|check", true},         {"plugin:updater|download_and_install", true},
-      {"plugin:process|restart", true},       {"plugin:window|title", true},
-      {"plugin:process|exit", false},         {"plugin:opener|open_url", false},
-      {"plugin:window|set_size", false},      {"plugin:window|close", false},
-      {"plugin:webview|create_webview", false}, {"app_info", false},
+      {"plugin:event|listen", true},
+      {"plugin:event|unlisten", true},
+      {"plugin:updater|check", true},
+      {"plugin:updater|download_and_install", true},
+      {"plugin:process|restart", true},
+      {"plugin:window|title", true},
+      {"plugin:process|exit", false},
+      {"plugin:opener|open_url", false},
+      {"plugin:window|set_size", false},
+      {"plugin:window|close", false},
+      {"plugin:webview|create_webview", false},
+      {"app_info", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cap.allows(c.command, "main"), c.granted) << c.command;

@@ -143,11 +143,11 @@ constexpr auto json_record(lcu::json::For<AppInfo>) {
 constexpr auto json_record(lcu::json::For<LocalizedNames>) {
   using lcu::json::field;
   using N = LocalizedNames;
-  return lcu::json::record<LocalizedNames>("LocalizedNames", field("locale", &N::locale),
-                                           field("skins", &N::skins).doc("Skins, Stufen-Skins und Chromas"),
-                                           field("icons", &N::icons), field("champions", &N::champions),
-                                           field("cosmetics", &N::cosmetics)
-                                               .doc("Schlüssel `KATEGORIE:ID`, z. B. `EMOTE:1501`"))
+  return lcu::json::record<LocalizedNames>(
+             "LocalizedNames", field("locale", &N::locale),
+             field("skins", &N::skins).doc("Skins, Stufen-Skins und Chromas"), field("icons", &N::icons),
+             field("champions", &N::champions),
+             field("cosmetics", &N::cosmetics).doc("Schlüssel `KATEGORIE:ID`, z. B. `EMOTE:1501`"))
       .camel_case()
       .described(kNamesModule)
       .doc("Namen je ID; Schlüssel als String, weil JSON-Objekte nur String-Schlüssel kennen.");
@@ -176,11 +176,10 @@ constexpr auto json_record(lcu::json::For<DumpEntryView>) {
 constexpr auto json_record(lcu::json::For<DumpResult>) {
   using lcu::json::field;
   using R = DumpResult;
-  return lcu::json::record<DumpResult>("DumpResult", field("dir", &R::dir), field("anonymized", &R::anonymized),
-                                       field("ok_count", &R::ok_count), field("total", &R::total),
-                                       field("game_version", &R::game_version), field("tls_subject", &R::tls_subject),
-                                       field("jwt_found", &R::jwt_found), field("inventory", &R::inventory),
-                                       field("entries", &R::entries))
+  return lcu::json::record<DumpResult>(
+             "DumpResult", field("dir", &R::dir), field("anonymized", &R::anonymized), field("ok_count", &R::ok_count),
+             field("total", &R::total), field("game_version", &R::game_version), field("tls_subject", &R::tls_subject),
+             field("jwt_found", &R::jwt_found), field("inventory", &R::inventory), field("entries", &R::entries))
       .camel_case()
       .described(kLibModule);
 }

@@ -79,8 +79,7 @@ TEST(AppTypesJson, WritesCompactlyInDeclaredOrderWithNullForEmptyMembers) {
        R"({"snapshotId":"s1","trustLevel":"verified","items":0,"warnings":[],"profileUrl":"https://w/p"})"},
       {"upload", to_json(UploadResult{"s1", "basic", 12, {"a", "b"}, "p"}),
        R"({"snapshotId":"s1","trustLevel":"basic","items":12,"warnings":["a","b"],"profileUrl":"p"})"},
-      {"empty check", to_json(LinkCheck{}),
-       R"({"linked":false,"iconId":null,"currentIconId":null,"profileUrl":null})"},
+      {"empty check", to_json(LinkCheck{}), R"({"linked":false,"iconId":null,"currentIconId":null,"profileUrl":null})"},
       {"check", to_json(LinkCheck{true, 7, 0, "p"}),
        R"({"linked":true,"iconId":7,"currentIconId":0,"profileUrl":"p"})"},
   };
@@ -178,8 +177,8 @@ TEST(AppEnums, WireFormsRoundTripAndNothingElseParses) {
 }
 
 TEST(AppArgs, DecodesTheWireFormsAndRejectsWithTheReadersReason) {
-  using nlohmann::json;
   using lt::webview::decode_args;
+  using nlohmann::json;
   struct Case {
     std::function<lcu::Result<std::string, std::string>(const json&)> decode;
     const char* args;
@@ -209,8 +208,7 @@ TEST(AppArgs, DecodesTheWireFormsAndRejectsWithTheReadersReason) {
        "invalid args `lang` for command `set_language`: unknown variant `EN`, expected `de` or `en`"},
       {lang, R"({"lang":1})",
        "invalid args `lang` for command `set_language`: invalid type: integer `1`, expected a string"},
-      {lang, R"({})",
-       "invalid args `lang` for command `set_language`: command set_language missing required key lang"},
+      {lang, R"({})", "invalid args `lang` for command `set_language`: command set_language missing required key lang"},
       {format, R"({"format":"csv"})", "csv"},
       {format, R"({"format":"json"})", "json"},
       {format, R"({"format":"xlsx"})",

@@ -73,8 +73,7 @@ const EventDescription* EventMap::find(std::string_view name) const {
   return it == events_.end() ? nullptr : &it->second;
 }
 
-Registry build_registry(const std::vector<webview::CommandInfo>& commands,
-                        const std::vector<EventSpec>& events) {
+Registry build_registry(const std::vector<webview::CommandInfo>& commands, const std::vector<EventSpec>& events) {
   Registry registry;
   registry.commands = collect_command_types(registry.types, commands);
 

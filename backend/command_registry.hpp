@@ -95,7 +95,6 @@ std::vector<CommandDescription> collect_command_types(TypeRegistry& types,
 
 // Commands first, then the events (each name once, else the process ends), then each event's
 // payload type.
-Registry build_registry(const std::vector<webview::CommandInfo>& commands,
-                        const std::vector<EventSpec>& events);
+Registry build_registry(const std::vector<webview::CommandInfo>& commands, const std::vector<EventSpec>& events);
 
 }  // namespace lt::backend

@@ -16,10 +16,14 @@ namespace {
 // result with value T and text errors.
 std::string notation(const TypeRef& t) {
   switch (t.kind) {
-    case TypeRef::Kind::Unit: return "unit";
-    case TypeRef::Kind::Bool: return "bool";
-    case TypeRef::Kind::Text: return "text";
-    case TypeRef::Kind::Nullable: return notation(t.args.at(0)) + "?";
+    case TypeRef::Kind::Unit:
+      return "unit";
+    case TypeRef::Kind::Bool:
+      return "bool";
+    case TypeRef::Kind::Text:
+      return "text";
+    case TypeRef::Kind::Nullable:
+      return notation(t.args.at(0)) + "?";
     case TypeRef::Kind::Named:
       if (t.path == kCommandResultPath) {
         EXPECT_EQ(t.args.size(), 2u);
@@ -27,7 +31,8 @@ std::string notation(const TypeRef& t) {
         return "result(" + notation(t.args.at(0)) + ")";
       }
       return t.path;
-    default: return "other";
+    default:
+      return "other";
   }
 }
 
@@ -125,8 +130,7 @@ TEST(EventMap, OrderedByNameAndMappingPayloadTypesToNames) {
     EXPECT_TRUE(registry.types.find(event.payload_path)) << name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"dump-progress", "status-changed"}));
-  EXPECT_EQ(payloads,
-            (std::vector<std::string>{"lol_trovanta_lib::DumpProgress", "lol_trovanta_lib::StatusChanged"}));
+  EXPECT_EQ(payloads, (std::vector<std::string>{"lol_trovanta_lib::DumpProgress", "lol_trovanta_lib::StatusChanged"}));
   EXPECT_EQ(registry.events.name_of<StatusChanged>(), "status-changed");
   EXPECT_EQ(registry.events.name_of<DumpProgress>(), "dump-progress");
   ASSERT_TRUE(registry.events.find("status-changed"));
@@ -146,7 +150,8 @@ TEST(BuildRegistry, NameGivenTwiceStopsStartUp) {
   EXPECT_DEATH(build_registry(commands, event_table()), "command `get_status` is registered twice");
 
   std::vector<EventSpec> events = event_table();
-  events.push_back(EventSpec{"status-changed", &lcu::meta::describe<DumpProgress>, std::type_index(typeid(DumpProgress))});
+  events.push_back(
+      EventSpec{"status-changed", &lcu::meta::describe<DumpProgress>, std::type_index(typeid(DumpProgress))});
   EXPECT_DEATH(build_registry(command_descriptions(), events), "event `status-changed` is registered twice");
 }
 

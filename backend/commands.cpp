@@ -43,8 +43,7 @@ void add_trovanta_commands(webview::CommandSet& set) {
   set.sync("set_language", {"lang"},
            doc("Setzt die Sprache der Meldungen des Backends (Fehlertexte, Kopfzeile der CSV-Datei)."),
            [](Language lang) {
-             lcu::ui_language.store(lang == Language::De ? lcu::kUiGerman : lcu::kUiEnglish,
-                                    std::memory_order_relaxed);
+             lcu::ui_language.store(lang == Language::De ? lcu::kUiGerman : lcu::kUiEnglish, std::memory_order_relaxed);
              return nullptr;
            });
 
@@ -88,21 +87,24 @@ void add_trovanta_commands(webview::CommandSet& set) {
               return run_raw_dump(
                   lcu::stored_client(*state->lcu), RawDumpRequest{anonymize, quick},
                   [app] { return app.app_data_dir(); },
-                  [app](std::uint32_t done, std::uint32_t total) { (void)app.emit(DumpProgress{done, total}); });
+                  [app](std::uint32_t done, std::uint32_t total) {
+                    (void)app.emit(DumpProgress{done, total});
+                  });
             });
 
   // The file goes to the user's Downloads folder, else to "exports" in the application's data.
-  set.async("export_collection", {"format"},
-            doc("Exportiert die besessenen LoL-Items in den Downloads-Ordner und liefert den Dateipfad."),
-            [](webview::AppHandle app, State<AppState> state, ExportFormat format) -> Task<Answer<JsonOf<std::string>>> {
-              ExportEnv env = system_export_env();
-              env.downloads_dir = [app] { return app.downloads_dir(); };
-              env.app_data_dir = [app] { return app.app_data_dir(); };
-              auto turn = co_await state->collection_fetch.lock();
-              auto path = export_collection(lcu::current_client(*state->lcu), format, env);
-              if (!path) co_return lcu::fail(std::move(path.error()));
-              co_return JsonOf<std::string>{JsonText{lcu::json::compact_text(*path)}};
-            });
+  set.async(
+      "export_collection", {"format"},
+      doc("Exportiert die besessenen LoL-Items in den Downloads-Ordner und liefert den Dateipfad."),
+      [](webview::AppHandle app, State<AppState> state, ExportFormat format) -> Task<Answer<JsonOf<std::string>>> {
+        ExportEnv env = system_export_env();
+        env.downloads_dir = [app] { return app.downloads_dir(); };
+        env.app_data_dir = [app] { return app.app_data_dir(); };
+        auto turn = co_await state->collection_fetch.lock();
+        auto path = export_collection(lcu::current_client(*state->lcu), format, env);
+        if (!path) co_return lcu::fail(std::move(path.error()));
+        co_return JsonOf<std::string>{JsonText{lcu::json::compact_text(*path)}};
+      });
 
   // ---- the website: each takes the token lock (if at all) inside its body, holding no worker
   // while it waits
@@ -135,8 +137,7 @@ void add_trovanta_commands(webview::CommandSet& set) {
     return nullptr;
   });
 
-  set.async("unlink_account",
-            doc("Entfernt die Verknüpfung auf diesem Gerät (Tokens aus dem Schlüsselbund löschen)."),
+  set.async("unlink_account", doc("Entfernt die Verknüpfung auf diesem Gerät (Tokens aus dem Schlüsselbund löschen)."),
             [](State<AppState> state) -> Task<Answer<std::nullptr_t>> {
               auto removed = co_await unlink_account(*state->website);
               if (!removed) co_return lcu::fail(std::move(removed.error()));

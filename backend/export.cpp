@@ -31,7 +31,8 @@ using lcu::model::ItemCategory;
 using lcu::model::OwnershipType;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kHeaderDe = "Kategorie;ID;Name;Champion;Seltenheit;Legacy;Kaufdatum;Preis;Währung;Preisquelle";
+constexpr std::string_view kHeaderDe =
+    "Kategorie;ID;Name;Champion;Seltenheit;Legacy;Kaufdatum;Preis;Währung;Preisquelle";
 constexpr std::string_view kHeaderEn =
     "Category;ID;Name;Champion;Rarity;Legacy;Purchase date;Price;Currency;Price source";
 

@@ -66,10 +66,9 @@ constexpr auto json_record(lcu::json::For<ExportRow>) {
 constexpr auto json_record(lcu::json::For<ExportDocument>) {
   using lcu::json::field;
   using D = ExportDocument;
-  return lcu::json::record<ExportDocument>("ExportDocument", field("exported_at", &D::exported_at),
-                                           field("app_version", &D::app_version),
-                                           field("game_version", &D::game_version), field("value", &D::value),
-                                           field("items", &D::items))
+  return lcu::json::record<ExportDocument>(
+             "ExportDocument", field("exported_at", &D::exported_at), field("app_version", &D::app_version),
+             field("game_version", &D::game_version), field("value", &D::value), field("items", &D::items))
       .camel_case();
 }
 
@@ -94,9 +93,9 @@ std::string render_json(const ExportDocument& document);
 
 // The export's time texts and its file write are the program's shared ones.
 using lcu::now_rfc3339;
+using lcu::path_to_string;
 using lcu::rfc3339_text;
 using lcu::write_file;
-using lcu::path_to_string;
 
 // The first `count` ASCII digits of `text`, in order; fewer when the text has fewer.
 std::string take_digits(std::string_view text, std::size_t count);

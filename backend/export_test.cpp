@@ -41,7 +41,8 @@ using lcu::pricing::Price;
 using lcu::pricing::PriceSource;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kHeaderDe = "Kategorie;ID;Name;Champion;Seltenheit;Legacy;Kaufdatum;Preis;Währung;Preisquelle";
+constexpr std::string_view kHeaderDe =
+    "Kategorie;ID;Name;Champion;Seltenheit;Legacy;Kaufdatum;Preis;Währung;Preisquelle";
 constexpr std::string_view kHeaderEn =
     "Category;ID;Name;Champion;Rarity;Legacy;Purchase date;Price;Currency;Price source";
 
@@ -83,7 +84,8 @@ std::vector<std::vector<std::string>> python_csv_rows(const fs::path& file) {
   return rows.is_array() ? rows.get<std::vector<std::vector<std::string>>>() : std::vector<std::vector<std::string>>{};
 }
 
-ExportEnv env_with(std::optional<fs::path> downloads, fs::path app_data, lcu::SysTime now = at("2024-05-01T12:34:56.5Z")) {
+ExportEnv env_with(std::optional<fs::path> downloads, fs::path app_data,
+                   lcu::SysTime now = at("2024-05-01T12:34:56.5Z")) {
   return ExportEnv{[now] { return now; }, [downloads] { return downloads; },
                    [app_data]() -> lcu::Result<fs::path, std::string> { return app_data; }};
 }
@@ -130,16 +132,16 @@ lcu::model::InventoryItem champion_item(std::int64_t id, OwnershipType ownership
 
 TEST(BuildExportRows, ChampionsTakeTheDateOfTheItemThatMakesThemOwned) {
   lcu::collection::Collection collection;
-  collection.champions = {{1, "Annie", true},  {2, "Olaf", true},  {3, "Galio", true},
+  collection.champions = {{1, "Annie", true},        {2, "Olaf", true},      {3, "Galio", true},
                           {4, "Twisted Fate", true}, {5, "Xin Zhao", false}, {6, "Urgot", true}};
   const std::vector<lcu::model::InventoryItem> inventory = {
       champion_item(1, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
-      champion_item(60002, OwnershipType::Owned, "2021-02-02T00:00:00Z"),   // owned through id + 60000
-      champion_item(3, OwnershipType::F2p, "2024-11-30T00:00:00Z"),         // free rotation: not the purchase
+      champion_item(60002, OwnershipType::Owned, "2021-02-02T00:00:00Z"),  // owned through id + 60000
+      champion_item(3, OwnershipType::F2p, "2024-11-30T00:00:00Z"),        // free rotation: not the purchase
       champion_item(3, OwnershipType::Owned, "2019-03-03T00:00:00Z"),
-      champion_item(4, OwnershipType::Owned, std::nullopt),                 // the first owned item has no date
+      champion_item(4, OwnershipType::Owned, std::nullopt),  // the first owned item has no date
       champion_item(60004, OwnershipType::Owned, "2018-04-04T00:00:00Z"),
-      champion_item(5, OwnershipType::Owned, "2017-05-05T00:00:00Z"),       // champion not owned: no row
+      champion_item(5, OwnershipType::Owned, "2017-05-05T00:00:00Z"),  // champion not owned: no row
   };
   const auto rows = build_export_rows(collection, inventory);
   std::map<std::string, std::optional<std::string>> dates;
@@ -147,9 +149,11 @@ TEST(BuildExportRows, ChampionsTakeTheDateOfTheItemThatMakesThemOwned) {
     EXPECT_EQ(row.category, ItemCategory::Champion);
     dates[row.name] = row.purchase_date;
   }
-  const std::map<std::string, std::optional<std::string>> expected = {
-      {"Annie", "2020-01-01T00:00:00Z"}, {"Olaf", "2021-02-02T00:00:00Z"}, {"Galio", "2019-03-03T00:00:00Z"},
-      {"Twisted Fate", std::nullopt},    {"Urgot", std::nullopt}};
+  const std::map<std::string, std::optional<std::string>> expected = {{"Annie", "2020-01-01T00:00:00Z"},
+                                                                      {"Olaf", "2021-02-02T00:00:00Z"},
+                                                                      {"Galio", "2019-03-03T00:00:00Z"},
+                                                                      {"Twisted Fate", std::nullopt},
+                                                                      {"Urgot", std::nullopt}};
   EXPECT_EQ(dates, expected);
 }
 
@@ -175,8 +179,9 @@ TEST(BuildExportRows, SourcesFiltersAndFields) {
   unowned.skin_id = 7002;
   unowned.owned = false;
   collection.skins = {skin, chroma, unowned};
-  collection.icons = {{588, "Icon A", "2016-06-06T00:00:00Z", true, Price{250, Currency::BlueEssence, PriceSource::Shop}},
-                      {589, "Icon B", std::nullopt, false, std::nullopt}};
+  collection.icons = {
+      {588, "Icon A", "2016-06-06T00:00:00Z", true, Price{250, Currency::BlueEssence, PriceSource::Shop}},
+      {589, "Icon B", std::nullopt, false, std::nullopt}};
   collection.cosmetics = {cosmetic(ItemCategory::Emote, 1501, "Angry Cat", ""),
                           cosmetic(ItemCategory::WardSkin, 1, "Bat Ward", std::nullopt),
                           cosmetic(ItemCategory::TftCompanion, 2, "Legend", "epic"),
@@ -192,15 +197,25 @@ TEST(BuildExportRows, SourcesFiltersAndFields) {
   not_owned.owned = false;
   collection.cosmetics.push_back(not_owned);
 
-  const std::vector<lcu::model::InventoryItem> inventory = {champion_item(8, OwnershipType::Owned, "2014-02-02T00:00:00Z")};
+  const std::vector<lcu::model::InventoryItem> inventory = {
+      champion_item(8, OwnershipType::Owned, "2014-02-02T00:00:00Z")};
   using R = ExportRow;
   const std::vector<ExportRow> expected = {
       R{ItemCategory::Champion, 8, "Vladimir", {}, {}, false, "2014-02-02T00:00:00Z", {}, {}, {}},
       R{ItemCategory::ChampionSkin, 7001, "Wicked LeBlanc", "LeBlanc", "epic", true, "2015-01-01T00:00:00Z", 1350,
         Currency::Rp, PriceSource::Catalog},
-      R{ItemCategory::ChampionSkinChroma, 99001, "Orphan Chroma", {}, {}, false, {}, {}, {}, {}},  // empty rarity: absent
+      R{ItemCategory::ChampionSkinChroma, 99001, "Orphan Chroma", {}, {}, false, {}, {}, {}, {}},  // empty rarity:
+                                                                                                   // absent
       R{ItemCategory::WardSkin, 1, "Bat Ward", {}, {}, false, {}, {}, {}, {}},
-      R{ItemCategory::SummonerIcon, 588, "Icon A", {}, {}, false, "2016-06-06T00:00:00Z", 250, Currency::BlueEssence,
+      R{ItemCategory::SummonerIcon,
+        588,
+        "Icon A",
+        {},
+        {},
+        false,
+        "2016-06-06T00:00:00Z",
+        250,
+        Currency::BlueEssence,
         PriceSource::Shop},
       R{ItemCategory::Emote, 1501, "Angry Cat", {}, "", false, {}, {}, {}, {}},  // a cosmetic keeps its empty rarity
       R{ItemCategory::EventPass, 7, "Pass", {}, {}, false, {}, {}, {}, {}},
@@ -213,11 +228,15 @@ TEST(BuildExportRows, SourcesFiltersAndFields) {
 TEST(BuildExportRows, SortsByCategoryPositionThenNameBytesThenId) {
   lcu::collection::Collection collection;
   // Wire names would put EMOTE before WARD_SKIN; the category order puts WARD_SKIN first.
-  collection.cosmetics = {cosmetic(ItemCategory::Emote, 5, "b"),     cosmetic(ItemCategory::Emote, 4, "B"),
-                          cosmetic(ItemCategory::Emote, 0, "Same"),  cosmetic(ItemCategory::Emote, -1, "Same"),
-                          cosmetic(ItemCategory::Emote, 3, "Ab"),    cosmetic(ItemCategory::Emote, 2, "A"),
+  collection.cosmetics = {cosmetic(ItemCategory::Emote, 5, "b"),
+                          cosmetic(ItemCategory::Emote, 4, "B"),
+                          cosmetic(ItemCategory::Emote, 0, "Same"),
+                          cosmetic(ItemCategory::Emote, -1, "Same"),
+                          cosmetic(ItemCategory::Emote, 3, "Ab"),
+                          cosmetic(ItemCategory::Emote, 2, "A"),
                           cosmetic(ItemCategory::WardSkin, 9, "Zed ward"),
-                          cosmetic(ItemCategory::Emote, 7, "Twin", "first"), cosmetic(ItemCategory::Emote, 7, "Twin", "second")};
+                          cosmetic(ItemCategory::Emote, 7, "Twin", "first"),
+                          cosmetic(ItemCategory::Emote, 7, "Twin", "second")};
   collection.icons = {{1, "Icon", std::nullopt, true, std::nullopt}};
   lcu::collection::OwnedSkin skin;
   skin.skin_id = 1;
@@ -228,7 +247,8 @@ TEST(BuildExportRows, SortsByCategoryPositionThenNameBytesThenId) {
   const std::vector<lcu::model::InventoryItem> inventory = {champion_item(1, OwnershipType::Owned, std::nullopt)};
 
   std::vector<std::tuple<ItemCategory, std::string, std::int64_t, std::optional<std::string>>> order;
-  for (const auto& row : build_export_rows(collection, inventory)) order.emplace_back(row.category, row.name, row.item_id, row.rarity);
+  for (const auto& row : build_export_rows(collection, inventory))
+    order.emplace_back(row.category, row.name, row.item_id, row.rarity);
   const decltype(order) expected = {
       {ItemCategory::Champion, "zzz champion", 1, {}},
       {ItemCategory::ChampionSkin, "zz skin", 1, {}},
@@ -277,9 +297,25 @@ TEST(RenderCsv, RowCellsInBothLanguages) {
 // Names a spreadsheet user may well meet, written and read back by a well-kept CSV reader.
 TEST(RenderCsv, PythonCsvReadsBackEveryCell) {
   const std::vector<std::string> names = {
-      "Plain", "K'Sante", "Say \"hi\"", "a;b;c", "two\nlines", "crlf\r\nline", "\rstarts with CR",
-      "=HYPERLINK(\"http://x\";\"y\")", "+1", "-1", "@me", "\ttab", "trailing quote\"", "\"", ";", "",
-      "Gótica 安妮 ✓", " spaced ", "comma, fine",
+      "Plain",
+      "K'Sante",
+      "Say \"hi\"",
+      "a;b;c",
+      "two\nlines",
+      "crlf\r\nline",
+      "\rstarts with CR",
+      "=HYPERLINK(\"http://x\";\"y\")",
+      "+1",
+      "-1",
+      "@me",
+      "\ttab",
+      "trailing quote\"",
+      "\"",
+      ";",
+      "",
+      "Gótica 安妮 ✓",
+      " spaced ",
+      "comma, fine",
   };
   std::vector<ExportRow> rows;
   std::int64_t id = -3;
@@ -297,16 +333,24 @@ TEST(RenderCsv, PythonCsvReadsBackEveryCell) {
   const fs::path file = dir.write_file("nasty.csv", render_csv(rows));
   const auto read = python_csv_rows(file);
   ASSERT_EQ(read.size(), rows.size() + 1);
-  EXPECT_EQ(read[0], (std::vector<std::string>{"Kategorie", "ID", "Name", "Champion", "Seltenheit", "Legacy", "Kaufdatum",
-                                               "Preis", "Währung", "Preisquelle"}));
+  EXPECT_EQ(read[0], (std::vector<std::string>{"Kategorie", "ID", "Name", "Champion", "Seltenheit", "Legacy",
+                                               "Kaufdatum", "Preis", "Währung", "Preisquelle"}));
   auto shown = [](const std::string& cell) {  // the formula guard is part of the cell
     const bool guard = !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
     return guard ? "'" + cell : cell;
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& row = rows[i];
-    const std::vector<std::string> expected = {"EMOTE", shown(lcu::collection::format_id(row.item_id)), shown(row.name),
-                                               shown(row.name), shown(row.name), "", shown(row.name), "", "", ""};
+    const std::vector<std::string> expected = {"EMOTE",
+                                               shown(lcu::collection::format_id(row.item_id)),
+                                               shown(row.name),
+                                               shown(row.name),
+                                               shown(row.name),
+                                               "",
+                                               shown(row.name),
+                                               "",
+                                               "",
+                                               ""};
     EXPECT_EQ(read[i + 1], expected) << "row " << i;
   }
 }
@@ -343,21 +387,38 @@ TEST(RenderJson, RowsAsNlohmannIndentsThem) {
        Currency::Rp, PriceSource::Shop},
       {ItemCategory::Emote, -5, "Gótica\n", {}, "", false, {}, {}, {}, {}},
   };
-  ojson expected = {
-      {"exportedAt", "2024-05-01T12:34:56.5Z"},
-      {"appVersion", "0.5.2"},
-      {"gameVersion", "14.9.1"},
-      {"value",
-       {{"rpTotal", 1350}, {"rpShop", 0}, {"rpCatalog", 0}, {"rpEstimated", 0}, {"pricedItems", 0}, {"unpricedItems", 0},
-        {"special", ojson::array({{{"kind", "MYTHIC"}, {"count", 2}, {"mythicEssence", 250}}})}}},
-      {"items", ojson::array()}};
-  expected["items"].push_back({{"category", "CHAMPION_SKIN"}, {"itemId", 7001}, {"name", "Wicked \"LeBlanc\""},
-                               {"champion", "LeBlanc"}, {"rarity", "epic"}, {"legacy", true},
-                               {"purchaseDate", "2015-01-01T00:00:00Z"}, {"price", 1350}, {"currency", "RP"},
+  ojson expected = {{"exportedAt", "2024-05-01T12:34:56.5Z"},
+                    {"appVersion", "0.5.2"},
+                    {"gameVersion", "14.9.1"},
+                    {"value",
+                     {{"rpTotal", 1350},
+                      {"rpShop", 0},
+                      {"rpCatalog", 0},
+                      {"rpEstimated", 0},
+                      {"pricedItems", 0},
+                      {"unpricedItems", 0},
+                      {"special", ojson::array({{{"kind", "MYTHIC"}, {"count", 2}, {"mythicEssence", 250}}})}}},
+                    {"items", ojson::array()}};
+  expected["items"].push_back({{"category", "CHAMPION_SKIN"},
+                               {"itemId", 7001},
+                               {"name", "Wicked \"LeBlanc\""},
+                               {"champion", "LeBlanc"},
+                               {"rarity", "epic"},
+                               {"legacy", true},
+                               {"purchaseDate", "2015-01-01T00:00:00Z"},
+                               {"price", 1350},
+                               {"currency", "RP"},
                                {"priceSource", "SHOP"}});
-  expected["items"].push_back({{"category", "EMOTE"}, {"itemId", -5}, {"name", "Gótica\n"}, {"champion", nullptr},
-                               {"rarity", ""}, {"legacy", false}, {"purchaseDate", nullptr}, {"price", nullptr},
-                               {"currency", nullptr}, {"priceSource", nullptr}});
+  expected["items"].push_back({{"category", "EMOTE"},
+                               {"itemId", -5},
+                               {"name", "Gótica\n"},
+                               {"champion", nullptr},
+                               {"rarity", ""},
+                               {"legacy", false},
+                               {"purchaseDate", nullptr},
+                               {"price", nullptr},
+                               {"currency", nullptr},
+                               {"priceSource", nullptr}});
   EXPECT_EQ(render_json(document), expected.dump(2));
 }
 
@@ -418,7 +479,9 @@ TEST(ExportFolder, DownloadsElseExportsUnderAppData) {
   EXPECT_FALSE(fs::exists(dir / "Gone"));
 
   ExportEnv no_app_data = env_with(std::nullopt, {});
-  no_app_data.app_data_dir = []() -> lcu::Result<fs::path, std::string> { return lcu::fail(std::string("no home folder")); };
+  no_app_data.app_data_dir = []() -> lcu::Result<fs::path, std::string> {
+    return lcu::fail(std::string("no home folder"));
+  };
   EXPECT_EQ(export_folder(no_app_data).error(), "no home folder");
   // A folder that cannot be made: its parent is a file.
   EXPECT_EQ(export_folder(env_with(std::nullopt, dir / "not-a-folder/app")).error(), "Not a directory (os error 20)");
@@ -435,8 +498,9 @@ ojson expected_rows(const json& collection, const json& inventory) {
   }
   std::vector<ojson> rows;
   auto row = [](std::string category, std::int64_t id, const std::string& name) {
-    return ojson{{"category", category}, {"itemId", id}, {"name", name}, {"champion", nullptr}, {"rarity", nullptr},
-                 {"legacy", false}, {"purchaseDate", nullptr}, {"price", nullptr}, {"currency", nullptr},
+    return ojson{{"category", category},    {"itemId", id},      {"name", name},
+                 {"champion", nullptr},     {"rarity", nullptr}, {"legacy", false},
+                 {"purchaseDate", nullptr}, {"price", nullptr},  {"currency", nullptr},
                  {"priceSource", nullptr}};
   };
   auto priced = [](ojson& r, const json& price) {
@@ -482,10 +546,12 @@ ojson expected_rows(const json& collection, const json& inventory) {
     priced(r, i.at("price"));
     rows.push_back(std::move(r));
   }
-  const std::set<std::string> tft = {"TFT_COMPANION", "TFT_MAP_SKIN", "TFT_DAMAGE_SKIN", "TFT_ZOOM_SKIN", "TFT_PLAYBOOK"};
+  const std::set<std::string> tft = {"TFT_COMPANION", "TFT_MAP_SKIN", "TFT_DAMAGE_SKIN", "TFT_ZOOM_SKIN",
+                                     "TFT_PLAYBOOK"};
   for (const auto& c : collection.at("cosmetics")) {
     if (!c.at("owned").get<bool>() || tft.contains(c.at("category").get<std::string>())) continue;
-    ojson r = row(c.at("category").get<std::string>(), c.at("itemId").get<std::int64_t>(), c.at("name").get<std::string>());
+    ojson r =
+        row(c.at("category").get<std::string>(), c.at("itemId").get<std::int64_t>(), c.at("name").get<std::string>());
     r["rarity"] = c.at("rarity");
     r["purchaseDate"] = c.at("purchaseDate");
     priced(r, c.at("price"));
@@ -538,8 +604,9 @@ std::string first_difference(const std::string& actual, const std::string& expec
       start = i + 1;
     }
   }
-  return actual.size() == expected.size() ? "equal" : "lengths " + std::to_string(actual.size()) + " and " +
-                                                           std::to_string(expected.size());
+  return actual.size() == expected.size()
+             ? "equal"
+             : "lengths " + std::to_string(actual.size()) + " and " + std::to_string(expected.size());
 }
 
 template <class Rows>
@@ -566,9 +633,14 @@ TEST_P(ExportAccount, FilesMatchTheAccountsDocuments) {
   });
   // A champion owned only through its alternative id (+60000), listed after a free-rotation
   // entry of the same champion with another date.
-  inventory.push_back({{"inventoryType", "CHAMPION"}, {"itemId", 13}, {"ownershipType", "F2P"},
-                       {"purchaseDate", "20241130T000000.000Z"}, {"f2p", true}});
-  inventory.push_back({{"inventoryType", "CHAMPION"}, {"itemId", 60013}, {"ownershipType", "OWNED"},
+  inventory.push_back({{"inventoryType", "CHAMPION"},
+                       {"itemId", 13},
+                       {"ownershipType", "F2P"},
+                       {"purchaseDate", "20241130T000000.000Z"},
+                       {"f2p", true}});
+  inventory.push_back({{"inventoryType", "CHAMPION"},
+                       {"itemId", 60013},
+                       {"ownershipType", "OWNED"},
                        {"purchaseDate", "20200102T030405.000Z"}});
   server.set_reply(bulk, testsupport::reply::Answer{200, inventory.dump()});
   const auto client = testsupport::client_for_fake(server);
@@ -598,7 +670,8 @@ TEST_P(ExportAccount, FilesMatchTheAccountsDocuments) {
     EXPECT_EQ(std::count(targets.begin(), targets.end(), bulk), 1);
 
     const std::string bytes = read_bytes(*path);
-    const std::string header = std::string(kBom) + std::string(language == lcu::kUiGerman ? kHeaderDe : kHeaderEn) + "\r\n";
+    const std::string header =
+        std::string(kBom) + std::string(language == lcu::kUiGerman ? kHeaderDe : kHeaderEn) + "\r\n";
     ASSERT_TRUE(bytes.starts_with(header));
     ASSERT_TRUE(bytes.ends_with("\r\n"));
     auto read = python_csv_rows(*path);
@@ -626,7 +699,8 @@ INSTANTIATE_TEST_SUITE_P(Accounts, ExportAccount, ::testing::Values("typical", "
 TEST(ExportCommand, FallsBackToExportsUnderAppData) {
   testsupport::FakeLeagueClient server{testsupport::account_options("typical")};
   lcu::TempDir dir("lt-export");
-  auto path = export_collection(testsupport::client_for_fake(server), ExportFormat::Json, env_with(std::nullopt, dir / "data/app"));
+  auto path = export_collection(testsupport::client_for_fake(server), ExportFormat::Json,
+                                env_with(std::nullopt, dir / "data/app"));
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(*path, (dir / "data/app/exports/lol-trovanta-20240501-1234.json").string());
   EXPECT_TRUE(read_bytes(*path).ends_with("}"));

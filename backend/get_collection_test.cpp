@@ -95,7 +95,8 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
   EXPECT_EQ(keys, (std::vector<std::string>{"icons", "skins", "cosmetics", "items", "summary", "gameVersion",
                                             "clientLocale", "champions", "value"}));
   EXPECT_EQ(c["gameVersion"], testsupport::account_document(dir, "/lol-patch/v1/game-version").get<std::string>());
-  EXPECT_EQ(c["clientLocale"], testsupport::account_document(dir, "/riotclient/region-locale").at("locale").get<std::string>());
+  EXPECT_EQ(c["clientLocale"],
+            testsupport::account_document(dir, "/riotclient/region-locale").at("locale").get<std::string>());
 
   // The account's documents.
   Expected x;
@@ -114,7 +115,8 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
       for (const auto& ch : s["chromas"]) x.chroma_parent[ch.at("id").get<std::int64_t>()] = id;
     }
   }
-  for (const char* type : {"CHAMPION_SKIN", "SUMMONER_ICON", "EMOTE", "WARD_SKIN", "COMPANION", "TFT_MAP_SKIN", "TFT_DAMAGE_SKIN"}) {
+  for (const char* type :
+       {"CHAMPION_SKIN", "SUMMONER_ICON", "EMOTE", "WARD_SKIN", "COMPANION", "TFT_MAP_SKIN", "TFT_DAMAGE_SKIN"}) {
     for (const auto& e : testsupport::account_document(dir, std::string("/lol-catalog/v1/items/") + type)) {
       x.catalog[type][e.at("itemId").get<std::int64_t>()] = e;
     }
@@ -145,12 +147,13 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
     const json& skin = x.skins.at(chroma ? x.chroma_parent.at(id) : id);
     const std::string rarity = skin.value("rarity", "");
     std::string lowered = s["name"].get<std::string>();
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char ch) { return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch; });
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch; });
     const char* kind = lowered.find("prestige") != std::string::npos ? "PRESTIGE"
-                       : rarity == "kMythic"                          ? "MYTHIC"
-                       : rarity == "kExalted"                         ? "EXALTED"
-                       : rarity == "kTranscendent"                    ? "TRANSCENDENT"
-                                                                      : nullptr;
+                       : rarity == "kMythic"                         ? "MYTHIC"
+                       : rarity == "kExalted"                        ? "EXALTED"
+                       : rarity == "kTranscendent"                   ? "TRANSCENDENT"
+                                                                     : nullptr;
     if (kind) {
       EXPECT_EQ(s["special"], kind) << id;
       ++special_count[kind];
@@ -247,10 +250,13 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
     rows[r["category"].get<std::string>()] = {r["owned"].get<std::uint32_t>(), r["temporary"].get<std::uint32_t>()};
     row_order.push_back(r["category"].get<std::string>());
   }
-  const std::vector<std::string> category_order = {
-      "CHAMPION", "CHAMPION_SKIN", "CHAMPION_SKIN_CHROMA", "WARD_SKIN", "SUMMONER_ICON", "EMOTE", "REGALIA_BANNER",
-      "REGALIA_CREST", "STATSTONE", "SKIN_AUGMENT", "NEXUS_FINISHER", "SKIN_BORDER", "ACHIEVEMENT_TITLE", "TFT_COMPANION",
-      "TFT_MAP_SKIN", "TFT_DAMAGE_SKIN", "TFT_ZOOM_SKIN", "TFT_PLAYBOOK", "EVENT_PASS", "BUNDLE", "OTHER"};
+  const std::vector<std::string> category_order = {"CHAMPION",          "CHAMPION_SKIN",  "CHAMPION_SKIN_CHROMA",
+                                                   "WARD_SKIN",         "SUMMONER_ICON",  "EMOTE",
+                                                   "REGALIA_BANNER",    "REGALIA_CREST",  "STATSTONE",
+                                                   "SKIN_AUGMENT",      "NEXUS_FINISHER", "SKIN_BORDER",
+                                                   "ACHIEVEMENT_TITLE", "TFT_COMPANION",  "TFT_MAP_SKIN",
+                                                   "TFT_DAMAGE_SKIN",   "TFT_ZOOM_SKIN",  "TFT_PLAYBOOK",
+                                                   "EVENT_PASS",        "BUNDLE",         "OTHER"};
   std::vector<std::string> present;
   for (const auto& cat : category_order) {
     if (rows.count(cat)) present.push_back(cat);
@@ -259,7 +265,8 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
   auto temporary = [&](const char* type) {
     return static_cast<std::uint32_t>(x.items_by_type[type].size() - ids(x.items_by_type[type]).size());
   };
-  EXPECT_EQ(rows["CHAMPION"], std::make_pair(static_cast<std::uint32_t>(owned_champions.size()), temporary("CHAMPION")));
+  EXPECT_EQ(rows["CHAMPION"],
+            std::make_pair(static_cast<std::uint32_t>(owned_champions.size()), temporary("CHAMPION")));
   EXPECT_EQ(rows["CHAMPION_SKIN"], std::make_pair(owned_skins, temporary("CHAMPION_SKIN")));
   EXPECT_EQ(rows["CHAMPION_SKIN_CHROMA"], std::make_pair(owned_chromas, 0u));
   EXPECT_EQ(rows["SUMMONER_ICON"].first, owned_icons.size());
@@ -302,7 +309,9 @@ TEST_P(RealisticAccount, CollectionMatchesTheAccountsDocuments) {
   // The totals.
   const auto& v = c["value"];
   EXPECT_EQ(v["rpTotal"], rp_total);
-  EXPECT_EQ(v["rpShop"].get<std::uint32_t>() + v["rpCatalog"].get<std::uint32_t>() + v["rpEstimated"].get<std::uint32_t>(), rp_total);
+  EXPECT_EQ(
+      v["rpShop"].get<std::uint32_t>() + v["rpCatalog"].get<std::uint32_t>() + v["rpEstimated"].get<std::uint32_t>(),
+      rp_total);
   EXPECT_EQ(v["pricedItems"], priced);
   EXPECT_EQ(v["unpricedItems"], unpriced);
   std::map<std::string, std::uint32_t> special;

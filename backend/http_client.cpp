@@ -26,7 +26,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     t->headers_done = false;
     t->last_status = 0;
     if (const size_t space = line.find(' '); space != std::string_view::npos && line.size() >= space + 4) {
-      for (char c : line.substr(space + 1, 3)) t->last_status = t->last_status * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
+      for (char c : line.substr(space + 1, 3))
+        t->last_status = t->last_status * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
     }
     return n;
   }
@@ -41,7 +42,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
+  while (!value.empty() &&
+         (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
     value.remove_suffix(1);
   t->response.headers.emplace_back(std::move(name), std::string(value));
   return n;
@@ -162,7 +164,8 @@ lcu::Result<HttpResponse, std::string> HttpClient::perform(const HttpRequest& re
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     set(CURLOPT_POSTFIELDS, request.body->data());
   }
-  if (request.method != "GET" && !(request.method == "POST" && request.body)) set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method != "GET" && !(request.method == "POST" && request.body))
+    set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
     // libcurl reads a time-out of 0 as none at all.

@@ -53,7 +53,7 @@ struct HttpResponse {
   // announced a larger length), not because the transfer broke.
   bool body_too_large = false;
   std::vector<std::pair<std::string, std::string>> headers;  // of the last answer, names lower-cased
-  std::string effective_url;                                  // after redirects
+  std::string effective_url;                                 // after redirects
 
   // The first header of that (lower-case) name.
   std::optional<std::string> header(std::string_view lower_name) const;
@@ -77,7 +77,9 @@ class HttpClient {
   // when its body then fails (see HttpResponse::body_complete).
   lcu::Result<HttpResponse, std::string> send_keeping_status(const HttpRequest& request,
                                                              HttpDeadline deadline = {}) const;
-  lcu::Result<HttpResponse, std::string> get(const std::string& url) const { return send(HttpRequest{"GET", url, {}, {}}); }
+  lcu::Result<HttpResponse, std::string> get(const std::string& url) const {
+    return send(HttpRequest{"GET", url, {}, {}});
+  }
 
   // A handle with the settings applied, for callers that need more of libcurl; the caller adds
   // the address and the rest.

@@ -103,7 +103,7 @@ TEST_F(LoopbackWeb, RefusesEveryAddressThatIsNotHttps) {
   std::thread t([&] { plain.listen_after_bind(); });
   while (!plain.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (const std::string& address : {"http://127.0.0.1:" + std::to_string(plain_port) + "/echo",
-                                    std::string("ftp://127.0.0.1/echo"), std::string("file:///etc/passwd")}) {
+                                     std::string("ftp://127.0.0.1/echo"), std::string("file:///etc/passwd")}) {
     auto answer = client(website_http_settings()).get(address);
     EXPECT_FALSE(answer) << address;
   }
@@ -124,9 +124,16 @@ TEST_F(LoopbackWeb, LibcurlFollowsNoRedirect) {
 
 TEST_F(LoopbackWeb, AHeaderLineThatCouldAddALineIsRefusedBeforeSending) {
   const std::string refused[] = {
-      "authorization: Bearer a\r\nx-evil: 1", "authorization: Bearer a\nb", "authorization: Bearer a\rb",
-      std::string("authorization: Bearer a\0b", 25), "authorization: Bearer a\x01", "authorization: Bearer a\x7f",
-      "bad name: x", "no-colon", ": empty name", "x(y): z",
+      "authorization: Bearer a\r\nx-evil: 1",
+      "authorization: Bearer a\nb",
+      "authorization: Bearer a\rb",
+      std::string("authorization: Bearer a\0b", 25),
+      "authorization: Bearer a\x01",
+      "authorization: Bearer a\x7f",
+      "bad name: x",
+      "no-colon",
+      ": empty name",
+      "x(y): z",
   };
   for (const std::string& line : refused) {
     HttpRequest request{"GET", url("/echo"), {line}, {}};
@@ -179,7 +186,8 @@ TEST_F(LoopbackWeb, ARequestPastItsDeadlineIsNotSent) {
     ASSERT_FALSE(answer) << keep_status;
   }
   EXPECT_EQ(requests.load(), 0);
-  EXPECT_TRUE(client(website_http_settings()).send(request, std::chrono::steady_clock::now() + std::chrono::minutes(5)));
+  EXPECT_TRUE(
+      client(website_http_settings()).send(request, std::chrono::steady_clock::now() + std::chrono::minutes(5)));
   EXPECT_EQ(requests.load(), 1);
 }
 

@@ -93,7 +93,8 @@ class AppCore : public ::testing::Test {
     if (options.mirror_origin.empty()) options.mirror_origin = offline_options().mirror_origin;
     if (!options.credential_store) options.credential_store = store;
     if (!options.watcher_env) options.watcher_env = [this] { return controlled_env(); };
-    webview::Builder builder = make_app_builder(std::make_shared<const Registry>(build_registry()), std::move(options), handler, [this](BackgroundTasks&& t) { tasks = std::move(t); });
+    webview::Builder builder = make_app_builder(std::make_shared<const Registry>(build_registry()), std::move(options),
+                                                handler, [this](BackgroundTasks&& t) { tasks = std::move(t); });
     app.emplace(builder.build(test_context()));
     app->start([this](webview::EngineHost&, webview::EngineOptions o) {
       auto e = std::make_unique<FakeEngine>();
@@ -108,7 +109,8 @@ class AppCore : public ::testing::Test {
   // Discovery finds no client once the gate is open; the loop then waits for its stop.
   lcu::WatcherEnv controlled_env() {
     lcu::WatcherEnv env;
-    env.discover = [this](const std::optional<std::filesystem::path>&) -> lcu::Result<lcu::LcuCredentials, lcu::LcuError> {
+    env.discover =
+        [this](const std::optional<std::filesystem::path>&) -> lcu::Result<lcu::LcuCredentials, lcu::LcuError> {
       ++discoveries;
       gate.wait();
       return lcu::fail(lcu::LcuError{lcu::LcuError::NotRunning{}});
@@ -145,7 +147,8 @@ class AppCore : public ::testing::Test {
     EXPECT_TRUE(engine->pump_until([&] {
       std::lock_guard lock(*mutex);
       return reply->has_value();
-    })) << cmd << " never answered";
+    })) << cmd
+        << " never answered";
     std::lock_guard lock(*mutex);
     return reply->value_or(Reply{});
   }
@@ -190,24 +193,36 @@ TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
       {"app_info ", json::object(), false, not_found("app_info ")},
       {"", json::object(), false, not_found("")},
       {"run_raw_dump", {{"anonymize", true}, {"quick", true}}, false, "Nicht mit dem League Client verbunden"},
-      {"run_raw_dump", {{"anonymize", true}}, false,
+      {"run_raw_dump",
+       {{"anonymize", true}},
+       false,
        "invalid args `quick` for command `run_raw_dump`: command run_raw_dump missing required key quick"},
-      {"run_raw_dump", {{"anonymize", "yes"}, {"quick", false}}, false,
+      {"run_raw_dump",
+       {{"anonymize", "yes"}, {"quick", false}},
+       false,
        "invalid args `anonymize` for command `run_raw_dump`: invalid type: string \"yes\", expected a boolean"},
       {"set_language", json::object(), false,
        "invalid args `lang` for command `set_language`: command set_language missing required key lang"},
-      {"set_language", {{"lang", "fr"}}, false,
+      {"set_language",
+       {{"lang", "fr"}},
+       false,
        "invalid args `lang` for command `set_language`: unknown variant `fr`, expected `de` or `en`"},
-      {"set_language", {{"lang", "DE"}}, false,
+      {"set_language",
+       {{"lang", "DE"}},
+       false,
        "invalid args `lang` for command `set_language`: unknown variant `DE`, expected `de` or `en`"},
       {"set_language", {{"lang", "de"}, {"extra", 1}}, true, "null"},
-      {"set_lockfile_path", {{"path", 7}}, false,
+      {"set_lockfile_path",
+       {{"path", 7}},
+       false,
        "invalid args `path` for command `set_lockfile_path`: invalid type: integer `7`, expected a string"},
       {"set_lockfile_path", json::object(), true, "null"},
       {"link_cancel", json::object(), true, "null"},
       {"get_status", json::object(), true, R"({"state":"starting"})"},
       {"get_collection", json::object(), false, "Nicht mit dem League Client verbunden"},
-      {"export_collection", {{"format", "xlsx"}}, false,
+      {"export_collection",
+       {{"format", "xlsx"}},
+       false,
        "invalid args `format` for command `export_collection`: unknown variant `xlsx`, expected `json` or `csv`"},
       {"export_collection", {{"format", "csv"}}, false, "Nicht mit dem League Client verbunden"},
   };
@@ -296,7 +311,8 @@ TEST_F(AppCore, SetLanguageChoosesTheLanguageOfLaterMessages) {
 
 TEST_F(AppCore, StatusIsStartingUntilTheFirstCycleAndStartingIsNeverAnEvent) {
   // The page listens for the event, as it does when it starts.
-  Reply listen = call("plugin:event|listen", {{"event", "status-changed"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
+  Reply listen =
+      call("plugin:event|listen", {{"event", "status-changed"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
   ASSERT_TRUE(listen.answer.ok) << listen.answer.text;
 
   // The watcher's first cycle is running (its discovery waits at the gate).

@@ -96,7 +96,7 @@ lcu::Result<std::shared_ptr<NamesClient>, std::string> make_names_client(std::st
 }
 
 lcu::Result<nlohmann::json, std::string> fetch_game_data_file(const HttpClient& http, std::string_view base_url,
-                                                             Language lang, std::string_view file) {
+                                                              Language lang, std::string_view file) {
   std::string url;
   url.reserve(base_url.size() + file.size() + 16);
   url.append(base_url).append("/").append(locale_segment(lang)).append("/v1/").append(file);
@@ -119,7 +119,8 @@ LocalizedNames build_localized_names(Language lang, NamesDocuments documents) {
   for (const auto& [category, document] : documents.cosmetic_docs) {
     const std::string prefix = std::string(lcu::model::item_category_code(category)) + ":";
     for (auto& cosmetic : lcu::collection::extract_cosmetics(category, document)) {
-      if (!cosmetic.name.empty()) names.cosmetics.insert_or_assign(prefix + format_id(cosmetic.item_id), std::move(cosmetic.name));
+      if (!cosmetic.name.empty())
+        names.cosmetics.insert_or_assign(prefix + format_id(cosmetic.item_id), std::move(cosmetic.name));
     }
   }
   return names;

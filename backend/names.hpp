@@ -6,8 +6,9 @@
 // Each language is downloaded once per process (up to 15 documents, one after the other) and then
 // answered from a cache. The cache lock is held across the downloads, so calls are served one at
 // a time: a second call for the same language waits and then answers from the cache without a
-// request. Waiting calls are suspended tasks in the lock's queue, not blocked workers. A call whose "skins.json" cannot be fetched fails and caches nothing; any other
-// document that fails only leaves its part of the names empty (and that answer is cached).
+// request. Waiting calls are suspended tasks in the lock's queue, not blocked workers. A call whose "skins.json" cannot
+// be fetched fails and caches nothing; any other document that fails only leaves its part of the names empty (and that
+// answer is cached).
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,7 +58,7 @@ class NamesClient {
 
   HttpClient http_;
   std::string base_url_;
-  webview::AsyncMutex cache_lock_;  // held across the downloads of a call
+  webview::AsyncMutex cache_lock_;            // held across the downloads of a call
   std::map<Language, LocalizedNames> cache_;  // guarded by cache_lock_; entries are only added
 };
 
@@ -74,7 +75,7 @@ webview::Task<lcu::Result<LocalizedNames, std::string>> localized_names(NamesCli
 // GET base_url/<locale>/v1/<file> as one JSON document. Errors: the transport's text, "HTTP
 // <status> <file>" for an answer outside 2xx (a redirect included), the JSON reader's text.
 lcu::Result<nlohmann::json, std::string> fetch_game_data_file(const HttpClient& http, std::string_view base_url,
-                                                             Language lang, std::string_view file);
+                                                              Language lang, std::string_view file);
 
 // The four maps from the documents of one language; a document that is absent or cannot be read
 // leaves its map empty. `cosmetic_docs` holds the GAME_DATA_FILES documents that arrived, in

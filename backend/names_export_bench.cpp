@@ -78,7 +78,8 @@ lcu::collection::Collection large_collection() {
     s.price = lcu::pricing::Price{1350, lcu::pricing::Currency::Rp, lcu::pricing::PriceSource::Catalog};
     c.skins.push_back(std::move(s));
   }
-  for (std::uint32_t i = 0; i < 5000; ++i) c.icons.push_back({i, "Icon " + std::to_string(i), "2021-01-01T00:00:00Z", true, {}});
+  for (std::uint32_t i = 0; i < 5000; ++i)
+    c.icons.push_back({i, "Icon " + std::to_string(i), "2021-01-01T00:00:00Z", true, {}});
   for (std::int64_t i = 0; i < 3000; ++i) {
     lcu::collection::Cosmetic m;
     m.category = static_cast<lcu::model::ItemCategory>(5 + i % 16);
@@ -107,7 +108,8 @@ void BM_ExportJson(benchmark::State& state) {
   const auto collection = large_collection();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    ExportDocument document{"2024-05-01T12:34:56Z", "0.5.2", "14.9", collection.value, build_export_rows(collection, {})};
+    ExportDocument document{"2024-05-01T12:34:56Z", "0.5.2", "14.9", collection.value,
+                            build_export_rows(collection, {})};
     const std::string json = render_json(document);
     bytes = json.size();
     benchmark::DoNotOptimize(json.data());

@@ -90,7 +90,8 @@ TEST_F(NamesMirror, CachedLanguageAnswersWithoutRequests) {
   ASSERT_TRUE(first) << first.error();
   const auto requests = mirror.request_paths().size();
   // Even a mirror that now fails everything does not matter: the answer is the cached one.
-  for (std::string_view file : {"skins.json", "summoner-icons.json"}) mirror.set_reply("de_de", file, reply::Answer{500, ""});
+  for (std::string_view file : {"skins.json", "summoner-icons.json"})
+    mirror.set_reply("de_de", file, reply::Answer{500, ""});
   auto second = webview::run_blocking(localized_names(*client, Language::De));
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(*second, *first);
@@ -146,8 +147,8 @@ TEST_F(NamesMirror, FailingOtherDocumentEmptiesItsPartOnly) {
   };
   const std::vector<Case> cases = {
       {"summoner-icons.json", reply::Answer{500, ""}, false, true, true, true},
-      {"summoner-icons.json", reply::Answer{200, "[{\"id\": 1, \"title\": \"A\"}, {\"title\": \"no id\"}]"},
-       false, true, true, true},
+      {"summoner-icons.json", reply::Answer{200, "[{\"id\": 1, \"title\": \"A\"}, {\"title\": \"no id\"}]"}, false,
+       true, true, true},
       {"champion-summary.json", reply::Redirect{"/elsewhere", 301}, true, false, true, true},
       {"champion-summary.json", reply::Answer{200, "not json"}, true, false, true, true},
       {"summoner-emotes.json", reply::Close{}, true, true, false, true},
@@ -258,7 +259,8 @@ TEST(NamesMaps, SkinsMap) {
        R"({"1000": {"id": 1000, "name": "", "chromas": [{"id": 1001, "name": "Ruby"}, {"id": 1002, "name": ""}]}})",
        {{"1001", "Ruby"}}},
       {"keys are the ids, not the member names",
-       R"({"x": {"id": 7, "name": "Seven"}, "8": [8, "Eight"]})", {{"7", "Seven"}, {"8", "Eight"}}},
+       R"({"x": {"id": 7, "name": "Seven"}, "8": [8, "Eight"]})",
+       {{"7", "Seven"}, {"8", "Eight"}}},
       {"tiers become skins, the parent's own id and non-positive ids do not",
        R"({"7": {"id": 7, "name": "P", "questSkinInfo": {"tiers": [{"id": 7, "name": "T7"}, {"id": -3, "name": "Neg"},
             {"id": 8, "name": "T8", "chromas": [{"id": 81, "name": "C81"}]}]}}})",
@@ -266,7 +268,8 @@ TEST(NamesMaps, SkinsMap) {
       {"negative ids are written with a minus", R"({"-5": {"id": -5, "name": "Neg"}})", {{"-5", "Neg"}}},
       {"a list instead of an object", R"([{"id": 1, "name": "A"}])", {}},
       {"one unreadable skin empties the whole map",
-       R"({"1": {"id": 1, "name": "A"}, "2": {"id": 2, "name": "B", "isBase": null}})", {}},
+       R"({"1": {"id": 1, "name": "A"}, "2": {"id": 2, "name": "B", "isBase": null}})",
+       {}},
       {"a fractional id is unreadable", R"({"1": {"id": 1.0, "name": "A"}})", {}},
   };
   for (const auto& c : cases) {
@@ -334,8 +337,8 @@ TEST(NamesMaps, CosmeticsMapKeysByCategoryAndId) {
   documents.cosmetic_docs.emplace_back(
       ItemCategory::Emote, doc(R"([{"id": 1501, "name": "Angry Cat"}, {"id": 0, "name": "Zero emote"}, {"id": 7}])"));
   documents.cosmetic_docs.emplace_back(ItemCategory::WardSkin, doc(R"([{"id": 1501, "name": "Ward"}])"));
-  documents.cosmetic_docs.emplace_back(ItemCategory::Statstone,
-                                       doc(R"({"packData": [{"itemId": -2, "name": "X"}, {"itemId": 9, "name": "Stone"}]})"));
+  documents.cosmetic_docs.emplace_back(
+      ItemCategory::Statstone, doc(R"({"packData": [{"itemId": -2, "name": "X"}, {"itemId": 9, "name": "Stone"}]})"));
   const std::map<std::string, std::string> expected = {
       {"EMOTE:1501", "Angry Cat"}, {"EMOTE:0", "Zero emote"}, {"WARD_SKIN:1501", "Ward"}, {"STATSTONE:9", "Stone"}};
   EXPECT_EQ(build_localized_names(Language::De, std::move(documents)).cosmetics, expected);

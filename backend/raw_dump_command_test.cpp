@@ -52,13 +52,13 @@ TEST(BuildDumpResult, CountsFactsAndRowsWithFiguresSaturatingAt32Bits) {
   EXPECT_EQ(result.tls_subject, "C=US, O=Test, CN=127.0.0.1");
   EXPECT_EQ(result.jwt_found, 3u);
   EXPECT_EQ(result.inventory, manifest.inventory_summary);
-  EXPECT_EQ(result.entries, (std::vector<DumpEntryView>{
-                                {"a.ok", "/a", 200, true, 4'294'967'294, 4'294'967'295, "null", std::nullopt},
-                                {"b.big", "/b", 299, true, 4'294'967'295, 4'294'967'295, "text", std::nullopt},
-                                {"c.gone", "/c", 404, false, 7, 9, "string", "HTTP 404"},
-                                {"d.none", "/d/{summonerId}", std::nullopt, false, 0, 0, std::nullopt,
-                                 "no summoner (not logged in?)"},
-                            }));
+  EXPECT_EQ(result.entries,
+            (std::vector<DumpEntryView>{
+                {"a.ok", "/a", 200, true, 4'294'967'294, 4'294'967'295, "null", std::nullopt},
+                {"b.big", "/b", 299, true, 4'294'967'295, 4'294'967'295, "text", std::nullopt},
+                {"c.gone", "/c", 404, false, 7, 9, "string", "HTTP 404"},
+                {"d.none", "/d/{summonerId}", std::nullopt, false, 0, 0, std::nullopt, "no summoner (not logged in?)"},
+            }));
   manifest.tls_peer.reset();
   EXPECT_EQ(build_dump_result("/x", manifest).tls_subject, std::nullopt);
 }

@@ -79,21 +79,21 @@ BackgroundTasks setup_app(const webview::AppHandle& app, const EventMap& events,
     processes = lt::platform::make_system_process_table();
     env = lcu::system_watcher_env(*processes, options.lcu_client);
   }
-  tasks.watcher = start_task("Verbindungsüberwachung", [watcher, processes, env = std::move(env),
-                                                        delay = options.first_cycle_delay,
-                                                        gate = options.first_cycle_gate](std::stop_token stop) {
-    if (delay.count() > 0 && !lcu::sleep_unless_stopped(delay, stop)) return;
-    if (gate && !gate(stop)) return;
-    lcu::run_watcher(*watcher, env, std::move(stop));
-  });
+  tasks.watcher =
+      start_task("Verbindungsüberwachung", [watcher, processes, env = std::move(env), delay = options.first_cycle_delay,
+                                            gate = options.first_cycle_gate](std::stop_token stop) {
+        if (delay.count() > 0 && !lcu::sleep_unless_stopped(delay, stop)) return;
+        if (gate && !gate(stop)) return;
+        lcu::run_watcher(*watcher, env, std::move(stop));
+      });
 
   // The forwarder.
-  tasks.forwarder = start_task("Statusweitergabe", [sink = app.event_sink(), receiver = std::move(receiver)](
-                                                       std::stop_token stop) mutable {
-    lcu::forward_status_events(
-        [&sink](std::string_view name, std::string_view payload) { return sink->emit(name, payload); },
-        std::move(receiver), std::move(stop));
-  });
+  tasks.forwarder = start_task(
+      "Statusweitergabe", [sink = app.event_sink(), receiver = std::move(receiver)](std::stop_token stop) mutable {
+        lcu::forward_status_events(
+            [&sink](std::string_view name, std::string_view payload) { return sink->emit(name, payload); },
+            std::move(receiver), std::move(stop));
+      });
   return tasks;
 }
 

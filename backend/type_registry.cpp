@@ -61,8 +61,8 @@ const TypeEntry& TypeRegistry::register_type(const TypeMeta& meta) {
     entry.doc = owned(meta.doc);
     entry.place = meta.place;
     entry.kind = entry_kind(meta.kind);
-    const bool without_rule = std::find(kWithoutNamingRule.begin(), kWithoutNamingRule.end(),
-                                        entry.path) != kWithoutNamingRule.end();
+    const bool without_rule =
+        std::find(kWithoutNamingRule.begin(), kWithoutNamingRule.end(), entry.path) != kWithoutNamingRule.end();
     entry.naming = without_rule ? std::nullopt : meta.naming;
     if (meta.kind == TypeKind::TaggedUnion) entry.tag = std::string(meta.tag);
   }
@@ -86,8 +86,7 @@ const TypeEntry& TypeRegistry::register_type(const TypeMeta& meta) {
   return entry;
 }
 
-FieldEntry TypeRegistry::describe_field(const lcu::meta::Field& field,
-                                        std::optional<NamingRule> naming) {
+FieldEntry TypeRegistry::describe_field(const lcu::meta::Field& field, std::optional<NamingRule> naming) {
   FieldEntry out;
   out.name = std::string(field.name);
   out.wire_name = wire_name(naming, field.name);

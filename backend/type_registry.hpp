@@ -21,7 +21,7 @@ namespace lt::backend {
 // The type of a field, argument or result, described in place.
 struct TypeRef {
   enum class Kind : std::uint8_t {
-    Unit,      // nothing (null on the wire)
+    Unit,  // nothing (null on the wire)
     Bool,
     U16,
     U32,
@@ -81,10 +81,10 @@ struct TypeEntry {
   Kind kind = Kind::Record;
   // One rule for writing and reading alike; none where declared names are the wire names.
   std::optional<lcu::meta::NamingRule> naming;
-  std::vector<std::string> generics;  // type parameter names ("T", "E")
-  std::vector<FieldEntry> fields;     // Record, Transparent
-  std::vector<VariantEntry> variants; // Enum, TaggedUnion, Result (cases)
-  std::string tag;                    // TaggedUnion
+  std::vector<std::string> generics;   // type parameter names ("T", "E")
+  std::vector<FieldEntry> fields;      // Record, Transparent
+  std::vector<VariantEntry> variants;  // Enum, TaggedUnion, Result (cases)
+  std::string tag;                     // TaggedUnion
 };
 
 class TypeRegistry {
@@ -105,8 +105,7 @@ class TypeRegistry {
   const std::deque<TypeEntry>& entries() const { return entries_; }
 
  private:
-  FieldEntry describe_field(const lcu::meta::Field& field,
-                            std::optional<lcu::meta::NamingRule> naming);
+  FieldEntry describe_field(const lcu::meta::Field& field, std::optional<lcu::meta::NamingRule> naming);
 
   std::deque<TypeEntry> entries_;  // stable addresses while nested registrations append
   std::map<std::string, std::size_t, std::less<>> index_;

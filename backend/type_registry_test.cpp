@@ -21,16 +21,26 @@ using lcu::meta::NamingRule;
 // registered path, "Path<T, E>" for a filled generic.
 std::string notation(const TypeRef& t) {
   switch (t.kind) {
-    case TypeRef::Kind::Unit: return "unit";
-    case TypeRef::Kind::Bool: return "bool";
-    case TypeRef::Kind::U16: return "u16";
-    case TypeRef::Kind::U32: return "u32";
-    case TypeRef::Kind::I64: return "i64";
-    case TypeRef::Kind::Text: return "text";
-    case TypeRef::Kind::TextMap: return "map";
-    case TypeRef::Kind::List: return "[" + notation(t.args.at(0)) + "]";
-    case TypeRef::Kind::Nullable: return notation(t.args.at(0)) + "?";
-    case TypeRef::Kind::Param: return t.path;
+    case TypeRef::Kind::Unit:
+      return "unit";
+    case TypeRef::Kind::Bool:
+      return "bool";
+    case TypeRef::Kind::U16:
+      return "u16";
+    case TypeRef::Kind::U32:
+      return "u32";
+    case TypeRef::Kind::I64:
+      return "i64";
+    case TypeRef::Kind::Text:
+      return "text";
+    case TypeRef::Kind::TextMap:
+      return "map";
+    case TypeRef::Kind::List:
+      return "[" + notation(t.args.at(0)) + "]";
+    case TypeRef::Kind::Nullable:
+      return notation(t.args.at(0)) + "?";
+    case TypeRef::Kind::Param:
+      return t.path;
     case TypeRef::Kind::Named: {
       std::string out = t.path;
       for (std::size_t i = 0; i < t.args.size(); ++i) out += (i ? ", " : "<") + notation(t.args[i]);
@@ -63,20 +73,40 @@ const TypeEntry& entry(const std::string& path) {
 
 TEST(TypeRegistry, HoldsExactlyTheTypesThePageSeesOnceEach) {
   const std::set<std::string> expected = {
-      "lol_trovanta_lib::AppInfo", "lol_trovanta_lib::DumpResult",
-      "lol_trovanta_lib::DumpEntryView", "lol_trovanta_lib::DumpProgress",
-      "lol_trovanta_lib::StatusChanged", "lol_trovanta_lib::ExportFormat",
-      "lol_trovanta_lib::WebTarget", "lol_trovanta_lib::names::Language",
-      "lol_trovanta_lib::names::LocalizedNames", "lol_trovanta_lib::website::AccountLink",
-      "lol_trovanta_lib::website::LinkChallenge", "lol_trovanta_lib::website::IconName",
-      "lol_trovanta_lib::website::UploadResult", "lol_trovanta_lib::website::LinkCheck",
-      "lcu::watcher::ConnectionStatus", "lcu::watcher::SummonerBrief",
-      "lcu::discovery::CredentialSource", "lcu::model::ItemCategory", "lcu::model::Game",
-      "lcu::model::OwnershipType", "lcu::model::InventoryItem", "lcu::model::CategoryCount",
-      "lcu::pricing::Price", "lcu::pricing::Currency", "lcu::pricing::PriceSource",
-      "lcu::pricing::SpecialKind", "lcu::pricing::SpecialValue", "lcu::pricing::TrovantaValue",
-      "lcu::collection::Collection", "lcu::collection::OwnedSkin", "lcu::collection::OwnedIcon",
-      "lcu::collection::Cosmetic", "lcu::collection::Champion", std::string(kCommandResultPath),
+      "lol_trovanta_lib::AppInfo",
+      "lol_trovanta_lib::DumpResult",
+      "lol_trovanta_lib::DumpEntryView",
+      "lol_trovanta_lib::DumpProgress",
+      "lol_trovanta_lib::StatusChanged",
+      "lol_trovanta_lib::ExportFormat",
+      "lol_trovanta_lib::WebTarget",
+      "lol_trovanta_lib::names::Language",
+      "lol_trovanta_lib::names::LocalizedNames",
+      "lol_trovanta_lib::website::AccountLink",
+      "lol_trovanta_lib::website::LinkChallenge",
+      "lol_trovanta_lib::website::IconName",
+      "lol_trovanta_lib::website::UploadResult",
+      "lol_trovanta_lib::website::LinkCheck",
+      "lcu::watcher::ConnectionStatus",
+      "lcu::watcher::SummonerBrief",
+      "lcu::discovery::CredentialSource",
+      "lcu::model::ItemCategory",
+      "lcu::model::Game",
+      "lcu::model::OwnershipType",
+      "lcu::model::InventoryItem",
+      "lcu::model::CategoryCount",
+      "lcu::pricing::Price",
+      "lcu::pricing::Currency",
+      "lcu::pricing::PriceSource",
+      "lcu::pricing::SpecialKind",
+      "lcu::pricing::SpecialValue",
+      "lcu::pricing::TrovantaValue",
+      "lcu::collection::Collection",
+      "lcu::collection::OwnedSkin",
+      "lcu::collection::OwnedIcon",
+      "lcu::collection::Cosmetic",
+      "lcu::collection::Champion",
+      std::string(kCommandResultPath),
   };
   std::multiset<std::string> held;
   for (const auto& e : app_registry().types.entries()) held.insert(e.path);
@@ -97,24 +127,39 @@ TEST(TypeRegistry, EntriesCarryNameModuleDocKindAndNamingRule) {
   };
   const Case cases[] = {
       {"lol_trovanta_lib::AppInfo", "AppInfo", "lol_trovanta_lib", std::nullopt, K::Record, NamingRule::CamelCase, ""},
-      {"lol_trovanta_lib::DumpResult", "DumpResult", "lol_trovanta_lib", std::nullopt, K::Record, NamingRule::CamelCase, ""},
-      {"lol_trovanta_lib::DumpEntryView", "DumpEntryView", "lol_trovanta_lib", std::nullopt, K::Record, NamingRule::CamelCase, ""},
-      {"lol_trovanta_lib::DumpProgress", "DumpProgress", "lol_trovanta_lib", "Fortschritt des Raw-Dumps.", K::Record, NamingRule::CamelCase, ""},
-      {"lol_trovanta_lib::StatusChanged", "StatusChanged", "lol_trovanta_lib", "Verbindungsstatus hat sich geändert.", K::Transparent, std::nullopt, ""},
-      {"lol_trovanta_lib::WebTarget", "WebTarget", "lol_trovanta_lib", std::nullopt, K::Enum, NamingRule::Lowercase, ""},
-      {"lol_trovanta_lib::ExportFormat", "ExportFormat", "lol_trovanta_lib", std::nullopt, K::Enum, NamingRule::Lowercase, ""},
-      {"lol_trovanta_lib::names::Language", "Language", "lol_trovanta_lib::names", std::nullopt, K::Enum, NamingRule::Lowercase, ""},
+      {"lol_trovanta_lib::DumpResult", "DumpResult", "lol_trovanta_lib", std::nullopt, K::Record, NamingRule::CamelCase,
+       ""},
+      {"lol_trovanta_lib::DumpEntryView", "DumpEntryView", "lol_trovanta_lib", std::nullopt, K::Record,
+       NamingRule::CamelCase, ""},
+      {"lol_trovanta_lib::DumpProgress", "DumpProgress", "lol_trovanta_lib", "Fortschritt des Raw-Dumps.", K::Record,
+       NamingRule::CamelCase, ""},
+      {"lol_trovanta_lib::StatusChanged", "StatusChanged", "lol_trovanta_lib", "Verbindungsstatus hat sich geändert.",
+       K::Transparent, std::nullopt, ""},
+      {"lol_trovanta_lib::WebTarget", "WebTarget", "lol_trovanta_lib", std::nullopt, K::Enum, NamingRule::Lowercase,
+       ""},
+      {"lol_trovanta_lib::ExportFormat", "ExportFormat", "lol_trovanta_lib", std::nullopt, K::Enum,
+       NamingRule::Lowercase, ""},
+      {"lol_trovanta_lib::names::Language", "Language", "lol_trovanta_lib::names", std::nullopt, K::Enum,
+       NamingRule::Lowercase, ""},
       {"lol_trovanta_lib::names::LocalizedNames", "LocalizedNames", "lol_trovanta_lib::names",
-       "Namen je ID; Schlüssel als String, weil JSON-Objekte nur String-Schlüssel kennen.", K::Record, NamingRule::CamelCase, ""},
-      {"lol_trovanta_lib::website::AccountLink", "AccountLink", "lol_trovanta_lib::website", std::nullopt, K::Record, NamingRule::CamelCase, ""},
+       "Namen je ID; Schlüssel als String, weil JSON-Objekte nur String-Schlüssel kennen.", K::Record,
+       NamingRule::CamelCase, ""},
+      {"lol_trovanta_lib::website::AccountLink", "AccountLink", "lol_trovanta_lib::website", std::nullopt, K::Record,
+       NamingRule::CamelCase, ""},
       {"lol_trovanta_lib::website::LinkChallenge", "LinkChallenge", "lol_trovanta_lib::website",
        "Laufende Verknüpfung, wie sie die UI anzeigt (ohne Secret).", K::Record, NamingRule::CamelCase, ""},
-      {"lol_trovanta_lib::website::IconName", "IconName", "lol_trovanta_lib::website", std::nullopt, K::Record, std::nullopt, ""},
-      {"lol_trovanta_lib::website::UploadResult", "UploadResult", "lol_trovanta_lib::website", std::nullopt, K::Record, NamingRule::CamelCase, ""},
-      {"lol_trovanta_lib::website::LinkCheck", "LinkCheck", "lol_trovanta_lib::website", std::nullopt, K::Record, NamingRule::CamelCase, ""},
-      {"lcu::watcher::ConnectionStatus", "ConnectionStatus", "lcu::watcher", std::nullopt, K::TaggedUnion, NamingRule::CamelCase, "state"},
-      {"lcu::discovery::CredentialSource", "CredentialSource", "lcu::discovery", "Woher die Zugangsdaten stammen.", K::TaggedUnion, NamingRule::CamelCase, "kind"},
-      {"lcu::watcher::SummonerBrief", "SummonerBrief", "lcu::watcher", "Kurzinfo zum eingeloggten Account für die UI.", K::Record, NamingRule::CamelCase, ""},
+      {"lol_trovanta_lib::website::IconName", "IconName", "lol_trovanta_lib::website", std::nullopt, K::Record,
+       std::nullopt, ""},
+      {"lol_trovanta_lib::website::UploadResult", "UploadResult", "lol_trovanta_lib::website", std::nullopt, K::Record,
+       NamingRule::CamelCase, ""},
+      {"lol_trovanta_lib::website::LinkCheck", "LinkCheck", "lol_trovanta_lib::website", std::nullopt, K::Record,
+       NamingRule::CamelCase, ""},
+      {"lcu::watcher::ConnectionStatus", "ConnectionStatus", "lcu::watcher", std::nullopt, K::TaggedUnion,
+       NamingRule::CamelCase, "state"},
+      {"lcu::discovery::CredentialSource", "CredentialSource", "lcu::discovery", "Woher die Zugangsdaten stammen.",
+       K::TaggedUnion, NamingRule::CamelCase, "kind"},
+      {"lcu::watcher::SummonerBrief", "SummonerBrief", "lcu::watcher", "Kurzinfo zum eingeloggten Account für die UI.",
+       K::Record, NamingRule::CamelCase, ""},
   };
   for (const auto& c : cases) {
     const TypeEntry& e = entry(c.path);
@@ -215,8 +260,8 @@ TEST(TypeRegistry, UnionsAndEnumerationsKeepVariantOrderWireFormsAndDocs) {
   for (const auto& v : entry("lcu::watcher::ConnectionStatus").variants) docs.push_back(v.doc);
   EXPECT_EQ(docs, (std::vector<std::optional<std::string>>{
                       "Noch keine Prüfung gelaufen.", "Kein Client gefunden.",
-                      "Client läuft, aber (noch) kein Summoner verfügbar: Login, Startphase.",
-                      std::nullopt, "Client gefunden, aber Verbindung/TLS scheitert."}));
+                      "Client läuft, aber (noch) kein Summoner verfügbar: Login, Startphase.", std::nullopt,
+                      "Client gefunden, aber Verbindung/TLS scheitert."}));
   for (const auto& v : entry("lcu::discovery::CredentialSource").variants) EXPECT_FALSE(v.doc) << v.name;
 }
 
@@ -230,11 +275,11 @@ TEST(TypeRegistry, RegistersDepthFirstAndOnlyOnce) {
        {"lol_trovanta_lib::website::AccountLink", "lol_trovanta_lib::website::LinkChallenge",
         "lol_trovanta_lib::website::IconName"}},
       {&lcu::meta::describe<DumpResult>,
-       {"lol_trovanta_lib::DumpResult", "lcu::model::CategoryCount", "lcu::model::ItemCategory",
-        "lcu::model::Game", "lol_trovanta_lib::DumpEntryView"}},
+       {"lol_trovanta_lib::DumpResult", "lcu::model::CategoryCount", "lcu::model::ItemCategory", "lcu::model::Game",
+        "lol_trovanta_lib::DumpEntryView"}},
       {&lcu::meta::describe<StatusChanged>,
-       {"lol_trovanta_lib::StatusChanged", "lcu::watcher::ConnectionStatus",
-        "lcu::discovery::CredentialSource", "lcu::watcher::SummonerBrief"}},
+       {"lol_trovanta_lib::StatusChanged", "lcu::watcher::ConnectionStatus", "lcu::discovery::CredentialSource",
+        "lcu::watcher::SummonerBrief"}},
   };
   for (const auto& c : cases) {
     TypeRegistry types;
@@ -282,8 +327,8 @@ TEST(TypeRegistry, DeclarationPlacesPointAtTheDeclarations) {
     std::string at_place;
     bool declared = false;
     for (std::uint32_t n = 1; std::getline(in, line); ++n) {
-      declared = declared || line.rfind("struct " + e.name + " ", 0) == 0 ||
-                 line.rfind("enum class " + e.name + " ", 0) == 0;
+      declared =
+          declared || line.rfind("struct " + e.name + " ", 0) == 0 || line.rfind("enum class " + e.name + " ", 0) == 0;
       if (n == e.place.line) at_place = line;
     }
     EXPECT_TRUE(declared) << e.path << " is not declared in " << file;

@@ -36,8 +36,7 @@ struct Item {
   friend bool operator==(const Item&, const Item&) = default;
 };
 constexpr auto json_record(lcu::json::For<Tiers>) {
-  return lcu::json::record<Tiers>("Tiers", lcu::json::field("tiers", &Tiers::tiers))
-      .positional();
+  return lcu::json::record<Tiers>("Tiers", lcu::json::field("tiers", &Tiers::tiers)).positional();
 }
 constexpr auto json_record(lcu::json::For<Item>) {
   using lcu::json::field;
@@ -60,7 +59,9 @@ struct Inner {
 struct Outer {
   lcu::json::TolerantList<Inner> inner;
   std::uint8_t small = 0;
-  friend bool operator==(const Outer& a, const Outer& b) { return a.inner.items == b.inner.items && a.small == b.small; }
+  friend bool operator==(const Outer& a, const Outer& b) {
+    return a.inner.items == b.inner.items && a.small == b.small;
+  }
 };
 constexpr auto json_record(lcu::json::For<Inner>) {
   using lcu::json::field;

@@ -92,8 +92,7 @@ std::optional<std::vector<T>> read_pieces(const std::string& text, std::size_t p
       [](void* c, std::size_t index) {
         return lcu::json::detail::Slot{lcu::json::detail::Kind<T>::consume, &(*static_cast<std::vector<T>*>(c))[index]};
       },
-      [](void*, std::size_t) {},
-      &parts};
+      [](void*, std::size_t) {}, &parts};
   if (arriving) {
     lcu::json::detail::PieceStream stream(slots, piece_bytes);
     for (std::size_t n = 0; n < text.size();) {
@@ -140,7 +139,6 @@ void compare_pieces(const std::string& text, const std::optional<nlohmann::json>
     }
   }
 }
-
 
 }  // namespace fuzz
 

@@ -35,7 +35,8 @@ void compare_entry_tokenizers(const std::string& text) {
     return driver(text, lcu::json::detail::Slot{&Context::consume, &context});
   };
   Entries fast, reference;
-  if (!run([](const std::string& t, lcu::json::detail::Slot s) { return lcu::json::detail::run_text_fast(t, s); }, fast)) {
+  if (!run([](const std::string& t, lcu::json::detail::Slot s) { return lcu::json::detail::run_text_fast(t, s); },
+           fast)) {
     return;
   }
   if (run([](const std::string& t, lcu::json::detail::Slot s) { return lcu::json::detail::run_text_reference(t, s); },
@@ -53,8 +54,10 @@ void compare_all_tokenizers(const std::string& text) {
   compare_tokenizers<Item>(text, same);
   compare_tokenizers<std::vector<Item>>(text, same_items);
   compare_tokenizers<nlohmann::json>(text, identical);
-  compare_tokenizers<TolerantList<Item>>(text, [](const auto& a, const auto& b) { return same_items(a.items, b.items); });
-  compare_tokenizers<TolerantList<Item, true>>(text, [](const auto& a, const auto& b) { return same_items(a.items, b.items); });
+  compare_tokenizers<TolerantList<Item>>(text,
+                                         [](const auto& a, const auto& b) { return same_items(a.items, b.items); });
+  compare_tokenizers<TolerantList<Item, true>>(
+      text, [](const auto& a, const auto& b) { return same_items(a.items, b.items); });
   compare_tokenizers<TolerantList<Outer, true>>(text, [](const auto& a, const auto& b) { return a.items == b.items; });
   compare_entry_tokenizers(text);
 }

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (field->find(':') != std::string::npos) std::abort();
   }
   const std::string rebuilt = info->name + ':' + lcu::decimal_text(std::uint64_t{info->pid}) + ':' +
-                              lcu::decimal_text(std::uint64_t{info->port}) + ':' + info->password +
-                              ':' + info->protocol;
+                              lcu::decimal_text(std::uint64_t{info->port}) + ':' + info->password + ':' +
+                              info->protocol;
   // Reparsing the canonical form gives the same record.
   if (lcu::parse_lockfile(rebuilt) != info) std::abort();
   return 0;

@@ -47,7 +47,10 @@ void check_description(const json& value, const json& shape) {
     if (type != "object" || fields.size() != value.size() || shape.size() != 2) std::abort();
     for (const auto& item : value.items()) check_description(item.value(), fields.at(item.key()));
   } else {
-    const char* expected = value.is_null() ? "null" : value.is_boolean() ? "bool" : value.is_number() ? "number" : "string";
+    const char* expected = value.is_null()      ? "null"
+                           : value.is_boolean() ? "bool"
+                           : value.is_number()  ? "number"
+                                                : "string";
     if (type != expected || shape.size() != 1) std::abort();
   }
 }

@@ -21,9 +21,9 @@ std::string credential_error_text(const CredentialError& error) {
 
 lcu::Result<void, CredentialError> check_password_size(std::string_view password) {
   if (password.size() <= kMaxCredentialPasswordBytes) return {};
-  return lcu::fail(CredentialError{CredentialError::Kind::TooLarge,
-                                   "the password is longer than " + std::to_string(kMaxCredentialPasswordBytes) +
-                                       " bytes"});
+  return lcu::fail(
+      CredentialError{CredentialError::Kind::TooLarge,
+                      "the password is longer than " + std::to_string(kMaxCredentialPasswordBytes) + " bytes"});
 }
 
 lcu::Result<void, CredentialError> CredentialStore::check_entry(std::string_view service, std::string_view user) const {

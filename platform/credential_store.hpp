@@ -24,12 +24,12 @@ namespace lt::platform {
 
 struct CredentialError {
   enum class Kind {
-    NoEntry,         // nothing stored for this service and user
-    BadEncoding,     // the password is not valid UTF-8 text (or holds a NUL byte)
-    InvalidEntry,    // an empty service or user
-    WrongThread,     // called on the thread that runs the window's event loop
-    TooLarge,        // the password is longer than kMaxCredentialPasswordBytes
-    Platform,        // the store itself failed (no Secret Service, locked, D-Bus error, ...)
+    NoEntry,       // nothing stored for this service and user
+    BadEncoding,   // the password is not valid UTF-8 text (or holds a NUL byte)
+    InvalidEntry,  // an empty service or user
+    WrongThread,   // called on the thread that runs the window's event loop
+    TooLarge,      // the password is longer than kMaxCredentialPasswordBytes
+    Platform,      // the store itself failed (no Secret Service, locked, D-Bus error, ...)
   };
   Kind kind = Kind::Platform;
   std::string message;

@@ -12,8 +12,7 @@ namespace testsupport {
 namespace {
 
 std::string error_body(int status, std::string_view message) {
-  return nlohmann::json{{"errorCode", "RPC_ERROR"}, {"httpStatus", status}, {"message", message}}
-      .dump();
+  return nlohmann::json{{"errorCode", "RPC_ERROR"}, {"httpStatus", status}, {"message", message}}.dump();
 }
 
 }  // namespace
@@ -59,11 +58,11 @@ lcu::LcuClientOptions test_client_options() {
 FakeLeagueClient::FakeLeagueClient(FakeLeagueClientOptions options)
     : options_(std::move(options)),
       documents_(load_index(options_.fixtures)),
-      server_("fake League client",
-              options_.certificate ? *options_.certificate : TestPki::shared().server(),
+      server_("fake League client", options_.certificate ? *options_.certificate : TestPki::shared().server(),
               server_options(options_),
-              [this](const httplib::Request& req, const RecordedRequest& record,
-                     httplib::Response& res) { handle(req, record, res); }) {}
+              [this](const httplib::Request& req, const RecordedRequest& record, httplib::Response& res) {
+                handle(req, record, res);
+              }) {}
 
 FakeLeagueClient::~FakeLeagueClient() {
   // A held request would keep its connection thread, which the server joins as it goes.
@@ -88,8 +87,7 @@ bool FakeLeagueClient::wait_for_requests(std::size_t count, std::chrono::millise
   return in_flight_cv_.wait_for(lock, timeout, [&] { return entered_ >= count; });
 }
 
-std::map<std::string, FakeLeagueClient::Document> FakeLeagueClient::load_index(
-    const std::filesystem::path& folder) {
+std::map<std::string, FakeLeagueClient::Document> FakeLeagueClient::load_index(const std::filesystem::path& folder) {
   std::map<std::string, Document> documents;
   if (folder.empty()) return documents;
   const auto text = read_whole_file(folder / "index.json");
@@ -104,8 +102,7 @@ std::map<std::string, FakeLeagueClient::Document> FakeLeagueClient::load_index(
   auto file_in_folder = [&](const std::string& target, const nlohmann::json& name) {
     if (!name.is_string()) throw bad(target, "is not a name");
     const std::filesystem::path relative(name.get<std::string>());
-    const bool climbs = std::any_of(relative.begin(), relative.end(),
-                                    [](const auto& part) { return part == ".."; });
+    const bool climbs = std::any_of(relative.begin(), relative.end(), [](const auto& part) { return part == ".."; });
     if (relative.empty() || relative.is_absolute() || climbs) throw bad(target, "names a file outside the folder");
     return folder / relative;
   };
@@ -181,8 +178,7 @@ const FakeLeagueClient::Document* FakeLeagueClient::find_document(const std::str
   return nullptr;
 }
 
-void FakeLeagueClient::handle(const httplib::Request& req, const RecordedRequest& record,
-                              httplib::Response& res) {
+void FakeLeagueClient::handle(const httplib::Request& req, const RecordedRequest& record, httplib::Response& res) {
   enter(record.path);
   struct Leave {
     FakeLeagueClient& fake;
@@ -202,8 +198,7 @@ void FakeLeagueClient::handle(const httplib::Request& req, const RecordedRequest
       if (bytes) body = std::move(*bytes);
       if (!bytes) {
         res.status = 500;
-        res.set_content(error_body(500, "fixture file unreadable: " + document->file->string()),
-                        "application/json");
+        res.set_content(error_body(500, "fixture file unreadable: " + document->file->string()), "application/json");
         return;
       }
     }

@@ -59,9 +59,9 @@ struct FakeLeagueClientOptions {
   std::optional<TestCert> certificate;
   int min_tls_version = TLS1_2_VERSION;
   int max_tls_version = TLS1_3_VERSION;
-  std::string signature_schemes;  // the server's own list ("" = OpenSSL's defaults)
-  bool session_resumption = true;  // offer session tickets / a session cache
-  bool keep_alive = true;          // false: "Connection: close" after every answer
+  std::string signature_schemes;            // the server's own list ("" = OpenSSL's defaults)
+  bool session_resumption = true;           // offer session tickets / a session cache
+  bool keep_alive = true;                   // false: "Connection: close" after every answer
   std::chrono::seconds idle_timeout{3600};  // see LoopbackHttpsOptions
 };
 
@@ -110,8 +110,7 @@ class FakeLeagueClient {
   }
 
  private:
-  void handle(const httplib::Request& request, const RecordedRequest& record,
-              httplib::Response& response);
+  void handle(const httplib::Request& request, const RecordedRequest& record, httplib::Response& response);
   struct Document {
     std::optional<std::filesystem::path> file;  // none: an empty body
     int status = 200;
@@ -132,7 +131,7 @@ class FakeLeagueClient {
   std::size_t hold_count_ = 0;  // 0: nothing held
   std::size_t hold_passes_ = 0;
   std::chrono::milliseconds hold_timeout_{0};
-  std::size_t entered_ = 0;         // requests that reached the handler
+  std::size_t entered_ = 0;  // requests that reached the handler
   std::optional<std::string> held_path_;
   // Last: it stops serving before the documents its handler reads go away.
   LoopbackHttpsServer server_;
@@ -145,8 +144,7 @@ lcu::LcuClientOptions test_client_options();
 
 // A local API client for the fake: its port and password, the test root trusted, the
 // credentials' source as given. Throws when the client cannot be built.
-lcu::LcuClient client_for_fake(const FakeLeagueClient& fake,
-                               lcu::LcuClientOptions options = test_client_options(),
+lcu::LcuClient client_for_fake(const FakeLeagueClient& fake, lcu::LcuClientOptions options = test_client_options(),
                                lcu::CredentialSource source = {});
 
 }  // namespace testsupport

@@ -24,8 +24,7 @@ class CurlEnvironment : public ::testing::Environment {
   void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
   void TearDown() override { curl_global_cleanup(); }
 };
-[[maybe_unused]] auto* const kCurlEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+[[maybe_unused]] auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 // A client of `fake` that sends `password` instead of the fake's own.
 lcu::LcuClient client_with_password(const FakeLeagueClient& fake, const std::string& password) {
@@ -119,11 +118,7 @@ TEST(FakeLeagueClient, AnswersWithoutTheRightBasicAuthenticationAre401) {
 
 TEST(FakeLeagueClient, RefusesAnIndexThatIsNotAMapOfFilesInsideTheFolder) {
   const char* bad_indexes[] = {
-      "[]",
-      "{\"/a\": 5}",
-      "{\"/a\": \"../outside.json\"}",
-      "{\"/a\": \"/etc/passwd\"}",
-      "{not json",
+      "[]", "{\"/a\": 5}", "{\"/a\": \"../outside.json\"}", "{\"/a\": \"/etc/passwd\"}", "{not json",
   };
   for (const char* index : bad_indexes) {
     lcu::TempDir dir("fake-lcu");

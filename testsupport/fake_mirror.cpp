@@ -42,10 +42,10 @@ std::string read_bytes(const std::filesystem::path& path) {
 }  // namespace
 
 FakeMirror::FakeMirror(std::optional<TestCert> certificate)
-    : server_("fake mirror", certificate ? std::move(*certificate) : mirror_pki().server,
-              LoopbackHttpsOptions{},
-              [this](const httplib::Request& req, const RecordedRequest& record,
-                     httplib::Response& res) { handle(req, record, res); }) {}
+    : server_("fake mirror", certificate ? std::move(*certificate) : mirror_pki().server, LoopbackHttpsOptions{},
+              [this](const httplib::Request& req, const RecordedRequest& record, httplib::Response& res) {
+                handle(req, record, res);
+              }) {}
 
 FakeMirror::~FakeMirror() = default;
 
@@ -75,8 +75,7 @@ void FakeMirror::set_reply(std::string_view locale, std::string_view file, Reply
   server_.set_reply(document_path(locale, file), std::move(reply));
 }
 
-void FakeMirror::handle(const httplib::Request& req, const RecordedRequest& record,
-                        httplib::Response& res) {
+void FakeMirror::handle(const httplib::Request& req, const RecordedRequest& record, httplib::Response& res) {
   if (server_.answer_scripted(req, record, res)) return;
   std::optional<std::string> document;
   {

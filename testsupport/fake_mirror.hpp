@@ -58,8 +58,7 @@ class FakeMirror {
   void stop() { server_.stop(); }
 
  private:
-  void handle(const httplib::Request& request, const RecordedRequest& record,
-              httplib::Response& response);
+  void handle(const httplib::Request& request, const RecordedRequest& record, httplib::Response& response);
 
   mutable std::mutex mutex_;
   std::map<std::string, std::string> documents_;  // by path

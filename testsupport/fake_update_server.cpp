@@ -107,16 +107,18 @@ void FakeUpdateServer::handle(const httplib::Request&, const RecordedRequest& re
     return sink.write(body->data() + offset, std::min<std::size_t>(end - offset, 1000));
   };
   if (chunked) {
-    response.set_chunked_content_provider("application/octet-stream", [body, send](std::size_t offset, httplib::DataSink& sink) {
-      if (offset >= body->size()) {
-        sink.done();
-        return true;
-      }
-      return send(offset, sink);
-    });
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [body, send](std::size_t offset, httplib::DataSink& sink) {
+                                            if (offset >= body->size()) {
+                                              sink.done();
+                                              return true;
+                                            }
+                                            return send(offset, sink);
+                                          });
   } else {
-    response.set_content_provider(body->size(), "application/octet-stream",
-                                  [send](std::size_t offset, std::size_t, httplib::DataSink& sink) { return send(offset, sink); });
+    response.set_content_provider(
+        body->size(), "application/octet-stream",
+        [send](std::size_t offset, std::size_t, httplib::DataSink& sink) { return send(offset, sink); });
   }
 }
 

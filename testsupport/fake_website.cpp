@@ -192,9 +192,10 @@ void FakeWebsite::handle(const httplib::Request& req, const RecordedRequest& rec
   if (reply->endless) {
     std::string piece = reply->body.empty() ? std::string(16384, ' ') : reply->body;
     // A failed write is the client gone; pause(0) fails once the fake stops.
-    res.set_chunked_content_provider(reply->content_type, [this, piece = std::move(piece)](std::size_t, httplib::DataSink& sink) {
-      return sink.write(piece.data(), piece.size()) && server_.pause(std::chrono::milliseconds(0));
-    });
+    res.set_chunked_content_provider(
+        reply->content_type, [this, piece = std::move(piece)](std::size_t, httplib::DataSink& sink) {
+          return sink.write(piece.data(), piece.size()) && server_.pause(std::chrono::milliseconds(0));
+        });
     return;
   }
   if (reply->announced_length) {

@@ -27,10 +27,10 @@ namespace testsupport {
 
 struct WebsiteReply {
   int status = 200;
-  std::string body;  // sent as is
+  std::string body;                                          // sent as is
   std::vector<std::pair<std::string, std::string>> headers;  // added to the answer (e.g. Location)
-  std::chrono::milliseconds delay{0};  // waited before answering (cut short when the fake stops)
-  bool drop = false;                   // the connection is closed without an answer
+  std::chrono::milliseconds delay{0};                        // waited before answering (cut short when the fake stops)
+  bool drop = false;                                         // the connection is closed without an answer
   // Set: the answer announces this Content-Length but sends only `body`, then closes the
   // connection (status and headers arrive, the body never completes).
   std::optional<std::size_t> announced_length;

@@ -19,8 +19,7 @@ namespace {
 // the connections it is handed (one task per accepted connection).
 class ThreadPerConnection final : public httplib::TaskQueue {
  public:
-  explicit ThreadPerConnection(std::shared_ptr<std::atomic<std::size_t>> count)
-      : count_(std::move(count)) {}
+  explicit ThreadPerConnection(std::shared_ptr<std::atomic<std::size_t>> count) : count_(std::move(count)) {}
   ~ThreadPerConnection() override { shutdown(); }
 
   void enqueue(std::function<void()> task) override {
@@ -88,14 +87,13 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
   return std::nullopt;
 }
 
-LoopbackHttpsServer::LoopbackHttpsServer(std::string name, TestCert certificate,
-                                         LoopbackHttpsOptions options, Handler handler)
+LoopbackHttpsServer::LoopbackHttpsServer(std::string name, TestCert certificate, LoopbackHttpsOptions options,
+                                         Handler handler)
     : name_(std::move(name)),
       certificate_(std::move(certificate)),
       options_(std::move(options)),
       handler_(std::move(handler)) {
-  server_ = std::make_unique<httplib::SSLServer>(
-      [this](SSL_CTX& ctx) { return configure_tls(ctx); });
+  server_ = std::make_unique<httplib::SSLServer>([this](SSL_CTX& ctx) { return configure_tls(ctx); });
   if (!server_->is_valid()) throw std::runtime_error(name_ + ": TLS set-up failed");
   server_->new_task_queue = [count = accepted_connections_] { return new ThreadPerConnection(count); };
   // Requests without a body are answered here, before routing. A request with a body goes on to
@@ -135,8 +133,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::string name, TestCert certificate,
     port = options_.port;
   }
   if (port <= 0) {
-    throw std::runtime_error(name_ + ": cannot listen on " + options_.host + ":" +
-                             std::to_string(options_.port));
+    throw std::runtime_error(name_ + ": cannot listen on " + options_.host + ":" + std::to_string(options_.port));
   }
   port_ = static_cast<std::uint16_t>(port);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -171,8 +168,7 @@ void LoopbackHttpsServer::on_tls_info(const SSL* ssl, int where, int) {
 
 // Called for every SSL object the process frees, the clients' included; only those tracked here
 // carry their server.
-void LoopbackHttpsServer::on_ssl_free(void* parent, void* data, CRYPTO_EX_DATA*, int, long,
-                                      void*) {
+void LoopbackHttpsServer::on_ssl_free(void* parent, void* data, CRYPTO_EX_DATA*, int, long, void*) {
   if (data != nullptr) static_cast<LoopbackHttpsServer*>(data)->forget(static_cast<SSL*>(parent));
 }
 
@@ -204,8 +200,7 @@ bool LoopbackHttpsServer::configure_tls(SSL_CTX& ctx) {
       SSL_CTX_set_max_proto_version(&ctx, options_.max_tls_version) != 1) {
     return false;
   }
-  if (!options_.signature_schemes.empty() &&
-      SSL_CTX_set1_sigalgs_list(&ctx, options_.signature_schemes.c_str()) != 1) {
+  if (!options_.signature_schemes.empty() && SSL_CTX_set1_sigalgs_list(&ctx, options_.signature_schemes.c_str()) != 1) {
     return false;
   }
   if (!options_.session_resumption) {
@@ -258,8 +253,7 @@ void LoopbackHttpsServer::handle(const httplib::Request& req, httplib::Response&
   for (const auto& [key, value] : req.headers)
     record.headers.emplace_back(same_header_name(key, kParkedEncoding) ? "Content-Encoding" : key, value);
   record.body = req.body;
-  record.authorized = !options_.expected_authorization.empty() &&
-                      req.get_header_value_count("Authorization") == 1 &&
+  record.authorized = !options_.expected_authorization.empty() && req.get_header_value_count("Authorization") == 1 &&
                       req.get_header_value("Authorization") == options_.expected_authorization;
   if (req.ssl != nullptr) {
     SSL* ssl = const_cast<SSL*>(req.ssl);
@@ -281,8 +275,7 @@ void LoopbackHttpsServer::handle(const httplib::Request& req, httplib::Response&
   handler_(req, record, res);
 }
 
-bool LoopbackHttpsServer::answer_scripted(const httplib::Request& req,
-                                          const RecordedRequest& record,
+bool LoopbackHttpsServer::answer_scripted(const httplib::Request& req, const RecordedRequest& record,
                                           httplib::Response& res) {
   std::optional<Reply> scripted;
   {
@@ -298,8 +291,7 @@ bool LoopbackHttpsServer::answer_scripted(const httplib::Request& req,
   return true;
 }
 
-void LoopbackHttpsServer::answer(const Reply& scripted, const httplib::Request& req,
-                                 httplib::Response& res) {
+void LoopbackHttpsServer::answer(const Reply& scripted, const httplib::Request& req, httplib::Response& res) {
   std::visit(
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
@@ -319,34 +311,30 @@ void LoopbackHttpsServer::answer(const Reply& scripted, const httplib::Request& 
           res.status = 200;
           const std::size_t chunk = std::max<std::size_t>(r.chunk, 1);
           if (r.chunked) {
-            res.set_chunked_content_provider(
-                "application/json",
-                [this, body = r.body, chunk, interval = r.interval](std::size_t offset,
-                                                                    httplib::DataSink& sink) {
-                  if (offset >= body.size()) {
-                    sink.done();
-                    return true;
-                  }
-                  if (offset > 0 && !pause(interval)) return false;
-                  return sink.write(body.data() + offset, std::min(chunk, body.size() - offset));
-                });
+            res.set_chunked_content_provider("application/json", [this, body = r.body, chunk, interval = r.interval](
+                                                                     std::size_t offset, httplib::DataSink& sink) {
+              if (offset >= body.size()) {
+                sink.done();
+                return true;
+              }
+              if (offset > 0 && !pause(interval)) return false;
+              return sink.write(body.data() + offset, std::min(chunk, body.size() - offset));
+            });
             return;
           }
-          res.set_content_provider(
-              r.body.size(), "application/json",
-              [this, body = r.body, chunk, interval = r.interval](
-                  std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                if (offset > 0 && !pause(interval)) return false;
-                return sink.write(body.data() + offset, std::min(chunk, length));
-              });
+          res.set_content_provider(r.body.size(), "application/json",
+                                   [this, body = r.body, chunk, interval = r.interval](
+                                       std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     if (offset > 0 && !pause(interval)) return false;
+                                     return sink.write(body.data() + offset, std::min(chunk, length));
+                                   });
         } else if constexpr (std::is_same_v<R, reply::Truncated>) {
           res.status = 200;
-          res.set_content_provider(
-              std::max(r.declared_length, r.body.size() + 1), "application/json",
-              [body = r.body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset == 0 && !body.empty()) sink.write(body.data(), body.size());
-                return false;  // drops the connection before the announced end
-              });
+          res.set_content_provider(std::max(r.declared_length, r.body.size() + 1), "application/json",
+                                   [body = r.body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset == 0 && !body.empty()) sink.write(body.data(), body.size());
+                                     return false;  // drops the connection before the announced end
+                                   });
         } else if constexpr (std::is_same_v<R, reply::Close>) {
           if (req.ssl != nullptr) ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
           res.status = 500;

@@ -76,8 +76,8 @@ struct EchoAuthorization {
 };
 }  // namespace reply
 
-using Reply = std::variant<reply::Answer, reply::Redirect, reply::Slow, reply::Trickle,
-                           reply::Truncated, reply::Close, reply::EchoAuthorization>;
+using Reply = std::variant<reply::Answer, reply::Redirect, reply::Slow, reply::Trickle, reply::Truncated, reply::Close,
+                           reply::EchoAuthorization>;
 
 // A 200 answer whose body is not the JSON it claims to be.
 inline Reply malformed_body(std::string body = "{\"puuid\": ") {
@@ -121,13 +121,12 @@ struct LoopbackHttpsOptions {
 class LoopbackHttpsServer {
  public:
   // Called for every request once it is recorded (`record` is what was recorded).
-  using Handler = std::function<void(const httplib::Request& request, const RecordedRequest& record,
-                                     httplib::Response& response)>;
+  using Handler =
+      std::function<void(const httplib::Request& request, const RecordedRequest& record, httplib::Response& response)>;
 
   // Binds and starts serving; throws std::runtime_error, its message starting with `name`, when
   // it cannot (tests fail loudly).
-  LoopbackHttpsServer(std::string name, TestCert certificate, LoopbackHttpsOptions options,
-                      Handler handler);
+  LoopbackHttpsServer(std::string name, TestCert certificate, LoopbackHttpsOptions options, Handler handler);
   ~LoopbackHttpsServer();
   LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
   LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
@@ -140,8 +139,7 @@ class LoopbackHttpsServer {
   void set_reply(const std::string& target_or_path, Reply reply);
   void clear_replies();
   // Answers `request` with its scripted reply, if one is set; false when none is.
-  bool answer_scripted(const httplib::Request& request, const RecordedRequest& record,
-                       httplib::Response& response);
+  bool answer_scripted(const httplib::Request& request, const RecordedRequest& record, httplib::Response& response);
 
   std::vector<RecordedRequest> requests() const;
   std::vector<std::string> request_targets() const;
@@ -165,8 +163,7 @@ class LoopbackHttpsServer {
   // The connection tracking behind stop(): a TLS connection is known from the start of its
   // handshake until its SSL object is freed, which happens before its socket is closed.
   static void on_tls_info(const SSL* ssl, int where, int value);
-  static void on_ssl_free(void* parent, void* data, CRYPTO_EX_DATA* ex_data, int index, long argl,
-                          void* argp);
+  static void on_ssl_free(void* parent, void* data, CRYPTO_EX_DATA* ex_data, int index, long argl, void* argp);
   static int connection_index();
   void track(SSL* ssl);
   void forget(SSL* ssl);
@@ -180,8 +177,7 @@ class LoopbackHttpsServer {
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   std::uint16_t port_ = 0;
-  std::shared_ptr<std::atomic<std::size_t>> accepted_connections_ =
-      std::make_shared<std::atomic<std::size_t>>(0);
+  std::shared_ptr<std::atomic<std::size_t>> accepted_connections_ = std::make_shared<std::atomic<std::size_t>>(0);
 
   mutable std::mutex mutex_;
   std::condition_variable stopping_cv_;

@@ -21,21 +21,25 @@ namespace {
 
 EVP_PKEY* generate(KeyKind kind) {
   switch (kind) {
-    case KeyKind::Rsa2048: return EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048});
+    case KeyKind::Rsa2048:
+      return EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048});
     case KeyKind::RsaPss2048: {
       lcu::ossl::EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA-PSS", nullptr));
       EVP_PKEY* key = nullptr;
-      if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 ||
-          EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), 2048) != 1 ||
+      if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), 2048) != 1 ||
           EVP_PKEY_generate(ctx.get(), &key) != 1) {
         return nullptr;
       }
       return key;
     }
-    case KeyKind::EcP256: return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
-    case KeyKind::EcP384: return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-384");
-    case KeyKind::EcP521: return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-521");
-    case KeyKind::Ed25519: return EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    case KeyKind::EcP256:
+      return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    case KeyKind::EcP384:
+      return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-384");
+    case KeyKind::EcP521:
+      return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-521");
+    case KeyKind::Ed25519:
+      return EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
   }
   return nullptr;
 }
@@ -81,8 +85,7 @@ TestCert build(const CertSpec& spec, const TestCert* issuer) {
   X509_set_version(cert.get(), spec.version - 1);
   const lcu::ossl::X509NamePtr subject = make_name(spec.subject);
   X509_set_subject_name(cert.get(), subject.get());
-  X509_set_issuer_name(cert.get(),
-                       issuer ? X509_get_subject_name(issuer->cert.get()) : subject.get());
+  X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer->cert.get()) : subject.get());
   const std::int64_t now = unix_now();
   const std::int64_t not_before = spec.not_before != 0 ? spec.not_before : now - 86400;
   const std::int64_t not_after = spec.not_after != 0 ? spec.not_after : now + 30 * 86400;
@@ -94,8 +97,7 @@ TestCert build(const CertSpec& spec, const TestCert* issuer) {
   X509* signer_cert = issuer ? issuer->cert.get() : cert.get();
   EVP_PKEY* signer_key = issuer ? issuer->key.get() : key.get();
   if (spec.version >= 3) {
-    add_extension(cert.get(), signer_cert, NID_basic_constraints,
-                  spec.is_ca ? "critical,CA:TRUE" : "CA:FALSE");
+    add_extension(cert.get(), signer_cert, NID_basic_constraints, spec.is_ca ? "critical,CA:TRUE" : "CA:FALSE");
     add_extension(cert.get(), signer_cert, NID_subject_key_identifier, "hash");
     if (!spec.is_ca) {
       add_extension(cert.get(), signer_cert, NID_subject_alt_name, "IP:127.0.0.1,IP:::1");
@@ -178,9 +180,7 @@ const TestPki& TestPki::shared() {
 }
 
 std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace testsupport

@@ -95,7 +95,8 @@ webview::Task<lcu::Result<AccessToken, WebsiteError>> get_access_token(WebsiteCl
     delete_stored_credentials(client);
     co_return lcu::fail(new_website_error(kRelinkCode));
   }
-  auto answer = post_json(client, kTokenRefreshPath, nlohmann::json{{"refreshToken", record->refresh_token}}, std::nullopt);
+  auto answer =
+      post_json(client, kTokenRefreshPath, nlohmann::json{{"refreshToken", record->refresh_token}}, std::nullopt);
   if (!answer) {
     if (answer.error().status == 401) {
       delete_stored_credentials(client);
@@ -114,7 +115,8 @@ webview::Task<lcu::Result<AccessToken, WebsiteError>> get_access_token(WebsiteCl
   co_return AccessToken{record->access_token, std::move(*record)};
 }
 
-webview::Task<lcu::Result<nlohmann::json, WebsiteError>> with_access_token(WebsiteClient& client, TokenRequest request) {
+webview::Task<lcu::Result<nlohmann::json, WebsiteError>> with_access_token(WebsiteClient& client,
+                                                                           TokenRequest request) {
   auto token = co_await get_access_token(client, false);
   if (!token) co_return lcu::fail(std::move(token.error()));
   auto first = request(token->token);

@@ -59,10 +59,10 @@ struct AccessToken {
   Stored record;  // as stored after this call
 };
 
-// Under token_lock (a task waiting for it holds no worker): the stored access token while it has a minute left (unless `force`), else
-// a refresh. Fails with "not_linked" (no record), "relink" (refresh token expired or refused
-// with 401; the record is deleted), the refresh's own error (record kept), "unknown" (the
-// answer lacks a token member; record kept) or "keyring" (the new record cannot be saved).
+// Under token_lock (a task waiting for it holds no worker): the stored access token while it has a minute left (unless
+// `force`), else a refresh. Fails with "not_linked" (no record), "relink" (refresh token expired or refused with 401;
+// the record is deleted), the refresh's own error (record kept), "unknown" (the answer lacks a token member; record
+// kept) or "keyring" (the new record cannot be saved).
 webview::Task<lcu::Result<AccessToken, WebsiteError>> get_access_token(WebsiteClient& client, bool force);
 
 using TokenRequest = std::function<lcu::Result<nlohmann::json, WebsiteError>(const std::string& access_token)>;

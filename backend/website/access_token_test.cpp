@@ -31,22 +31,22 @@ TEST(ExpiresWithin, IsStrictlyLessThanTheSecondsLeft) {
     bool within;
   };
   const Case cases[] = {
-      {"2025-03-01T18:01:01Z", 60, false},            // 61 s left: reused
-      {"2025-03-01T18:00:59Z", 60, true},             // 59 s left: refreshed
-      {"2025-03-01T18:01:00Z", 60, false},            // exactly 60 s is not within 60 s
-      {"2025-03-01T18:00:59.999999999Z", 60, true},   // to the nanosecond
-      {"2025-03-01T19:01:00+01:00", 60, false},       // an offset
-      {"2025-03-01T18:00:00Z", 0, false},             // now is not in the past
+      {"2025-03-01T18:01:01Z", 60, false},           // 61 s left: reused
+      {"2025-03-01T18:00:59Z", 60, true},            // 59 s left: refreshed
+      {"2025-03-01T18:01:00Z", 60, false},           // exactly 60 s is not within 60 s
+      {"2025-03-01T18:00:59.999999999Z", 60, true},  // to the nanosecond
+      {"2025-03-01T19:01:00+01:00", 60, false},      // an offset
+      {"2025-03-01T18:00:00Z", 0, false},            // now is not in the past
       {"2025-03-01T17:59:59.5Z", 0, true},
-      {"1677-09-22T00:00:00Z", 0, true},              // far apart instants do not overflow
+      {"1677-09-22T00:00:00Z", 0, true},  // far apart instants do not overflow
       {"2262-04-10T00:00:00Z", 60, false},
-      {"9999-12-31T23:59:59Z", 60, false},            // beyond the clock's span, still far ahead
+      {"9999-12-31T23:59:59Z", 60, false},  // beyond the clock's span, still far ahead
       {"2400-02-29T00:00:00+01:00", 0, false},
-      {"2300-02-29T00:00:00Z", 0, true},              // no such day
+      {"2300-02-29T00:00:00Z", 0, true},  // no such day
       {"1600-01-01T00:00:00Z", 0, true},
-      {"2025-03-01 18:00:00", 0, true},               // does not parse: expired
+      {"2025-03-01 18:00:00", 0, true},  // does not parse: expired
       {"", 60, true},
-      {"2025-03-01T18:00:00", 0, true},               // no offset
+      {"2025-03-01T18:00:00", 0, true},  // no offset
       // Fractions of any length are instants; past the ninth digit they are read over.
       {"2025-03-01T18:00:40.1234567890Z", 0, false},
       {"2025-03-01T18:01:00.0000000000Z", 60, false},
@@ -113,29 +113,28 @@ TEST(GetAccessToken, ReusesRefreshesOrEndsTheLink) {
        "access-1", 0, 0, After::Unchanged},
       {"a token about to expire is refreshed", soon, later, false, fresh, "access-2", 0, 1, After::Refreshed},
       {"force refreshes a valid token", later, later, true, fresh, "access-2", 0, 1, After::Refreshed},
-      {"an unreadable access expiry always refreshes", "soon", later, false, fresh, "access-2", 0, 1,
-       After::Refreshed},
-      {"an access expiry with ten fraction digits is read, so the token is reused",
-       "2200-01-01T00:00:00.0000000000Z", later, false, fresh, "access-1", 0, 0, After::Unchanged},
+      {"an unreadable access expiry always refreshes", "soon", later, false, fresh, "access-2", 0, 1, After::Refreshed},
+      {"an access expiry with ten fraction digits is read, so the token is reused", "2200-01-01T00:00:00.0000000000Z",
+       later, false, fresh, "access-1", 0, 0, After::Unchanged},
       {"a refresh expiry with ten fraction digits is read, so a due refresh keeps the link", soon,
        "2200-01-01T00:00:00.0000000000Z", false, fresh, "access-2", 0, 1, After::Refreshed},
       {"an expired refresh token ends the link without a request", soon, past, false, fresh, "relink", 0, 0,
        After::Deleted},
-      {"an unreadable refresh expiry ends the link when a refresh is needed", soon, "never", false, fresh, "relink",
-       0, 0, After::Deleted},
+      {"an unreadable refresh expiry ends the link when a refresh is needed", soon, "never", false, fresh, "relink", 0,
+       0, After::Deleted},
       {"force with an expired refresh token ends the link", later, past, true, fresh, "relink", 0, 0, After::Deleted},
       {"a refresh answered 401 ends the link", soon, later, false, testsupport::error_reply(401, "revoked"), "relink",
        0, 1, After::Deleted},
       {"a refresh answered 400 keeps the record", soon, later, false,
        testsupport::error_reply(400, "invalid_refresh_token"), "invalid_refresh_token", 400, 1, After::Unchanged},
-      {"a refresh without an answer keeps the record", soon, later, false, testsupport::dropped_reply(), "network",
-       0, 1, After::Unchanged},
+      {"a refresh without an answer keeps the record", soon, later, false, testsupport::dropped_reply(), "network", 0,
+       1, After::Unchanged},
       {"a refresh answer without refreshExpiresAt keeps the record", soon, later, false,
        testsupport::json_reply(200, incomplete), "unknown", 0, 1, After::Unchanged},
       {"a refresh answer that is not an object keeps the record", soon, later, false,
        testsupport::json_reply(200, json::array({1})), "unknown", 0, 1, After::Unchanged},
-      {"a refreshed token longer than allowed keeps the record", soon, later, false, too_long,
-       "credentials_too_large", 0, 1, After::Unchanged},
+      {"a refreshed token longer than allowed keeps the record", soon, later, false, too_long, "credentials_too_large",
+       0, 1, After::Unchanged},
       {"refreshed tokens too long together for the store keep the record", soon, later, false,
        testsupport::json_reply(200, long_record), "credentials_too_large", 0, 1, After::Unchanged},
   };
@@ -256,25 +255,62 @@ TEST(WithAccessToken, RepeatsOnceAfterA401WithAFreshToken) {
     bool record_kept;
   };
   const Case cases[] = {
-      {"success at once", {testsupport::json_reply(200, {{"riotId", "A#1"}})}, std::nullopt, false,
-       json{{"riotId", "A#1"}}, {}, {"Bearer access-1"}, true},
-      {"an error other than 401 is final", {testsupport::error_reply(500, "boom")}, std::nullopt, false, std::nullopt,
-       {"boom", {}, 500}, {"Bearer access-1"}, true},
+      {"success at once",
+       {testsupport::json_reply(200, {{"riotId", "A#1"}})},
+       std::nullopt,
+       false,
+       json{{"riotId", "A#1"}},
+       {},
+       {"Bearer access-1"},
+       true},
+      {"an error other than 401 is final",
+       {testsupport::error_reply(500, "boom")},
+       std::nullopt,
+       false,
+       std::nullopt,
+       {"boom", {}, 500},
+       {"Bearer access-1"},
+       true},
       {"401, refresh, success",
        {testsupport::error_reply(401, "expired"), testsupport::json_reply(200, {{"riotId", "A#2"}})},
-       testsupport::json_reply(200, tokens("2")), false, json{{"riotId", "A#2"}}, {},
-       {"Bearer access-1", "Bearer access-2"}, true},
+       testsupport::json_reply(200, tokens("2")),
+       false,
+       json{{"riotId", "A#2"}},
+       {},
+       {"Bearer access-1", "Bearer access-2"},
+       true},
       {"401 twice: the second answer is final",
        {testsupport::error_reply(401, "expired"), testsupport::error_reply(401, "still_expired")},
-       testsupport::json_reply(200, tokens("2")), false, std::nullopt, {"still_expired", {}, 401},
-       {"Bearer access-1", "Bearer access-2"}, true},
-      {"401 and a refused refresh: relink", {testsupport::error_reply(401, "expired")},
-       testsupport::error_reply(401, "revoked"), false, std::nullopt, new_website_error("relink"), {"Bearer access-1"},
+       testsupport::json_reply(200, tokens("2")),
+       false,
+       std::nullopt,
+       {"still_expired", {}, 401},
+       {"Bearer access-1", "Bearer access-2"},
+       true},
+      {"401 and a refused refresh: relink",
+       {testsupport::error_reply(401, "expired")},
+       testsupport::error_reply(401, "revoked"),
+       false,
+       std::nullopt,
+       new_website_error("relink"),
+       {"Bearer access-1"},
        false},
-      {"401 and an expired refresh token: relink without a refresh", {testsupport::error_reply(401, "expired")},
-       std::nullopt, true, std::nullopt, new_website_error("relink"), {"Bearer access-1"}, false},
-      {"401 and a refresh without an answer: network", {testsupport::error_reply(401, "expired")},
-       testsupport::dropped_reply(), false, std::nullopt, new_website_error("network"), {"Bearer access-1"}, true},
+      {"401 and an expired refresh token: relink without a refresh",
+       {testsupport::error_reply(401, "expired")},
+       std::nullopt,
+       true,
+       std::nullopt,
+       new_website_error("relink"),
+       {"Bearer access-1"},
+       false},
+      {"401 and a refresh without an answer: network",
+       {testsupport::error_reply(401, "expired")},
+       testsupport::dropped_reply(),
+       false,
+       std::nullopt,
+       new_website_error("network"),
+       {"Bearer access-1"},
+       true},
   };
   for (const Case& c : cases) {
     WebsiteEnv env;
@@ -294,7 +330,8 @@ TEST(WithAccessToken, RepeatsOnceAfterA401WithAFreshToken) {
       EXPECT_EQ(got.error(), c.error) << c.what;
     }
     std::vector<std::string> bearers;
-    for (const auto& r : env.website.requests_to("/api/v1/me")) bearers.push_back(r.header("authorization").value_or(""));
+    for (const auto& r : env.website.requests_to("/api/v1/me"))
+      bearers.push_back(r.header("authorization").value_or(""));
     EXPECT_EQ(bearers, c.bearers) << c.what;
     EXPECT_EQ(env.stored_text().has_value(), c.record_kept) << c.what;
     if (c.refresh_expired) {

@@ -139,9 +139,13 @@ webview::Task<lcu::Result<LinkCheck, std::string>> link_verify(WebsiteClient& cl
   webview::AsyncMutex::Guard held = co_await client.token_lock.lock();
   TokenResponse& tokens = *check->tokens;
   const std::string profile_path = check->profile_path.value_or("");
-  const Stored record{std::move(tokens.access_token), std::move(tokens.access_expires_at),
-                      std::move(tokens.refresh_token), std::move(tokens.refresh_expires_at), profile_path,
-                      copy->challenge.riot_id, copy->puuid};
+  const Stored record{std::move(tokens.access_token),
+                      std::move(tokens.access_expires_at),
+                      std::move(tokens.refresh_token),
+                      std::move(tokens.refresh_expires_at),
+                      profile_path,
+                      copy->challenge.riot_id,
+                      copy->puuid};
   if (auto saved = save_stored_credentials(client, record); !saved)
     co_return lcu::fail(website_error_message(saved.error()));
   clear_pending_link(client);

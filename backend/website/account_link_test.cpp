@@ -21,9 +21,12 @@ using testsupport::WebsiteReply;
 const char* kPuuid = "3a9e4c1b-2d7f-4e8a-9b0c-1d2e3f4a5b6c";  // the typical account's
 
 json start_answer() {
-  return {{"iconId", 4021},        {"iconName", {{"de", "Poro-König"}, {"en", "Poro King"}}},
-          {"expiresAt", "2025-03-01T18:14:05Z"}, {"riotId", "Trovador#BR1"},
-          {"challengeId", "ch-1"}, {"secret", "s3cret-1"}};
+  return {{"iconId", 4021},
+          {"iconName", {{"de", "Poro-König"}, {"en", "Poro King"}}},
+          {"expiresAt", "2025-03-01T18:14:05Z"},
+          {"riotId", "Trovador#BR1"},
+          {"challengeId", "ch-1"},
+          {"secret", "s3cret-1"}};
 }
 
 struct LinkEnv : WebsiteEnv {
@@ -66,16 +69,31 @@ TEST(LinkStart, HowTheStartAnswerReads) {
       {"a fractional icon id", [](json& a) { a["iconId"] = 1.5; }, ""},
       {"an icon id as text", [](json& a) { a["iconId"] = "4021"; }, ""},
       {"no icon id", [](json& a) { a.erase("iconId"); }, ""},
-      {"no iconName", [](json& a) { a.erase("iconName"); }, R"({"iconId":4021,"iconName":{"de":null,"en":null},)" + names},
-      {"iconName a string", [](json& a) { a["iconName"] = "Poro"; }, R"({"iconId":4021,"iconName":{"de":null,"en":null},)" + names},
-      {"iconName null", [](json& a) { a["iconName"] = nullptr; }, R"({"iconId":4021,"iconName":{"de":null,"en":null},)" + names},
-      {"iconName with a number", [](json& a) { a["iconName"] = {{"de", 5}}; },
+      {"no iconName", [](json& a) { a.erase("iconName"); },
        R"({"iconId":4021,"iconName":{"de":null,"en":null},)" + names},
-      {"iconName with only de", [](json& a) { a["iconName"] = {{"de", "Poro"}, {"fr", 1}}; },
+      {"iconName a string", [](json& a) { a["iconName"] = "Poro"; },
+       R"({"iconId":4021,"iconName":{"de":null,"en":null},)" + names},
+      {"iconName null", [](json& a) { a["iconName"] = nullptr; },
+       R"({"iconId":4021,"iconName":{"de":null,"en":null},)" + names},
+      {"iconName with a number",
+       [](json& a) {
+         a["iconName"] = {{"de", 5}};
+       },
+       R"({"iconId":4021,"iconName":{"de":null,"en":null},)" + names},
+      {"iconName with only de",
+       [](json& a) {
+         a["iconName"] = {{"de", "Poro"}, {"fr", 1}};
+       },
        R"({"iconId":4021,"iconName":{"de":"Poro","en":null},)" + names},
-      {"iconName as an array of two", [](json& a) { a["iconName"] = json::array({"Poro DE", "Poro EN"}); },
+      {"iconName as an array of two",
+       [](json& a) {
+         a["iconName"] = json::array({"Poro DE", "Poro EN"});
+       },
        R"({"iconId":4021,"iconName":{"de":"Poro DE","en":"Poro EN"},)" + names},
-      {"iconName as an array of three", [](json& a) { a["iconName"] = json::array({"a", "b", "c"}); },
+      {"iconName as an array of three",
+       [](json& a) {
+         a["iconName"] = json::array({"a", "b", "c"});
+       },
        R"({"iconId":4021,"iconName":{"de":null,"en":null},)" + names},
       {"no expiresAt", [](json& a) { a.erase("expiresAt"); }, ""},
       {"a number riotId", [](json& a) { a["riotId"] = 1; }, ""},
@@ -117,7 +135,8 @@ TEST(LinkStart, ASecretLongerThanAnyRealOneIsRefused) {
     EXPECT_EQ(env.client->pending.has_value(), c.taken) << c.length;
     ASSERT_EQ(got.has_value(), c.taken) << c.length;
     if (!c.taken) {
-      EXPECT_EQ(got.error(), "Die Website hat zu große Zugangsdaten geschickt. Es wurde nichts gespeichert.") << c.length;
+      EXPECT_EQ(got.error(), "Die Website hat zu große Zugangsdaten geschickt. Es wurde nichts gespeichert.")
+          << c.length;
     }
   }
 }
@@ -203,8 +222,8 @@ TEST(LinkVerify, AnswersStoresOrKeepsThePendingLink) {
        R"({"linked":true,"iconId":null,"currentIconId":null,"profileUrl":"BASE"})", true, false, true},
       {"linked without the tokens", testsupport::json_reply(200, {{"linked", true}}), "Website error 0 (unknown)",
        false, true, false},
-      {"linked with three tokens", testsupport::json_reply(200, three_tokens), "Website error 0 (unknown)", false,
-       true, false},
+      {"linked with three tokens", testsupport::json_reply(200, three_tokens), "Website error 0 (unknown)", false, true,
+       false},
       {"an icon id above 32 bits", testsupport::json_reply(200, wide_icon), "Website error 0 (unknown)", false, true,
        false},
       {"a profile path that is not text", testsupport::json_reply(200, text_path), "Website error 0 (unknown)", false,
@@ -240,7 +259,8 @@ TEST(LinkVerify, AnswersStoresOrKeepsThePendingLink) {
       ASSERT_FALSE(got) << c.what;
       EXPECT_EQ(got.error(), expected) << c.what;
     }
-    EXPECT_EQ(env.website.requests_to("/api/v1/link/verify").at(0).body, R"({"challengeId":"ch-1","secret":"s3cret-1"})")
+    EXPECT_EQ(env.website.requests_to("/api/v1/link/verify").at(0).body,
+              R"({"challengeId":"ch-1","secret":"s3cret-1"})")
         << c.what;
     EXPECT_EQ(env.client->pending.has_value(), c.pending_left) << c.what;
     EXPECT_EQ(env.stored_text().has_value(), c.stored) << c.what;

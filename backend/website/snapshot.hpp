@@ -37,12 +37,11 @@ struct SnapshotItem {
 // "game", "category", "inventoryType", "itemId", "ownershipType", "purchaseDate" (null when absent).
 constexpr auto json_record(lcu::json::For<SnapshotItem>) {
   using lcu::json::field;
-  return lcu::json::record<SnapshotItem>("SnapshotItem", field("game", &SnapshotItem::game),
-                                         field("category", &SnapshotItem::category),
-                                         field("inventory_type", &SnapshotItem::inventory_type),
-                                         field("item_id", &SnapshotItem::item_id),
-                                         field("ownership_type", &SnapshotItem::ownership_type),
-                                         field("purchase_date", &SnapshotItem::purchase_date))
+  return lcu::json::record<SnapshotItem>(
+             "SnapshotItem", field("game", &SnapshotItem::game), field("category", &SnapshotItem::category),
+             field("inventory_type", &SnapshotItem::inventory_type), field("item_id", &SnapshotItem::item_id),
+             field("ownership_type", &SnapshotItem::ownership_type),
+             field("purchase_date", &SnapshotItem::purchase_date))
       .camel_case();
 }
 

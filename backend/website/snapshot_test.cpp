@@ -21,8 +21,11 @@ using lcu::model::OwnershipType;
 InventoryItem item(ItemCategory category, std::int64_t id, OwnershipType ownership = OwnershipType::Owned,
                    std::optional<std::string> date = std::nullopt, std::optional<std::string> type = std::nullopt) {
   // Without a type given, the category's own code, as the client sends it.
-  return InventoryItem{category, lcu::model::game_of(category),
-                       type.value_or(std::string(lcu::model::item_category_code(category))), id, ownership,
+  return InventoryItem{category,
+                       lcu::model::game_of(category),
+                       type.value_or(std::string(lcu::model::item_category_code(category))),
+                       id,
+                       ownership,
                        std::move(date)};
 }
 
@@ -100,11 +103,11 @@ TEST(SnapshotItems, APurchaseDateSurvivesOnlyInItsExactForm) {
       {"2015-06-01T10:00:00.000Z", "2025-03-01T18:04:05Z", false},  // 24 bytes
       {"2008-12-31T23:59:59Z", "2025-03-01T18:04:05Z", false},      // before 2009
       {"2009-01-01T00:00:00Z", "2025-03-01T18:04:05Z", true},
-      {"2025-03-01T18:04:06Z", "2025-03-01T18:04:05Z", false},      // after the snapshot
+      {"2025-03-01T18:04:06Z", "2025-03-01T18:04:05Z", false},  // after the snapshot
       {"2025-03-01T18:04:05Z", "2025-03-01T18:04:05Z", true},
-      {"2025-03-01T18:04:05Z", "2025-03-01T18:04:05.25Z", false},   // "Z" sorts after "."
+      {"2025-03-01T18:04:05Z", "2025-03-01T18:04:05.25Z", false},  // "Z" sorts after "."
       {"2025-03-01T18:04:04Z", "2025-03-01T18:04:05.25Z", true},
-      {"2015-13-45T99:99:99Z", "2025-03-01T18:04:05Z", true},       // only the shape is tested
+      {"2015-13-45T99:99:99Z", "2025-03-01T18:04:05Z", true},  // only the shape is tested
       {"2015-06-01 10:00:00Z", "2025-03-01T18:04:05Z", false},
       {"2015-06-01T10:00:00+", "2025-03-01T18:04:05Z", false},
       {"2015-0a-01T10:00:00Z", "2025-03-01T18:04:05Z", false},
@@ -112,11 +115,11 @@ TEST(SnapshotItems, APurchaseDateSurvivesOnlyInItsExactForm) {
       {std::nullopt, "2025-03-01T18:04:05Z", false},
   };
   for (const Case& c : cases) {
-    const auto kept = build_snapshot_items({item(ItemCategory::SummonerIcon, 1, OwnershipType::Owned, c.date)},
-                                           c.captured_at);
+    const auto kept =
+        build_snapshot_items({item(ItemCategory::SummonerIcon, 1, OwnershipType::Owned, c.date)}, c.captured_at);
     ASSERT_EQ(kept.size(), 1u) << c.date.value_or("none");
-    EXPECT_EQ(kept[0].purchase_date, c.survives ? c.date : std::nullopt) << c.date.value_or("none") << " vs "
-                                                                          << c.captured_at;
+    EXPECT_EQ(kept[0].purchase_date, c.survives ? c.date : std::nullopt)
+        << c.date.value_or("none") << " vs " << c.captured_at;
   }
   EXPECT_TRUE(check_digit_positions("2015-06-01T10:00:00Z"));
   EXPECT_FALSE(check_digit_positions("2015-06-0xT10:00:00Z"));
@@ -124,10 +127,18 @@ TEST(SnapshotItems, APurchaseDateSurvivesOnlyInItsExactForm) {
 
 TEST(GameVersion, TwoOrThreeNonEmptyPartsOfTheLeadingRun) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"14.23.635", "14.23.635"},  {"14.23.635+abc", "14.23.635"}, {"14.23", "14.23"},
-      {"14.23.635.1234", std::nullopt}, {"14", std::nullopt},         {"14..3", std::nullopt},
-      {"", std::nullopt},          {"V14.23", std::nullopt},        {".14.23", std::nullopt},
-      {"14.23.", std::nullopt},    {"13.24.550.1817", std::nullopt}, {"1.2 beta", "1.2"},
+      {"14.23.635", "14.23.635"},
+      {"14.23.635+abc", "14.23.635"},
+      {"14.23", "14.23"},
+      {"14.23.635.1234", std::nullopt},
+      {"14", std::nullopt},
+      {"14..3", std::nullopt},
+      {"", std::nullopt},
+      {"V14.23", std::nullopt},
+      {".14.23", std::nullopt},
+      {"14.23.", std::nullopt},
+      {"13.24.550.1817", std::nullopt},
+      {"1.2 beta", "1.2"},
   };
   for (const auto& [text, version] : cases) EXPECT_EQ(normalize_game_version(text), version) << text;
 }

@@ -15,7 +15,6 @@ namespace lt::backend {
 
 namespace {
 
-
 std::string text_of(const WebsiteError& error) { return website_error_message(error); }
 
 }  // namespace
@@ -31,7 +30,8 @@ UploadResult upload_result_from(const nlohmann::json& answer, std::string_view b
       result.items = static_cast<std::uint32_t>(it->get<std::uint64_t>());
   }
   result.warnings = finding_rules(answer);
-  result.profile_url = std::string(base_url) + string_member(answer, "profilePath").value_or(std::string(stored_profile_path));
+  result.profile_url =
+      std::string(base_url) + string_member(answer, "profilePath").value_or(std::string(stored_profile_path));
   return result;
 }
 
@@ -51,9 +51,8 @@ webview::Task<lcu::Result<UploadResult, std::string>> upload_snapshot(WebsiteCli
   if (!version) co_return lcu::fail(lcu::fmt_lcu_error(version.error()));
   auto normalized = normalize_game_version(*version);
   if (!normalized) {
-    const lcu::LcuError unexpected =
-        lcu::LcuError::Message{std::string(lcu::pick_text("Unerwartete Spielversion: ", "Unexpected game version: ")) +
-                               *version};
+    const lcu::LcuError unexpected = lcu::LcuError::Message{
+        std::string(lcu::pick_text("Unerwartete Spielversion: ", "Unexpected game version: ")) + *version};
     co_return lcu::fail(lcu::fmt_lcu_error(unexpected));
   }
   snapshot.game_version = std::move(*normalized);
@@ -65,12 +64,13 @@ webview::Task<lcu::Result<UploadResult, std::string>> upload_snapshot(WebsiteCli
   snapshot.items = build_snapshot_items(*inventory, snapshot.captured_at);
 
   auto signed_inventory = league->get_json<std::string>(lcu::api::kSignedInventory);
-  snapshot.evidence = snapshot_evidence(signed_inventory ? std::optional<std::string>(std::move(*signed_inventory))
-                                                         : std::nullopt);
+  snapshot.evidence =
+      snapshot_evidence(signed_inventory ? std::optional<std::string>(std::move(*signed_inventory)) : std::nullopt);
 
   if (snapshot.account.puuid != linked->puuid) {
-    co_return lcu::fail(std::string(lcu::pick_text("Im Client ist ein anderer Account eingeloggt als der verknüpfte.",
-                                                "A different account than the linked one is logged in to the client.")));
+    co_return lcu::fail(
+        std::string(lcu::pick_text("Im Client ist ein anderer Account eingeloggt als der verknüpfte.",
+                                   "A different account than the linked one is logged in to the client.")));
   }
 
   auto challenge = co_await with_access_token(client, [&client](const std::string& token) {

@@ -25,7 +25,9 @@ struct UploadEnv : testing::WebsiteEnv {
     store_record(record);
     website.answer("POST", "/api/v1/upload/challenge", testsupport::json_reply(200, {{"nonce", "n-42"}}));
     website.answer("POST", "/api/v1/snapshots",
-                   testsupport::json_reply(200, {{"snapshotId", "s-1"}, {"trustLevel", "verified"}, {"items", 512},
+                   testsupport::json_reply(200, {{"snapshotId", "s-1"},
+                                                 {"trustLevel", "verified"},
+                                                 {"items", 512},
                                                  {"findings", json::array({{{"rule", "old_dates"}}, 3})}}));
   }
   testsupport::FakeLeagueClient league{testsupport::account_options("typical")};
@@ -49,7 +51,8 @@ TEST(UploadSnapshot, SendsTheGzipSnapshotAndAnswersTheSummary) {
   auto result = env.upload();
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(to_json(*result), R"({"snapshotId":"s-1","trustLevel":"verified","items":512,"warnings":["old_dates"],)"
-                              R"("profileUrl":")" + env.website.base_url() + R"(/u/trovador-br1"})");
+                              R"("profileUrl":")" +
+                                  env.website.base_url() + R"(/u/trovador-br1"})");
 
   const auto challenge = env.website.requests_to("/api/v1/upload/challenge");
   ASSERT_EQ(challenge.size(), 1u);
@@ -125,10 +128,14 @@ TEST(UploadSnapshot, StepsInOrderWithTheirTexts) {
        "No account linked yet.", false, 0},
       {"no client", [](UploadEnv& e) { e.lcu.reset(); }, "Not connected to the League client", false, 0},
       {"no identity",
-       [](UploadEnv& e) { e.league.set_reply("/lol-summoner/v1/current-summoner", testsupport::reply::Answer{404, ""}); },
+       [](UploadEnv& e) {
+         e.league.set_reply("/lol-summoner/v1/current-summoner", testsupport::reply::Answer{404, ""});
+       },
        "LCU answered HTTP 404 for /lol-summoner/v1/current-summoner", false, 0},
       {"no game version",
-       [](UploadEnv& e) { e.league.set_reply("/lol-patch/v1/game-version", testsupport::reply::Answer{500, ""}); },
+       [](UploadEnv& e) {
+         e.league.set_reply("/lol-patch/v1/game-version", testsupport::reply::Answer{500, ""});
+       },
        "LCU answered HTTP 500 for /lol-patch/v1/game-version", false, 0},
       {"a four-part game version",
        [](UploadEnv& e) {
@@ -136,7 +143,9 @@ TEST(UploadSnapshot, StepsInOrderWithTheirTexts) {
        },
        "Unexpected game version: 13.24.550.1817", false, 0},
       {"a game version with a letter first",
-       [](UploadEnv& e) { e.league.set_reply("/lol-patch/v1/game-version", testsupport::reply::Answer{200, R"("V14.23")"}); },
+       [](UploadEnv& e) {
+         e.league.set_reply("/lol-patch/v1/game-version", testsupport::reply::Answer{200, R"("V14.23")"});
+       },
        "Unexpected game version: V14.23", false, 0},
       {"no inventory at all",
        [](UploadEnv& e) {
@@ -152,19 +161,25 @@ TEST(UploadSnapshot, StepsInOrderWithTheirTexts) {
          e.store_record(other);
        },
        "A different account than the linked one is logged in to the client.", true, 0},
-      {"the challenge refused", [](UploadEnv& e) { e.website.answer("POST", "/api/v1/upload/challenge", testsupport::error_reply(429, "rate_limited")); },
+      {"the challenge refused",
+       [](UploadEnv& e) {
+         e.website.answer("POST", "/api/v1/upload/challenge", testsupport::error_reply(429, "rate_limited"));
+       },
        "Too many attempts. Uploads are limited to 3 per 10 minutes and 20 per day.", true, 1},
       {"a challenge without a nonce",
-       [](UploadEnv& e) { e.website.answer("POST", "/api/v1/upload/challenge", testsupport::json_reply(200, {{"nonce", 5}})); },
+       [](UploadEnv& e) {
+         e.website.answer("POST", "/api/v1/upload/challenge", testsupport::json_reply(200, {{"nonce", 5}}));
+       },
        "Website error 0 (unknown)", true, 1},
       {"the upload answered 401 is not repeated",
        [](UploadEnv& e) { e.website.answer("POST", "/api/v1/snapshots", testsupport::error_reply(401, "expired")); },
        "Website error 401 (expired)", true, 2},
       {"the upload refused with findings",
        [](UploadEnv& e) {
-         e.website.answer("POST", "/api/v1/snapshots",
-                          testsupport::json_reply(422, {{"error", "plausibility_failed"},
-                                                        {"findings", json::array({{{"rule", "a"}}, {{"rule", "b"}}})}}));
+         e.website.answer(
+             "POST", "/api/v1/snapshots",
+             testsupport::json_reply(422, {{"error", "plausibility_failed"},
+                                           {"findings", json::array({{{"rule", "a"}}, {{"rule", "b"}}})}}));
        },
        "The server rejected the snapshot (a, b).", true, 2},
       {"the upload without an answer",
@@ -178,7 +193,8 @@ TEST(UploadSnapshot, StepsInOrderWithTheirTexts) {
     ASSERT_FALSE(result) << c.what;
     EXPECT_EQ(result.error(), c.error) << c.what;
     const auto paths = env.league_paths();
-    const bool read_all = std::find(paths.begin(), paths.end(), "/lol-inventory/v1/signedInventory/simple") != paths.end();
+    const bool read_all =
+        std::find(paths.begin(), paths.end(), "/lol-inventory/v1/signedInventory/simple") != paths.end();
     EXPECT_EQ(read_all, c.league_read_all) << c.what;
     EXPECT_EQ(env.website.requests().size(), c.website_requests) << c.what;
   }
@@ -186,8 +202,9 @@ TEST(UploadSnapshot, StepsInOrderWithTheirTexts) {
 
 TEST(UploadSnapshot, TheChallengeIsRepeatedOnceAfterA401WithAFreshToken) {
   UploadEnv env;
-  env.website.answer_in_turn("POST", "/api/v1/upload/challenge",
-                             {testsupport::error_reply(401, "expired"), testsupport::json_reply(200, {{"nonce", "n-2"}})});
+  env.website.answer_in_turn(
+      "POST", "/api/v1/upload/challenge",
+      {testsupport::error_reply(401, "expired"), testsupport::json_reply(200, {{"nonce", "n-2"}})});
   env.website.answer("POST", "/api/v1/token/refresh",
                      testsupport::json_reply(200, {{"accessToken", "access-2"},
                                                    {"accessExpiresAt", in_seconds(3600)},
@@ -234,7 +251,8 @@ TEST(UploadResult, FromTheWebsitesAnswer) {
       {json::object(), R"({"snapshotId":"","trustLevel":"","items":0,"warnings":[],"profileUrl":"B/stored"})"},
       {{{"items", -3}}, R"({"snapshotId":"","trustLevel":"","items":0,"warnings":[],"profileUrl":"B/stored"})"},
       {{{"items", 2.5}}, R"({"snapshotId":"","trustLevel":"","items":0,"warnings":[],"profileUrl":"B/stored"})"},
-      {{{"items", 4294967297ull}}, R"({"snapshotId":"","trustLevel":"","items":1,"warnings":[],"profileUrl":"B/stored"})"},
+      {{{"items", 4294967297ull}},
+       R"({"snapshotId":"","trustLevel":"","items":1,"warnings":[],"profileUrl":"B/stored"})"},
       {{{"snapshotId", 5}, {"trustLevel", "high"}, {"profilePath", "/u/x"}, {"findings", {{"rule", "a"}}}},
        R"({"snapshotId":"","trustLevel":"high","items":0,"warnings":[],"profileUrl":"B/u/x"})"},
       {json::array(), R"({"snapshotId":"","trustLevel":"","items":0,"warnings":[],"profileUrl":"B/stored"})"},

@@ -16,7 +16,7 @@ namespace lt::backend {
 // The stored record, in its wire order. Lives only in the credential store.
 struct Stored {
   std::string access_token;
-  std::string access_expires_at;   // RFC 3339 as the website sent it
+  std::string access_expires_at;  // RFC 3339 as the website sent it
   std::string refresh_token;
   std::string refresh_expires_at;  // RFC 3339 as the website sent it
   std::string profile_path;        // appended to the base address; may be empty

@@ -9,13 +9,13 @@
 namespace lt::backend {
 namespace {
 
-const Stored kRecord{"a.b.c", "2025-03-01T18:04:05Z", "r-1", "2025-06-01T00:00:00+02:00", "/u/x",
-                     "Jörg#EUW", "0f-ß"};
+const Stored kRecord{"a.b.c", "2025-03-01T18:04:05Z", "r-1", "2025-06-01T00:00:00+02:00", "/u/x", "Jörg#EUW", "0f-ß"};
 
 TEST(StoredCredentials, WrittenCompactInTheFixedOrder) {
-  EXPECT_EQ(write_stored(kRecord),
-            R"({"accessToken":"a.b.c","accessExpiresAt":"2025-03-01T18:04:05Z","refreshToken":"r-1",)"
-            R"("refreshExpiresAt":"2025-06-01T00:00:00+02:00","profilePath":"/u/x","riotId":"Jörg#EUW","puuid":"0f-ß"})");
+  EXPECT_EQ(
+      write_stored(kRecord),
+      R"({"accessToken":"a.b.c","accessExpiresAt":"2025-03-01T18:04:05Z","refreshToken":"r-1",)"
+      R"("refreshExpiresAt":"2025-06-01T00:00:00+02:00","profilePath":"/u/x","riotId":"Jörg#EUW","puuid":"0f-ß"})");
   Stored quoted = kRecord;
   quoted.access_token = "q\"\\\n\x01";
   EXPECT_EQ(read_stored(write_stored(quoted)), quoted);
@@ -40,9 +40,10 @@ TEST(StoredCredentials, ReadsOnlyCompleteRecords) {
   const Case cases[] = {
       {"as written", "{" + all + "}", true},
       {"white space around", " \n\t{" + all + "}\r\n ", true},
-      {"members in another order", R"({"puuid":"0f-ß","riotId":"Jörg#EUW","profilePath":"/u/x",)"
-                                   R"("refreshExpiresAt":"2025-06-01T00:00:00+02:00","refreshToken":"r-1",)"
-                                   R"("accessExpiresAt":"2025-03-01T18:04:05Z","accessToken":"a.b.c"})",
+      {"members in another order",
+       R"({"puuid":"0f-ß","riotId":"Jörg#EUW","profilePath":"/u/x",)"
+       R"("refreshExpiresAt":"2025-06-01T00:00:00+02:00","refreshToken":"r-1",)"
+       R"("accessExpiresAt":"2025-03-01T18:04:05Z","accessToken":"a.b.c"})",
        true},
       {"an extra member of any kind", "{" + all + R"(,"extra":{"deep":[1,null]}})", true},
       {"an array of seven strings", array, true},
@@ -75,7 +76,9 @@ TEST(StoredCredentials, ReadsOnlyCompleteRecords) {
 TEST(StoredCredentials, TheRefreshAnswerNeedsAllFourTokenMembers) {
   using nlohmann::json;
   const TokenResponse tokens{"a2", "2025-03-01T18:05:00Z", "r2", "2025-09-01T00:00:00Z"};
-  const json object = {{"accessToken", "a2"}, {"accessExpiresAt", "2025-03-01T18:05:00Z"}, {"refreshToken", "r2"},
+  const json object = {{"accessToken", "a2"},
+                       {"accessExpiresAt", "2025-03-01T18:05:00Z"},
+                       {"refreshToken", "r2"},
                        {"refreshExpiresAt", "2025-09-01T00:00:00Z"}};
   struct Case {
     const char* what;

@@ -32,7 +32,8 @@ nlohmann::json answer_body_value(std::optional<std::string_view> body) {
   return std::move(*value);
 }
 
-lcu::Result<nlohmann::json, WebsiteError> map_website_answer(std::uint16_t status, std::optional<std::string_view> body) {
+lcu::Result<nlohmann::json, WebsiteError> map_website_answer(std::uint16_t status,
+                                                             std::optional<std::string_view> body) {
   nlohmann::json value = answer_body_value(body);
   if (lcu::is_success_status(status)) return value;
   WebsiteError error{std::string(kUnknownCode), finding_rules(value), status};

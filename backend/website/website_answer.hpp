@@ -32,6 +32,7 @@ nlohmann::json answer_body_value(std::optional<std::string_view> body);
 // 200..299: the body value. Otherwise the error: its code from the object's "error", else its
 // "message" (a member that is not a string gives "unknown"; a non-string "error" does not fall
 // back to "message"); "unknown" without either or for a body that is not an object.
-lcu::Result<nlohmann::json, WebsiteError> map_website_answer(std::uint16_t status, std::optional<std::string_view> body);
+lcu::Result<nlohmann::json, WebsiteError> map_website_answer(std::uint16_t status,
+                                                             std::optional<std::string_view> body);
 
 }  // namespace lt::backend

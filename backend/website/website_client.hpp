@@ -106,8 +106,7 @@ lcu::Result<nlohmann::json, WebsiteError> send_website_request(const WebsiteClie
 // POST of `body` as compact JSON (members in ascending byte order, "{}" for an empty object)
 // with "content-type: application/json", and the bearer token when given.
 lcu::Result<nlohmann::json, WebsiteError> post_json(const WebsiteClient& client, std::string_view path,
-                                                    const nlohmann::json& body,
-                                                    std::optional<std::string_view> bearer);
+                                                    const nlohmann::json& body, std::optional<std::string_view> bearer);
 
 // GET of "/api/v1/me" with the bearer token; no body, no content type.
 lcu::Result<nlohmann::json, WebsiteError> fetch_me(const WebsiteClient& client, std::string_view token);

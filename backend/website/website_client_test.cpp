@@ -33,8 +33,8 @@ TEST(WebsiteClient, BaseAddressLosesEveryTrailingSlash) {
       {"https://web.example///", "https://web.example"},
   };
   for (auto [given, stored] : cases) {
-    auto client = make_website_client(given, website_http_settings(), std::make_shared<platform::MemoryCredentialStore>(),
-                                      testing::kTestIdentifier);
+    auto client = make_website_client(given, website_http_settings(),
+                                      std::make_shared<platform::MemoryCredentialStore>(), testing::kTestIdentifier);
     ASSERT_TRUE(client);
     EXPECT_EQ((*client)->base_url, stored) << given;
   }
@@ -89,8 +89,9 @@ TEST(WebsiteClient, PostJsonSendsSortedCompactJsonWithTheBearerToken) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].target, "/api/v1/link/start");
-  EXPECT_EQ(requests[0].body,
-            R"({"deviceName":"LoL Trovanta Desktop","gameName":"Trovador \"ü\"","puuid":"p","region":"BR","tagLine":"BR1"})");
+  EXPECT_EQ(
+      requests[0].body,
+      R"({"deviceName":"LoL Trovanta Desktop","gameName":"Trovador \"ü\"","puuid":"p","region":"BR","tagLine":"BR1"})");
   EXPECT_EQ(requests[0].header("content-type"), "application/json");
   EXPECT_EQ(requests[0].header("authorization"), std::nullopt);
   EXPECT_EQ(requests[0].header("user-agent"), "lol-trovanta-desktop/0.5.2");
@@ -132,9 +133,13 @@ TEST(WebsiteClient, AnswersMapToAValueOrAnError) {
       {"300 is an error", raw(300, R"({"error":"many"})"), std::nullopt, {"many", {}, 300}},
       {"404 HTML", raw(404, "<h1>Not Found</h1>", "text/html"), std::nullopt, {"unknown", {}, 404}},
       {"500 empty", raw(500, ""), std::nullopt, {"unknown", {}, 500}},
-      {"error wins over message", raw(429, R"({"error":"rate_limited","message":"other"})"), std::nullopt,
+      {"error wins over message",
+       raw(429, R"({"error":"rate_limited","message":"other"})"),
+       std::nullopt,
        {"rate_limited", {}, 429}},
-      {"non-string error does not fall back", raw(429, R"({"error":42,"message":"rate_limited"})"), std::nullopt,
+      {"non-string error does not fall back",
+       raw(429, R"({"error":42,"message":"rate_limited"})"),
+       std::nullopt,
        {"unknown", {}, 429}},
       {"message alone", raw(429, R"({"message":"rate_limited"})"), std::nullopt, {"rate_limited", {}, 429}},
       {"non-string message", raw(400, R"({"message":null})"), std::nullopt, {"unknown", {}, 400}},
@@ -142,7 +147,8 @@ TEST(WebsiteClient, AnswersMapToAValueOrAnError) {
       {"array body", raw(400, R"(["error"])"), std::nullopt, {"unknown", {}, 400}},
       {"findings: rule strings only",
        raw(422, R"({"error":"plausibility_failed","findings":[{"rule":"a"},"b",{"rule":5},{"rule":"c","x":1}]})"),
-       std::nullopt, {"plausibility_failed", {"a", "c"}, 422}},
+       std::nullopt,
+       {"plausibility_failed", {"a", "c"}, 422}},
       {"findings not an array", raw(422, R"({"error":"e","findings":{"rule":"a"}})"), std::nullopt, {"e", {}, 422}},
       {"findings without a code", raw(422, R"({"findings":[{"rule":"a"}]})"), std::nullopt, {"unknown", {"a"}, 422}},
   };
@@ -170,10 +176,12 @@ TEST(WebsiteClient, NothingSentOrNoAnswerIsNetwork) {
   };
   const Case cases[] = {
       {"http base address",
-       [](WebsiteEnv& e) { return testing::website_client_for("http://127.0.0.1:" + std::to_string(e.website.port()), e.store); },
+       [](WebsiteEnv& e) {
+         return testing::website_client_for("http://127.0.0.1:" + std::to_string(e.website.port()), e.store);
+       },
        "t", std::nullopt, 0},
-      {"a base address that does not parse", [](WebsiteEnv& e) { return testing::website_client_for("https://", e.store); },
-       "t", std::nullopt, 0},
+      {"a base address that does not parse",
+       [](WebsiteEnv& e) { return testing::website_client_for("https://", e.store); }, "t", std::nullopt, 0},
       {"CR LF in the token", [](WebsiteEnv& e) { return e.client; }, "t\r\nx-injected: 1", std::nullopt, 0},
       {"LF in the token", [](WebsiteEnv& e) { return e.client; }, "t\nx", std::nullopt, 0},
       {"NUL in the token", [](WebsiteEnv& e) { return e.client; }, std::string("t\0x", 3), std::nullopt, 0},
@@ -247,7 +255,8 @@ TEST(WebsiteClient, RedirectsAreFollowedOnlyWithinTheWebsite) {
 
   // Another origin is never contacted: another port, another scheme, another host.
   testsupport::FakeWebsite elsewhere;
-  const std::string other_hosts[] = {elsewhere.base_url() + "/steal", "http://127.0.0.1:" + std::to_string(env.website.port()) + "/x",
+  const std::string other_hosts[] = {elsewhere.base_url() + "/steal",
+                                     "http://127.0.0.1:" + std::to_string(env.website.port()) + "/x",
                                      "https://localhost:" + std::to_string(env.website.port()) + "/x"};
   for (const std::string& target : other_hosts) {
     WebsiteEnv e;
@@ -263,7 +272,8 @@ TEST(WebsiteClient, RedirectsAreFollowedOnlyWithinTheWebsite) {
   for (int hops : {10, 11}) {
     WebsiteEnv e;
     for (int i = 0; i < hops; ++i)
-      e.website.answer("GET", "/hop/" + std::to_string(i), testsupport::redirect_reply(302, "/hop/" + std::to_string(i + 1)));
+      e.website.answer("GET", "/hop/" + std::to_string(i),
+                       testsupport::redirect_reply(302, "/hop/" + std::to_string(i + 1)));
     e.website.answer("GET", "/hop/" + std::to_string(hops), testsupport::json_reply(200, {{"arrived", true}}));
     HttpRequest request;
     request.url = e.website.base_url() + "/hop/0";
@@ -363,8 +373,8 @@ TEST(WebsiteAnswer, OnlyStatuses200To299Succeed) {
 
 TEST(WebsiteAnswer, FindingRuleTakesOnlyAStringRuleOfAnObject) {
   const std::pair<json, std::optional<std::string>> cases[] = {
-      {json{{"rule", "a"}}, "a"},       {json{{"rule", 5}}, std::nullopt}, {json("rule"), std::nullopt},
-      {json{{"rules", "a"}}, std::nullopt}, {json(nullptr), std::nullopt},   {json{{"rule", ""}}, ""},
+      {json{{"rule", "a"}}, "a"},           {json{{"rule", 5}}, std::nullopt}, {json("rule"), std::nullopt},
+      {json{{"rules", "a"}}, std::nullopt}, {json(nullptr), std::nullopt},     {json{{"rule", ""}}, ""},
   };
   for (const auto& [element, rule] : cases) EXPECT_EQ(finding_rule(element), rule) << element.dump();
 }

@@ -55,8 +55,7 @@ constexpr std::array<FixedText, 21> kFixedTexts = {{
     // The website's answer limit, named in the text (website_client.hpp holds it).
     {"answer_too_large", "Die Antwort der Website ist zu groß (mehr als 4 MiB) und wurde abgebrochen.",
      "The website's answer is too large (more than 4 MiB) and was cut off."},
-    {"credentials_too_large",
-     "Die Website hat zu große Zugangsdaten geschickt. Es wurde nichts gespeichert.",
+    {"credentials_too_large", "Die Website hat zu große Zugangsdaten geschickt. Es wurde nichts gespeichert.",
      "The website sent credentials that are too large. Nothing was stored."},
 }};
 
@@ -78,10 +77,12 @@ std::string website_error_message(const WebsiteError& error) {
     return out + ").";
   }
   if (error.code.starts_with("schema:")) {
-    return std::string(german ? "Der Snapshot passt nicht zum Upload-Schema (" : "The snapshot does not match the upload schema (") +
+    return std::string(german ? "Der Snapshot passt nicht zum Upload-Schema ("
+                              : "The snapshot does not match the upload schema (") +
            error.code + ").";
   }
-  return std::string(german ? "Website-Fehler " : "Website error ") + std::to_string(error.status) + " (" + error.code + ")";
+  return std::string(german ? "Website-Fehler " : "Website error ") + std::to_string(error.status) + " (" + error.code +
+         ")";
 }
 
 }  // namespace lt::backend

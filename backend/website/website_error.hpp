@@ -20,12 +20,12 @@ struct WebsiteError {
 };
 
 // Client-side codes.
-inline constexpr std::string_view kNetworkCode = "network";        // nothing sent, or no answer
-inline constexpr std::string_view kKeyringCode = "keyring";        // the record cannot be written
-inline constexpr std::string_view kNotLinkedCode = "not_linked";   // no stored credentials
-inline constexpr std::string_view kRelinkCode = "relink";          // the link ended; record deleted
-inline constexpr std::string_view kNoPendingCode = "no_pending";   // no link in progress
-inline constexpr std::string_view kUnknownCode = "unknown";        // an answer lacks what is needed
+inline constexpr std::string_view kNetworkCode = "network";       // nothing sent, or no answer
+inline constexpr std::string_view kKeyringCode = "keyring";       // the record cannot be written
+inline constexpr std::string_view kNotLinkedCode = "not_linked";  // no stored credentials
+inline constexpr std::string_view kRelinkCode = "relink";         // the link ended; record deleted
+inline constexpr std::string_view kNoPendingCode = "no_pending";  // no link in progress
+inline constexpr std::string_view kUnknownCode = "unknown";       // an answer lacks what is needed
 // An answer larger than any the website sends (kMaxWebsiteAnswerBytes); cut off while it came.
 inline constexpr std::string_view kAnswerTooLargeCode = "answer_too_large";
 // A token, link secret or credential record larger than any real one (see access_token.hpp);

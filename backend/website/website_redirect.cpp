@@ -77,8 +77,8 @@ std::optional<std::string> same_origin_target(std::string_view base_url, std::st
 
 HttpRequest redirected_request(HttpRequest request, std::uint16_t status, std::string target) {
   request.url = std::move(target);
-  const bool to_get = ((status == 301 || status == 302) && request.method == "POST") ||
-                      (status == 303 && request.method != "HEAD");
+  const bool to_get =
+      ((status == 301 || status == 302) && request.method == "POST") || (status == 303 && request.method != "HEAD");
   if (to_get) {
     request.method = "GET";
     request.body.reset();

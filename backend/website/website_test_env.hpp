@@ -31,7 +31,7 @@ inline constexpr std::string_view kTestIdentifier = "dev.corvelle.loltrovanta";
 
 // A client of `base_url` trusting the fake website's root, its record in `store`.
 inline std::shared_ptr<WebsiteClient> website_client_for(const std::string& base_url,
-                                                          std::shared_ptr<platform::CredentialStore> store) {
+                                                         std::shared_ptr<platform::CredentialStore> store) {
   HttpClientSettings settings = website_http_settings();
   settings.root_pem_override = testsupport::FakeWebsite::root_pem();
   auto client = make_website_client(base_url, std::move(settings), std::move(store), kTestIdentifier);
@@ -41,8 +41,13 @@ inline std::shared_ptr<WebsiteClient> website_client_for(const std::string& base
 
 // A record whose tokens stay valid for years.
 inline Stored lasting_record() {
-  return Stored{"access-1", "2200-01-01T00:00:00Z", "refresh-1", "2200-01-01T00:00:00Z", "/u/trovador-br1",
-                "Trovador#BR1", "3a9e4c1b-2d7f-4e8a-9b0c-1d2e3f4a5b6c"};
+  return Stored{"access-1",
+                "2200-01-01T00:00:00Z",
+                "refresh-1",
+                "2200-01-01T00:00:00Z",
+                "/u/trovador-br1",
+                "Trovador#BR1",
+                "3a9e4c1b-2d7f-4e8a-9b0c-1d2e3f4a5b6c"};
 }
 
 struct WebsiteEnv {

@@ -111,10 +111,9 @@ constexpr auto json_record(lcu::json::For<UploadResult>) {
 
 constexpr auto json_record(lcu::json::For<LinkCheck>) {
   using lcu::json::field;
-  return lcu::json::record<LinkCheck>("LinkCheck", field("linked", &LinkCheck::linked),
-                                      field("icon_id", &LinkCheck::icon_id),
-                                      field("current_icon_id", &LinkCheck::current_icon_id),
-                                      field("profile_url", &LinkCheck::profile_url))
+  return lcu::json::record<LinkCheck>(
+             "LinkCheck", field("linked", &LinkCheck::linked), field("icon_id", &LinkCheck::icon_id),
+             field("current_icon_id", &LinkCheck::current_icon_id), field("profile_url", &LinkCheck::profile_url))
       .camel_case()
       .described(kWebsiteModule);
 }

@@ -12,8 +12,7 @@ void bump(std::uint32_t& count) {
 }
 }  // namespace
 
-std::vector<model::CategoryCount> build_category_summary(
-    const std::vector<model::InventoryItem>& items) {
+std::vector<model::CategoryCount> build_category_summary(const std::vector<model::InventoryItem>& items) {
   // At most one row per category: a fixed array indexed by ordinal keeps the order for free.
   std::array<model::CategoryCount, model::kItemCategoryCount> rows{};
   std::array<bool, model::kItemCategoryCount> present{};

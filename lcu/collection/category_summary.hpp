@@ -9,7 +9,6 @@ namespace lcu::collection {
 // One row per category that occurs, in category order. A row's game is that of the first
 // item of its category; Owned items count as owned, every other ownership as temporary.
 // Counts saturate at the largest 32-bit value instead of wrapping.
-std::vector<model::CategoryCount> build_category_summary(
-    const std::vector<model::InventoryItem>& items);
+std::vector<model::CategoryCount> build_category_summary(const std::vector<model::InventoryItem>& items);
 
 }  // namespace lcu::collection

@@ -37,7 +37,8 @@ TEST(CategorySummary, RowsInCategoryOrderWithOwnedAndTemporaryCounts) {
         item(ItemCategory::Champion, OwnershipType::Owned)},
        {{ItemCategory::Champion, Game::Lol, 2, 3}}},
       {"game of the first item",
-       {item(ItemCategory::Other, OwnershipType::Owned, Game::Tft), item(ItemCategory::Other, OwnershipType::Owned, Game::Lol),
+       {item(ItemCategory::Other, OwnershipType::Owned, Game::Tft),
+        item(ItemCategory::Other, OwnershipType::Owned, Game::Lol),
         item(ItemCategory::TftCompanion, OwnershipType::Owned, Game::Tft)},
        {{ItemCategory::TftCompanion, Game::Tft, 1, 0}, {ItemCategory::Other, Game::Tft, 2, 0}}},
   };

@@ -87,8 +87,7 @@ constexpr auto json_record(json::For<OwnedSkin>) {
   using json::field;
   using S = OwnedSkin;
   return json::record<OwnedSkin>(
-             "OwnedSkin", field("skin_id", &S::skin_id), field("champion_id", &S::champion_id),
-             field("name", &S::name),
+             "OwnedSkin", field("skin_id", &S::skin_id), field("champion_id", &S::champion_id), field("name", &S::name),
              field("rarity", &S::rarity)
                  .doc("CDragon-Rarity ohne Präfix: `epic`, `legendary`, `mythic`, `ultimate`, `noRarity`, …"),
              field("is_legacy", &S::is_legacy), field("is_chroma", &S::is_chroma),
@@ -131,8 +130,9 @@ constexpr auto json_record(json::For<Cosmetic>) {
                  .doc("Skin-Augments: der Skin, zu dem das Augment gehört (Name und Bild kommen von dort)."))
       .camel_case()
       .described("lcu::collection")
-      .doc("Weitere Kosmetik aus den Client-Stammdaten: Emotes, Ward-Skins, Little Legends,\n"
-           "TFT-Finisher und -Arenen. Besitz kommt aus dem Inventory.");
+      .doc(
+          "Weitere Kosmetik aus den Client-Stammdaten: Emotes, Ward-Skins, Little Legends,\n"
+          "TFT-Finisher und -Arenen. Besitz kommt aus dem Inventory.");
 }
 
 constexpr auto json_record(json::For<Champion>) {
@@ -148,8 +148,7 @@ constexpr auto json_record(json::For<Collection>) {
   using json::field;
   using C = Collection;
   return json::record<Collection>(
-             "Collection",
-             field("icons", &C::icons).doc("Alle Icons aus den Stammdaten, `owned` markiert den Besitz."),
+             "Collection", field("icons", &C::icons).doc("Alle Icons aus den Stammdaten, `owned` markiert den Besitz."),
              field("skins", &C::skins)
                  .doc("Alle Skins und Chromas aus den Stammdaten (ohne Basis-Skins), `owned` markiert den Besitz."),
              field("cosmetics", &C::cosmetics),

@@ -152,7 +152,8 @@ class IdIndex {
   void add(std::int64_t id, Value value) { entries_.emplace_back(id, value); }
   // After the last add.
   void seal() {
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.first < b.first; });
   }
   const Value* find(std::int64_t id) const {
     const auto after = std::upper_bound(entries_.begin(), entries_.end(), id,
@@ -342,8 +343,9 @@ void CollectionBuilder::build_skins() {
 
   SkinImageCache images(table_.size());
   std::vector<OwnedSkin> owned;
-  owned.reserve(static_cast<std::size_t>(std::count_if(
-      items_.begin(), items_.end(), [](const InventoryItem& item) { return item.category == ItemCategory::ChampionSkin; })));
+  owned.reserve(static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), [](const InventoryItem& item) {
+    return item.category == ItemCategory::ChampionSkin;
+  })));
   for (auto& item : items_) {
     if (item.category != ItemCategory::ChampionSkin) continue;
     const std::int64_t id = item.item_id;
@@ -398,7 +400,11 @@ void CollectionBuilder::build_skins() {
     owned.push_back(std::move(entry));
   }
   indirect_stable_sort_by_key(
-      owned, [](const OwnedSkin& s) { return DatedKey{DateKey(s.purchase_date), s.skin_id}; }, newest_then_id);
+      owned,
+      [](const OwnedSkin& s) {
+        return DatedKey{DateKey(s.purchase_date), s.skin_id};
+      },
+      newest_then_id);
 
   std::vector<std::uint32_t> excluded;
   excluded.reserve(owned.size());
@@ -407,7 +413,8 @@ void CollectionBuilder::build_skins() {
 
   std::vector<OwnedSkin> catalog;
   catalog.reserve(table_.size() * 4);
-  auto add_catalog_skin = [&](std::int64_t id, std::string name, const GameDataSkin& skin, const GameDataChroma* chroma) {
+  auto add_catalog_skin = [&](std::int64_t id, std::string name, const GameDataSkin& skin,
+                              const GameDataChroma* chroma) {
     if (std::binary_search(excluded.begin(), excluded.end(), low32(id))) return;
     OwnedSkin e;
     e.skin_id = low32(id);
@@ -474,7 +481,8 @@ void CollectionBuilder::finish_cosmetics() {
   auto& cosmetics = out_.cosmetics;
   std::unordered_map<CosmeticKey, std::size_t, CosmeticKeyHash> index;
   index.reserve(cosmetics.size() + items_.size());
-  for (std::size_t i = 0; i < cosmetics.size(); ++i) index.try_emplace({cosmetics[i].category, cosmetics[i].item_id}, i);
+  for (std::size_t i = 0; i < cosmetics.size(); ++i)
+    index.try_emplace({cosmetics[i].category, cosmetics[i].item_id}, i);
 
   for (const auto& item : items_) {
     const bool f2p_lol_cosmetic = item.ownership_type == OwnershipType::F2p && item.game == model::Game::Lol &&
@@ -505,7 +513,10 @@ void CollectionBuilder::finish_cosmetics() {
     TextOrderKey name;
   };
   indirect_stable_sort_by_key(
-      cosmetics, [](const Cosmetic& c) { return Key{c.category, c.owned, DateKey(c.purchase_date), TextOrderKey(c.name)}; },
+      cosmetics,
+      [](const Cosmetic& c) {
+        return Key{c.category, c.owned, DateKey(c.purchase_date), TextOrderKey(c.name)};
+      },
       [](const Key& a, const Key& b) {
         if (a.category != b.category) return a.category < b.category;
         if (a.owned != b.owned) return a.owned;
@@ -569,8 +580,8 @@ void CollectionBuilder::build_summary() {
     if (!s.owned || s.extra) continue;
     ++(s.is_chroma ? chromas : skins);
   }
-  const auto skin_row = std::find_if(rows.begin(), rows.end(),
-                                     [](const model::CategoryCount& r) { return r.category == ItemCategory::ChampionSkin; });
+  const auto skin_row = std::find_if(
+      rows.begin(), rows.end(), [](const model::CategoryCount& r) { return r.category == ItemCategory::ChampionSkin; });
   if (skin_row != rows.end()) skin_row->owned = skins;
   rows.push_back({ItemCategory::ChampionSkinChroma, model::Game::Lol, chromas, 0});
 
@@ -581,8 +592,9 @@ void CollectionBuilder::build_summary() {
   for (auto& r : rows) {
     if (is_game_data_category(r.category)) r.owned = owned_cosmetics[static_cast<std::size_t>(r.category)];
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const model::CategoryCount& a, const model::CategoryCount& b) { return a.category < b.category; });
+  std::stable_sort(rows.begin(), rows.end(), [](const model::CategoryCount& a, const model::CategoryCount& b) {
+    return a.category < b.category;
+  });
   out_.summary = std::move(rows);
 }
 
@@ -597,7 +609,11 @@ void CollectionBuilder::build_items_and_icons() {
     if (is_kept(item)) kept.push_back(std::move(item));
   }
   indirect_stable_sort_by_key(
-      kept, [](const InventoryItem& item) { return DatedKey{DateKey(item.purchase_date), item.item_id}; }, newest_then_id);
+      kept,
+      [](const InventoryItem& item) {
+        return DatedKey{DateKey(item.purchase_date), item.item_id};
+      },
+      newest_then_id);
 
   auto title_of = [&](std::int64_t id) {
     const auto t = icon_titles_.find(id);
@@ -615,13 +631,15 @@ void CollectionBuilder::build_items_and_icons() {
   others.reserve(icon_titles_.size());
   for (auto& [id, title] : icon_titles_) {
     if (id < 0 || owned_icon_ids.count(low32(id))) continue;
-    others.push_back({low32(id), title.empty() ? "Icon " + format_id(id) : std::move(title), std::nullopt, false, std::nullopt});
+    others.push_back(
+        {low32(id), title.empty() ? "Icon " + format_id(id) : std::move(title), std::nullopt, false, std::nullopt});
   }
   std::sort(others.begin(), others.end(), [](const OwnedIcon& a, const OwnedIcon& b) { return a.icon_id > b.icon_id; });
 
   out_.icons.reserve(out_.icons.size() + owned_icons + others.size());
   for (const auto& item : kept) {
-    if (is_icon(item)) out_.icons.push_back({low32(item.item_id), title_of(item.item_id), item.purchase_date, true, std::nullopt});
+    if (is_icon(item))
+      out_.icons.push_back({low32(item.item_id), title_of(item.item_id), item.purchase_date, true, std::nullopt});
   }
   std::move(others.begin(), others.end(), std::back_inserter(out_.icons));
   out_.items = std::move(kept);
@@ -650,7 +668,8 @@ Collection CollectionBuilder::finish() {
 
   std::unordered_set<std::int64_t> owned_champion_ids;
   for (const auto& item : items_) {
-    if (item.category == ItemCategory::Champion && item.ownership_type == OwnershipType::Owned) owned_champion_ids.insert(item.item_id);
+    if (item.category == ItemCategory::Champion && item.ownership_type == OwnershipType::Owned)
+      owned_champion_ids.insert(item.item_id);
   }
   std::uint32_t owned_champions = 0;
   for (const auto& c : champion_list_) {

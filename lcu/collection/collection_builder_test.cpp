@@ -231,7 +231,8 @@ TEST(CollectionBuilder, ChampionInventoryReadFromTextMergesAsTheParsedValue) {
 
 TEST(CollectionBuilder, UnreadableSkinListLeavesOnlyPlaceholders) {
   bool asked = false;
-  const auto b = build({skin_item(1001), skin_item(1000), skin_item(60001001)}, R"({"1001": {"id": "x"}})", std::nullopt, &asked);
+  const auto b =
+      build({skin_item(1001), skin_item(1000), skin_item(60001001)}, R"({"1001": {"id": "x"}})", std::nullopt, &asked);
   EXPECT_TRUE(asked);
   ASSERT_EQ(b.c.skins.size(), 2u);
   EXPECT_EQ(b.c.skins[0].name, "Skin 1001");
@@ -240,12 +241,14 @@ TEST(CollectionBuilder, UnreadableSkinListLeavesOnlyPlaceholders) {
 
 TEST(CollectionBuilder, CosmeticsOwnershipOrderAndSummary) {
   CollectionBuilder b;
-  b.on_inventory({item(ItemCategory::Emote, 5, OwnershipType::F2p), item(ItemCategory::Emote, 7, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
-                  item(ItemCategory::Emote, 8, OwnershipType::Owned, "2021-01-01T00:00:00Z"),
-                  item(ItemCategory::Emote, 99, OwnershipType::Owned), item(ItemCategory::Emote, 99, OwnershipType::Owned),
-                  item(ItemCategory::TftCompanion, 3, OwnershipType::F2p), item(ItemCategory::Emote, 6, OwnershipType::Rented),
-                  item(ItemCategory::Champion, 103), item(ItemCategory::Champion, 60104), item(ItemCategory::Champion, 105, OwnershipType::F2p),
-                  skin_item(1001), skin_item(1002), skin_item(266005)});
+  b.on_inventory(
+      {item(ItemCategory::Emote, 5, OwnershipType::F2p),
+       item(ItemCategory::Emote, 7, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
+       item(ItemCategory::Emote, 8, OwnershipType::Owned, "2021-01-01T00:00:00Z"),
+       item(ItemCategory::Emote, 99, OwnershipType::Owned), item(ItemCategory::Emote, 99, OwnershipType::Owned),
+       item(ItemCategory::TftCompanion, 3, OwnershipType::F2p), item(ItemCategory::Emote, 6, OwnershipType::Rented),
+       item(ItemCategory::Champion, 103), item(ItemCategory::Champion, 60104),
+       item(ItemCategory::Champion, 105, OwnershipType::F2p), skin_item(1001), skin_item(1002), skin_item(266005)});
   b.on_skins_json(kSkins);
   b.on_game_version(std::nullopt);
   b.on_region_locale(nlohmann::json{{"locale", 5}});
@@ -253,7 +256,8 @@ TEST(CollectionBuilder, CosmeticsOwnershipOrderAndSummary) {
   b.on_champion_summary(R"([{"id":103,"name":"Ahri","alias":"Ahri"},{"id":104,"name":"Graves","alias":"Graves"},
                             {"id":105,"name":"Aatrox","alias":"Aatrox"},{"id":-1,"name":"None","alias":"None"},
                             {"id":106,"name":"Jade","alias":"Jade"},{"id":107,"name":"X","alias":"Jade_X"}])");
-  b.on_game_data_file(ItemCategory::Emote, nlohmann::json::parse(R"([{"id":5,"name":"five"},{"id":6,"name":"six"},{"id":7,"name":"seven"},
+  b.on_game_data_file(ItemCategory::Emote,
+                      nlohmann::json::parse(R"([{"id":5,"name":"five"},{"id":6,"name":"six"},{"id":7,"name":"seven"},
                                                         {"id":8,"name":"eight"},{"id":9,"name":"Nine"},{"id":10,"name":"alpha"}])"));
   b.on_game_data_file(ItemCategory::TftCompanion, nlohmann::json::parse(R"([{"itemId":3,"name":"c"}])"));
   b.finish_game_data();
@@ -269,10 +273,9 @@ TEST(CollectionBuilder, CosmeticsOwnershipOrderAndSummary) {
   EXPECT_EQ(c.client_locale, std::nullopt);
 
   const std::vector<model::CategoryCount> summary = {
-      {ItemCategory::Champion, Game::Lol, 2, 1},          // 103, and 104 through 60104
-      {ItemCategory::ChampionSkin, Game::Lol, 1, 0},      // 1001 (the placeholder is an extra)
-      {ItemCategory::ChampionSkinChroma, Game::Lol, 1, 0},
-      {ItemCategory::Emote, Game::Lol, 4, 2},             // 5 (F2P), 7, 8, 99
+      {ItemCategory::Champion, Game::Lol, 2, 1},      // 103, and 104 through 60104
+      {ItemCategory::ChampionSkin, Game::Lol, 1, 0},  // 1001 (the placeholder is an extra)
+      {ItemCategory::ChampionSkinChroma, Game::Lol, 1, 0}, {ItemCategory::Emote, Game::Lol, 4, 2},  // 5 (F2P), 7, 8, 99
       {ItemCategory::TftCompanion, Game::Tft, 0, 1},
   };
   EXPECT_EQ(c.summary, summary);
@@ -286,14 +289,15 @@ TEST(CollectionBuilder, CatalogsPriceTheirEntriesBeforeOrAfterTheGameData) {
   // Either way every entry ends with the price of the last answer of its own catalog type.
   auto prices = [](std::initializer_list<std::pair<const std::int64_t, std::uint32_t>> rp) {
     CategoryPrices out;
-    for (const auto& [id, amount] : rp) out[id] = pricing::Price{amount, pricing::Currency::Rp, pricing::PriceSource::Shop};
+    for (const auto& [id, amount] : rp)
+      out[id] = pricing::Price{amount, pricing::Currency::Rp, pricing::PriceSource::Shop};
     return out;
   };
   for (const bool catalogs_first : {false, true}) {
     SCOPED_TRACE(catalogs_first ? "catalogs before the game data" : "catalogs after the game data");
     CollectionBuilder b;
-    b.on_inventory({skin_item(1001), skin_item(1004), item(ItemCategory::SummonerIcon, 30), item(ItemCategory::Emote, 7),
-                    item(ItemCategory::WardSkin, 8)});
+    b.on_inventory({skin_item(1001), skin_item(1004), item(ItemCategory::SummonerIcon, 30),
+                    item(ItemCategory::Emote, 7), item(ItemCategory::WardSkin, 8)});
     b.on_skins_json(kSkins);
     b.on_summoner_icons(R"([{"id":30,"title":"Thirty"}])");
     b.on_game_data_file(ItemCategory::Emote, nlohmann::json::parse(R"([{"id":7,"name":"seven"}])"));
@@ -311,7 +315,8 @@ TEST(CollectionBuilder, CatalogsPriceTheirEntriesBeforeOrAfterTheGameData) {
 
     std::vector<std::string> priced;
     auto text = [](const std::optional<pricing::Price>& p) {
-      return p ? std::to_string(p->amount) + (p->source == pricing::PriceSource::Estimate ? "e" : "") : std::string("-");
+      return p ? std::to_string(p->amount) + (p->source == pricing::PriceSource::Estimate ? "e" : "")
+               : std::string("-");
     };
     for (const auto& x : c.skins) {
       if (x.owned) priced.push_back("skin " + std::to_string(x.skin_id) + ":" + text(x.price));
@@ -320,7 +325,8 @@ TEST(CollectionBuilder, CatalogsPriceTheirEntriesBeforeOrAfterTheGameData) {
     for (const auto& x : c.cosmetics) priced.push_back("cosmetic " + std::to_string(x.item_id) + ":" + text(x.price));
     std::sort(priced.begin(), priced.end());
     // 1004 is no longer in the ChampionSkin catalog: a legendary's estimate; no ward catalog.
-    EXPECT_EQ(priced, (std::vector<std::string>{"cosmetic 7:4", "cosmetic 8:-", "icon 30:3", "skin 1001:5", "skin 1004:1820e"}));
+    EXPECT_EQ(priced, (std::vector<std::string>{"cosmetic 7:4", "cosmetic 8:-", "icon 30:3", "skin 1001:5",
+                                                "skin 1004:1820e"}));
     EXPECT_EQ(c.value.rp_total, 5u + 1820u + 3u + 4u);
     EXPECT_EQ(c.value.unpriced_items, 1u);  // the ward
   }
@@ -340,7 +346,8 @@ TEST(CollectionBuilder, ItemsAndIcons) {
   const Collection c = b.finish();
   std::vector<std::string> icons;
   for (const auto& i : c.icons) icons.push_back(std::to_string(i.icon_id) + ":" + i.title + (i.owned ? "+" : "-"));
-  EXPECT_EQ(icons, (std::vector<std::string>{"31:New+", "30:Icon 30+", "2:Two+", "4:Icon 4+", "100:Icon 100-", "50:Fifty-", "9:Nine-"}));
+  EXPECT_EQ(icons, (std::vector<std::string>{"31:New+", "30:Icon 30+", "2:Two+", "4:Icon 4+", "100:Icon 100-",
+                                             "50:Fifty-", "9:Nine-"}));
   std::vector<std::int64_t> items;
   for (const auto& i : c.items) items.push_back(i.item_id);
   EXPECT_EQ(items, (std::vector<std::int64_t>{31, 30, 1, 2, 4}));  // no champion, no skin, no loyalty icon

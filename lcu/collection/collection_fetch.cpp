@@ -25,7 +25,8 @@ std::optional<std::string> get_text(const LocalApiGet& get, std::string_view pat
 }
 
 // get_text for an answer read while it arrives.
-std::optional<std::string> get_text_watched(const LocalApiWatchedGet& watched_get, std::string_view path, BodyWatcher& watcher) {
+std::optional<std::string> get_text_watched(const LocalApiWatchedGet& watched_get, std::string_view path,
+                                            BodyWatcher& watcher) {
   auto answer = watched_get(path, watcher);
   if (!answer || !is_success_status(answer->status)) return std::nullopt;
   return std::move(answer->body);
@@ -66,20 +67,26 @@ std::optional<SkinTable> get_skin_table(const LocalApiWatchedGet& watched_get) {
   return std::move(*table);
 }
 
-Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& client, const LocalApiWatchedGet* watched_get);
+Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& client,
+                                                          const LocalApiWatchedGet* watched_get);
 
 }  // namespace
 
 Result<Collection, CollectionError> fetch_collection(const LcuClient& client) {
-  const LocalApiWatchedGet watched_get = [&client](std::string_view path, BodyWatcher& watcher) { return client.get(path, watcher); };
+  const LocalApiWatchedGet watched_get = [&client](std::string_view path, BodyWatcher& watcher) {
+    return client.get(path, watcher);
+  };
   return fetch_collection_with([&client](std::string_view path) { return client.get(path); }, &watched_get);
 }
 
-Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) { return fetch_collection_with(client, nullptr); }
+Result<Collection, CollectionError> fetch_collection(const LocalApiGet& client) {
+  return fetch_collection_with(client, nullptr);
+}
 
 namespace {
 
-Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& client, const LocalApiWatchedGet* watched_get) {
+Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& client,
+                                                          const LocalApiWatchedGet* watched_get) {
   // The requests go strictly one after another; every failure except the inventory's only
   // empties its own part. The two answers whose reading the next request waits for, and the
   // catalogs, whose reading the result waits for, are read while they arrive, when the client
@@ -109,21 +116,25 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
 
   if (wants_champions) {
     if (auto summoner = get_summoner(client)) {
-      later(api::champion_inventory_path(summoner->summoner_id),
-            [&extras = builder.extra_skin_ids()](std::optional<std::string> body) -> std::optional<std::vector<GameDataSkin>> {
-              if (!body) return std::nullopt;
-              return read_champion_inventory_skins(*body, extras);
-            },
-            [&builder](std::optional<std::vector<GameDataSkin>>& skins) {
-              if (skins) builder.on_champion_skins(std::move(*skins));
-            });
+      later(
+          api::champion_inventory_path(summoner->summoner_id),
+          [&extras =
+               builder.extra_skin_ids()](std::optional<std::string> body) -> std::optional<std::vector<GameDataSkin>> {
+            if (!body) return std::nullopt;
+            return read_champion_inventory_skins(*body, extras);
+          },
+          [&builder](std::optional<std::vector<GameDataSkin>>& skins) {
+            if (skins) builder.on_champion_skins(std::move(*skins));
+          });
     }
   }
   // Nothing after the champion inventory changes the skin list: build it while the next
   // answers arrive instead of after the summoner icons.
   answers.add([] { return 0; }, [&builder](int) { builder.build_skins(); });
-  later(std::string(api::kGameVersion), as_value, [&builder](const std::optional<nlohmann::json>& v) { builder.on_game_version(v); });
-  later(std::string(api::kRegionLocale), as_value, [&builder](const std::optional<nlohmann::json>& v) { builder.on_region_locale(v); });
+  later(std::string(api::kGameVersion), as_value,
+        [&builder](const std::optional<nlohmann::json>& v) { builder.on_game_version(v); });
+  later(std::string(api::kRegionLocale), as_value,
+        [&builder](const std::optional<nlohmann::json>& v) { builder.on_region_locale(v); });
   later(
       std::string(api::kSummonerIcons),
       [](std::optional<std::string> body) -> std::optional<std::vector<GameDataIcon>> {
@@ -141,7 +152,9 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
         if (!champions) return std::nullopt;
         return std::move(*champions);
       },
-      [&builder](std::optional<std::vector<GameDataChampion>>& champions) { builder.on_champion_list(std::move(champions)); });
+      [&builder](std::optional<std::vector<GameDataChampion>>& champions) {
+        builder.on_champion_list(std::move(champions));
+      });
   struct Extracted {
     std::vector<Cosmetic> cosmetics;
     std::optional<nlohmann::json> augment_value;
@@ -176,12 +189,13 @@ Result<Collection, CollectionError> fetch_collection_with(const LocalApiGet& cli
       if (prices) builder.on_catalog_prices(category, std::move(*prices));
     };
     if (watched_get == nullptr) {
-      later(std::move(path),
-            [](std::optional<std::string> body) -> std::optional<CategoryPrices> {
-              if (!body) return std::nullopt;
-              return read_catalog_text(*body);
-            },
-            use);
+      later(
+          std::move(path),
+          [](std::optional<std::string> body) -> std::optional<CategoryPrices> {
+            if (!body) return std::nullopt;
+            return read_catalog_text(*body);
+          },
+          use);
       continue;
     }
     // The result waits for the readings of the last answers: the catalogs are read while they

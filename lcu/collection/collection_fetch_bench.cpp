@@ -1,8 +1,7 @@
-// The collection fetch of the maxed account (owns everything; the typical one for scale) over loopback TLS against the fake
-// League client: the whole fetch, the same requests with nothing done with the answers, and
-// the parse + build + valuation alone over recorded answers; and the fetch against the transfer
-// in alternating pairs, for their ratio. Peak memory of one fetch is
-// reported as counters, and so is the time to free the collection, which is not timed.
+// The collection fetch of the maxed account (owns everything; the typical one for scale) over loopback TLS against the
+// fake League client: the whole fetch, the same requests with nothing done with the answers, and the parse + build +
+// valuation alone over recorded answers; and the fetch against the transfer in alternating pairs, for their ratio. Peak
+// memory of one fetch is reported as counters, and so is the time to free the collection, which is not timed.
 //
 // Run: build/<dir>/lcu/collection_fetch_bench   (the fixtures are found next to the build tree)
 //
@@ -64,7 +63,8 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept {
   if (!p) return;
-  if (g_counting.load(std::memory_order_relaxed)) g_heap_now.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
+  if (g_counting.load(std::memory_order_relaxed))
+    g_heap_now.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
@@ -82,7 +82,7 @@ std::filesystem::path fixture(const char* account) {
 struct Setup {
   std::unique_ptr<testsupport::FakeLeagueClient> server;
   std::unique_ptr<LcuClient> client;
-  std::vector<std::string> targets;               // what one fetch asks for, in order
+  std::vector<std::string> targets;                          // what one fetch asks for, in order
   std::map<std::string, RawResponse, std::less<>> recorded;  // their answers
 
   explicit Setup(const char* account) {
@@ -333,7 +333,8 @@ void BM_ReadInventory(benchmark::State& state) {
   std::size_t items = 0, bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    items = read_timed(state, inventory_bulk_path(), bytes, [](json::Text text) { return model::normalize_inventory_text(text); });
+    items = read_timed(state, inventory_bulk_path(), bytes,
+                       [](json::Text text) { return model::normalize_inventory_text(text); });
   }
   state.counters["items"] = static_cast<double>(items);
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
@@ -372,8 +373,9 @@ void BM_ReadChampionInventory(benchmark::State& state) {
   std::size_t skins = 0, bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    skins = read_timed(state, path, bytes,
-                       [&builder](json::Text text) { return read_champion_inventory_skins(text, builder.extra_skin_ids()); });
+    skins = read_timed(state, path, bytes, [&builder](json::Text text) {
+      return read_champion_inventory_skins(text, builder.extra_skin_ids());
+    });
   }
   state.counters["extras"] = static_cast<double>(builder.extra_skin_ids().size());
   state.counters["kept_skins"] = static_cast<double>(skins);

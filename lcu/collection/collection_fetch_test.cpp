@@ -82,7 +82,8 @@ TEST_F(CollectionFetch, RequestsInOrderWithChampionInventoryForUnexplainedSkins)
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(server.request_targets(), expected);
   // The skin only the champion inventory knows got its name from there, an extra.
-  const auto risen = std::find_if(c.skins.begin(), c.skins.end(), [](const OwnedSkin& s) { return s.skin_id == 103085; });
+  const auto risen =
+      std::find_if(c.skins.begin(), c.skins.end(), [](const OwnedSkin& s) { return s.skin_id == 103085; });
   ASSERT_NE(risen, c.skins.end());
   EXPECT_EQ(risen->name, "Risen Legend Ahri");
   EXPECT_TRUE(risen->extra);
@@ -152,23 +153,31 @@ TEST_F(CollectionFetch, InventoryThatNeverAnswersFailsTheFetch) {
     bool fails;
   };
   const Case cases[] = {
-      {"every request 404", [](FakeLeagueClient& s) {
+      {"every request 404",
+       [](FakeLeagueClient& s) {
          s.set_reply("/lol-inventory/v1/inventory", reply::Answer{404, ""});
          for (const auto& t : v2_targets()) s.set_reply(t, reply::Answer{404, ""});
-       }, true},
-      {"every connection dropped", [](FakeLeagueClient& s) {
+       },
+       true},
+      {"every connection dropped",
+       [](FakeLeagueClient& s) {
          s.set_reply("/lol-inventory/v1/inventory", reply::Close{});
          for (const auto& t : v2_targets()) s.set_reply(t, reply::Close{});
-       }, true},
-      {"bulk answers empty, fallbacks fail: an empty inventory", [](FakeLeagueClient& s) {
+       },
+       true},
+      {"bulk answers empty, fallbacks fail: an empty inventory",
+       [](FakeLeagueClient& s) {
          s.set_reply("/lol-inventory/v1/inventory", reply::Answer{200, "[]"});
          for (const auto& t : v2_targets()) s.set_reply(t, reply::Answer{503, ""});
-       }, false},
-      {"one fallback answers empty: an empty inventory", [](FakeLeagueClient& s) {
+       },
+       false},
+      {"one fallback answers empty: an empty inventory",
+       [](FakeLeagueClient& s) {
          s.set_reply("/lol-inventory/v1/inventory", reply::Answer{404, ""});
          for (const auto& t : v2_targets()) s.set_reply(t, reply::Answer{404, ""});
          s.set_reply("/lol-inventory/v2/inventory/BUNDLES", reply::Answer{200, "[]"});
-       }, false},
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,13 +204,16 @@ struct PartCase {
 };
 
 bool category_unpriced(const Collection& c, ItemCategory cat) {
-  return std::none_of(c.cosmetics.begin(), c.cosmetics.end(), [&](const Cosmetic& x) { return x.category == cat && x.price; });
+  return std::none_of(c.cosmetics.begin(), c.cosmetics.end(),
+                      [&](const Cosmetic& x) { return x.category == cat && x.price; });
 }
 
 std::vector<PartCase> part_cases() {
   std::vector<PartCase> out = {
       {kAssets + "skins.json",
-       [](const Collection& c) { return std::all_of(c.skins.begin(), c.skins.end(), [](const OwnedSkin& s) { return s.extra; }); }},
+       [](const Collection& c) {
+         return std::all_of(c.skins.begin(), c.skins.end(), [](const OwnedSkin& s) { return s.extra; });
+       }},
       {"/lol-summoner/v1/current-summoner",
        [](const Collection& c) {
          return std::any_of(c.skins.begin(), c.skins.end(), [](const OwnedSkin& s) { return s.name == "Skin 103085"; });
@@ -214,17 +226,21 @@ std::vector<PartCase> part_cases() {
       {"/riotclient/region-locale", [](const Collection& c) { return !c.client_locale; }},
       {kAssets + "summoner-icons.json",
        [](const Collection& c) {
-         return std::all_of(c.icons.begin(), c.icons.end(),
-                            [](const OwnedIcon& i) { return i.owned && i.title == "Icon " + std::to_string(i.icon_id); });
+         return std::all_of(c.icons.begin(), c.icons.end(), [](const OwnedIcon& i) {
+           return i.owned && i.title == "Icon " + std::to_string(i.icon_id);
+         });
        }},
       {kAssets + "champion-summary.json", [](const Collection& c) { return c.champions.empty(); }},
       {"/lol-catalog/v1/items/CHAMPION_SKIN",
        [](const Collection& c) {
-         return std::all_of(c.skins.begin(), c.skins.end(),
-                            [](const OwnedSkin& s) { return !s.price || s.price->source == pricing::PriceSource::Estimate; });
+         return std::all_of(c.skins.begin(), c.skins.end(), [](const OwnedSkin& s) {
+           return !s.price || s.price->source == pricing::PriceSource::Estimate;
+         });
        }},
       {"/lol-catalog/v1/items/SUMMONER_ICON",
-       [](const Collection& c) { return std::none_of(c.icons.begin(), c.icons.end(), [](const OwnedIcon& i) { return i.price; }); }},
+       [](const Collection& c) {
+         return std::none_of(c.icons.begin(), c.icons.end(), [](const OwnedIcon& i) { return i.price; });
+       }},
   };
   for (const auto& f : GAME_DATA_FILES) {
     const auto cat = f.category;
@@ -237,7 +253,8 @@ std::vector<PartCase> part_cases() {
   for (const auto& row : CATALOG_TYPES) {
     if (row.category == ItemCategory::ChampionSkin || row.category == ItemCategory::SummonerIcon) continue;
     const auto cat = row.category;
-    out.push_back({"/lol-catalog/v1/items/" + std::string(row.type), [cat](const Collection& c) { return category_unpriced(c, cat); }});
+    out.push_back({"/lol-catalog/v1/items/" + std::string(row.type),
+                   [cat](const Collection& c) { return category_unpriced(c, cat); }});
   }
   return out;
 }
@@ -275,9 +292,9 @@ TEST_P(FailingRequest, OnlyEmptiesItsPart) {
   const Collection baseline = fetch_ok();
   // A body the reader refuses is tried once per way of reading an answer: text reader, JSON
   // value, typed record, and the readers that run off the requesting thread.
-  const std::set<std::string> malformed_too = {kAssets + "skins.json", "/lol-summoner/v1/current-summoner",
+  const std::set<std::string> malformed_too = {kAssets + "skins.json",       "/lol-summoner/v1/current-summoner",
                                                "/lol-patch/v1/game-version", kAssets + "summoner-icons.json",
-                                               kAssets + "regalia.json", "/lol-catalog/v1/items/EMOTE"};
+                                               kAssets + "regalia.json",     "/lol-catalog/v1/items/EMOTE"};
   std::vector<std::pair<const char*, testsupport::Reply>> failures = {{"404", reply::Answer{404, "{}"}}};
   if (malformed_too.count(p->target)) failures.push_back({"malformed body", testsupport::malformed_body()});
   for (const auto& [kind, r] : failures) {
@@ -296,7 +313,8 @@ TEST_P(FailingRequest, OnlyEmptiesItsPart) {
 // and digits made '_'.
 std::string target_case_name(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = info.param.substr(1);
-  std::replace_if(name.begin(), name.end(), [](unsigned char ch) { return !std::isalnum(ch); }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](unsigned char ch) { return !std::isalnum(ch); }, '_');
   return name;
 }
 

@@ -73,8 +73,8 @@ TEST(CollectionJson, EveryRecordWithAndWithoutItsOptionalMembers) {
   emote.item_id = 0;
   c.cosmetics.push_back(emote);
 
-  c.items.push_back({ItemCategory::WardSkin, model::Game::Lol, "WARD_SKIN", 12,
-                     model::OwnershipType::Owned, std::nullopt});
+  c.items.push_back(
+      {ItemCategory::WardSkin, model::Game::Lol, "WARD_SKIN", 12, model::OwnershipType::Owned, std::nullopt});
   c.summary.push_back({ItemCategory::ChampionSkinChroma, model::Game::Lol, 1, 0});
   c.game_version = "13.20.1";
   c.client_locale = "de_DE";
@@ -82,34 +82,33 @@ TEST(CollectionJson, EveryRecordWithAndWithoutItsOptionalMembers) {
   c.value.rp_total = 975;
   c.value.special.push_back({pricing::SpecialKind::Mythic, 1, 125});
 
-  EXPECT_EQ(
-      collection_text(c),
-      R"({"icons":[)"
-      R"({"iconId":29,"title":"Icon \"29\"","purchaseDate":"2023-10-15T12:34:56Z","owned":true,)"
-      R"("price":{"amount":250,"currency":"RP","source":"CATALOG"}},)"
-      R"({"iconId":0,"title":"","purchaseDate":null,"owned":false,"price":null}],)"
-      R"("skins":[)"
-      R"({"skinId":103089,"championId":103,"name":"Ahri \\ Ä","rarity":"epic","isLegacy":false,)"
-      R"("isChroma":true,"parentSkinId":103088,"chromaColors":["#aa0000","#00aa00"],)"
-      R"("tileUrl":"https://m/t.jpg","splashUrl":null,"loadScreenUrl":null,"purchaseDate":null,)"
-      R"("ownershipType":"OWNED","owned":true,"price":null,"special":"MYTHIC","extra":true},)"
-      R"({"skinId":4294967295,"championId":0,"name":"x","rarity":"noRarity","isLegacy":true,)"
-      R"("isChroma":false,"parentSkinId":null,"chromaColors":[],"tileUrl":null,"splashUrl":null,)"
-      R"("loadScreenUrl":null,"purchaseDate":null,"ownershipType":"UNKNOWN","owned":false,)"
-      R"("price":null,"special":null,"extra":false}],)"
-      R"("cosmetics":[)"
-      R"({"category":"SKIN_AUGMENT","itemId":-4,"name":"Aug","imageUrl":"https://m/a.png",)"
-      R"("rarity":"epic","owned":true,"purchaseDate":"raw-date",)"
-      R"("price":{"amount":0,"currency":"RP","source":"SHOP"},"skinId":7005},)"
-      R"({"category":"EMOTE","itemId":0,"name":"","imageUrl":null,"rarity":null,"owned":false,)"
-      R"("purchaseDate":null,"price":null,"skinId":null}],)"
-      R"("items":[{"category":"WARD_SKIN","game":"LOL","inventoryType":"WARD_SKIN","itemId":12,)"
-      R"("ownershipType":"OWNED","purchaseDate":null}],)"
-      R"("summary":[{"category":"CHAMPION_SKIN_CHROMA","game":"LOL","owned":1,"temporary":0}],)"
-      R"("gameVersion":"13.20.1","clientLocale":"de_DE",)"
-      R"("champions":[{"championId":103,"name":"Ahri","owned":true}],)"
-      R"("value":{"rpTotal":975,"rpShop":0,"rpCatalog":0,"rpEstimated":0,"pricedItems":0,)"
-      R"("unpricedItems":0,"special":[{"kind":"MYTHIC","count":1,"mythicEssence":125}]}})");
+  EXPECT_EQ(collection_text(c),
+            R"({"icons":[)"
+            R"({"iconId":29,"title":"Icon \"29\"","purchaseDate":"2023-10-15T12:34:56Z","owned":true,)"
+            R"("price":{"amount":250,"currency":"RP","source":"CATALOG"}},)"
+            R"({"iconId":0,"title":"","purchaseDate":null,"owned":false,"price":null}],)"
+            R"("skins":[)"
+            R"({"skinId":103089,"championId":103,"name":"Ahri \\ Ä","rarity":"epic","isLegacy":false,)"
+            R"("isChroma":true,"parentSkinId":103088,"chromaColors":["#aa0000","#00aa00"],)"
+            R"("tileUrl":"https://m/t.jpg","splashUrl":null,"loadScreenUrl":null,"purchaseDate":null,)"
+            R"("ownershipType":"OWNED","owned":true,"price":null,"special":"MYTHIC","extra":true},)"
+            R"({"skinId":4294967295,"championId":0,"name":"x","rarity":"noRarity","isLegacy":true,)"
+            R"("isChroma":false,"parentSkinId":null,"chromaColors":[],"tileUrl":null,"splashUrl":null,)"
+            R"("loadScreenUrl":null,"purchaseDate":null,"ownershipType":"UNKNOWN","owned":false,)"
+            R"("price":null,"special":null,"extra":false}],)"
+            R"("cosmetics":[)"
+            R"({"category":"SKIN_AUGMENT","itemId":-4,"name":"Aug","imageUrl":"https://m/a.png",)"
+            R"("rarity":"epic","owned":true,"purchaseDate":"raw-date",)"
+            R"("price":{"amount":0,"currency":"RP","source":"SHOP"},"skinId":7005},)"
+            R"({"category":"EMOTE","itemId":0,"name":"","imageUrl":null,"rarity":null,"owned":false,)"
+            R"("purchaseDate":null,"price":null,"skinId":null}],)"
+            R"("items":[{"category":"WARD_SKIN","game":"LOL","inventoryType":"WARD_SKIN","itemId":12,)"
+            R"("ownershipType":"OWNED","purchaseDate":null}],)"
+            R"("summary":[{"category":"CHAMPION_SKIN_CHROMA","game":"LOL","owned":1,"temporary":0}],)"
+            R"("gameVersion":"13.20.1","clientLocale":"de_DE",)"
+            R"("champions":[{"championId":103,"name":"Ahri","owned":true}],)"
+            R"("value":{"rpTotal":975,"rpShop":0,"rpCatalog":0,"rpEstimated":0,"pricedItems":0,)"
+            R"("unpricedItems":0,"special":[{"kind":"MYTHIC","count":1,"mythicEssence":125}]}})");
 }
 
 TEST(SharedMemberWriters, WriteExactMembers) {
@@ -127,7 +126,10 @@ TEST(SharedMemberWriters, WriteExactMembers) {
       {[&](auto& out) { member(out, "n", std::optional<std::uint32_t>{}); }, R"({"n":null})"},
       {[&](auto& out) { member(out, "n", std::optional<std::uint32_t>{UINT32_MAX}); }, R"({"n":4294967295})"},
       {[&](auto& out) { member(out, "w", std::vector<std::string>{}); }, R"({"w":[]})"},
-      {[&](auto& out) { member(out, "w", std::vector<std::string>{"a\n", "ü/"}); }, R"({"w":["a\n","ü/"]})"},
+      {[&](auto& out) {
+         member(out, "w", std::vector<std::string>{"a\n", "ü/"});
+       },
+       R"({"w":["a\n","ü/"]})"},
       {[&](auto& out) {
          member(out, "a", false);
          member(out, "champions", std::vector<Champion>{{1, "Annie", false}});
@@ -183,9 +185,7 @@ std::vector<std::pair<std::string, bool>> members_of(const std::string& text) {
       if (depth == 1) members.emplace_back(key, false);
       return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) {
-      return false;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) { return false; }
   } handler;
   EXPECT_TRUE(nlohmann::json::sax_parse(text, &handler)) << text;
   return handler.members;
@@ -253,19 +253,18 @@ void collect_paths(const meta::TypeMeta& type, std::set<std::string>& seen) {
 TEST(CollectionMeta, RegisteringTheCollectionReachesTheWholeModel) {
   std::set<std::string> paths;
   collect_paths(meta::describe<Collection>(), paths);
-  EXPECT_THAT(paths, UnorderedElementsAreArray({
-                         "lcu::collection::Collection", "lcu::collection::OwnedIcon",
-                         "lcu::collection::OwnedSkin", "lcu::collection::Cosmetic",
-                         "lcu::collection::Champion", "lcu::model::InventoryItem",
-                         "lcu::model::CategoryCount", "lcu::model::ItemCategory",
-                         "lcu::model::Game", "lcu::model::OwnershipType", "lcu::pricing::Price",
-                         "lcu::pricing::Currency", "lcu::pricing::PriceSource",
-                         "lcu::pricing::SpecialKind", "lcu::pricing::SpecialValue",
-                         "lcu::pricing::TrovantaValue"}));
+  EXPECT_THAT(paths, UnorderedElementsAreArray(
+                         {"lcu::collection::Collection", "lcu::collection::OwnedIcon", "lcu::collection::OwnedSkin",
+                          "lcu::collection::Cosmetic", "lcu::collection::Champion", "lcu::model::InventoryItem",
+                          "lcu::model::CategoryCount", "lcu::model::ItemCategory", "lcu::model::Game",
+                          "lcu::model::OwnershipType", "lcu::pricing::Price", "lcu::pricing::Currency",
+                          "lcu::pricing::PriceSource", "lcu::pricing::SpecialKind", "lcu::pricing::SpecialValue",
+                          "lcu::pricing::TrovantaValue"}));
 
   // Declaration places point at the declaring header.
   for (const meta::TypeMeta* type :
-       {&meta::describe<Collection>(), &meta::describe<OwnedSkin>(), &meta::describe<OwnedIcon>(), &meta::describe<Cosmetic>(), &meta::describe<Champion>()}) {
+       {&meta::describe<Collection>(), &meta::describe<OwnedSkin>(), &meta::describe<OwnedIcon>(),
+        &meta::describe<Cosmetic>(), &meta::describe<Champion>()}) {
     EXPECT_EQ(type->place.file, "lcu/collection/collection.hpp");
     EXPECT_GT(type->place.line, 0u);
   }

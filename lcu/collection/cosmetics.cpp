@@ -31,7 +31,9 @@ std::optional<std::int64_t> integer_of(const lcu::json::LooseScalar* value) {
 const std::string* string_of(const nlohmann::json* value) {
   return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
-const std::string* string_of(const lcu::json::LooseScalar* value) { return value == nullptr ? nullptr : value->string(); }
+const std::string* string_of(const lcu::json::LooseScalar* value) {
+  return value == nullptr ? nullptr : value->string();
+}
 
 // A cosmetic file's element as read from text: the members the extraction looks at, each kept
 // when it is a string or an integer (the only kinds any rule takes; everything else is treated
@@ -142,8 +144,7 @@ void add_cosmetic(model::ItemCategory category, const Element& element, std::uno
 
 }  // namespace
 
-std::optional<std::string> first_nonempty_string(const nlohmann::json& value,
-                                                 std::span<const std::string_view> keys) {
+std::optional<std::string> first_nonempty_string(const nlohmann::json& value, std::span<const std::string_view> keys) {
   if (!value.is_object()) return std::nullopt;
   if (const auto text = first_string(value, keys)) return std::string(*text);
   return std::nullopt;
@@ -156,8 +157,7 @@ std::string normalize_rarity(std::string_view code) {
 }
 
 std::optional<std::string> rewrite_asset_url(std::string_view path) {
-  if (path.size() < ASSET_PATH_PREFIX.size() ||
-      path.substr(0, ASSET_PATH_PREFIX.size()) != ASSET_PATH_PREFIX) {
+  if (path.size() < ASSET_PATH_PREFIX.size() || path.substr(0, ASSET_PATH_PREFIX.size()) != ASSET_PATH_PREFIX) {
     return std::nullopt;
   }
   const std::string_view rest = path.substr(ASSET_PATH_PREFIX.size());
@@ -197,9 +197,10 @@ std::optional<std::vector<Cosmetic>> read_cosmetics_text(model::ItemCategory cat
     // keeps it); a top-level value other than an object gives none.
     const auto first = text.view().find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && text.view()[first] == '{') {
-      auto read = lcu::json::read_object_entries<CosmeticSources>(text, [&sources](std::string&& key, CosmeticSources&& list) {
-        if (key == "packData") sources = std::move(list);
-      });
+      auto read =
+          lcu::json::read_object_entries<CosmeticSources>(text, [&sources](std::string&& key, CosmeticSources&& list) {
+            if (key == "packData") sources = std::move(list);
+          });
       if (!read) return std::nullopt;
     } else if (!lcu::json::parse_value(text)) {
       return std::nullopt;

@@ -39,18 +39,16 @@ inline constexpr std::array<GameDataFile, 12> GAME_DATA_FILES = {{
     {model::ItemCategory::SkinAugment, "skinaugments.json"},
 }};
 
-inline constexpr std::array<std::string_view, 5> COSMETIC_NAME_KEYS = {
-    "name", "title", "translatedName", "titleName", "localizedName"};
+inline constexpr std::array<std::string_view, 5> COSMETIC_NAME_KEYS = {"name", "title", "translatedName", "titleName",
+                                                                       "localizedName"};
 inline constexpr std::array<std::string_view, 8> COSMETIC_IMAGE_KEYS = {
-    "loadoutsIcon", "inventoryIcon", "wardImagePath",  "iconPath",
-    "imagePath",    "image",         "storeIconImage", "assetPath"};
+    "loadoutsIcon", "inventoryIcon", "wardImagePath", "iconPath", "imagePath", "image", "storeIconImage", "assetPath"};
 inline constexpr std::array<std::string_view, 1> COSMETIC_RARITY_KEYS = {"rarity"};
 
 // Every client asset path starts with this.
 inline constexpr std::string_view ASSET_PATH_PREFIX = "/lol-game-data/assets/";
 namespace detail {
-inline constexpr std::string_view kAssetMirrorPath =
-    "/latest/plugins/rcp-be-lol-game-data/global/default/";
+inline constexpr std::string_view kAssetMirrorPath = "/latest/plugins/rcp-be-lol-game-data/global/default/";
 inline constexpr auto kAssetMirrorPrefix = [] {
   constexpr std::string_view origin = lt::settings::kCommunityMirrorOrigin;
   std::array<char, origin.size() + kAssetMirrorPath.size()> text{};
@@ -67,16 +65,14 @@ inline constexpr std::string_view ASSET_MIRROR_PREFIX(detail::kAssetMirrorPrefix
 
 // The cosmetics of one file's parsed JSON, in file order. Never fails: a value of the wrong
 // shape gives an empty list and unreadable elements are skipped.
-std::vector<Cosmetic> extract_cosmetics(model::ItemCategory category,
-                                        const nlohmann::json& value);
+std::vector<Cosmetic> extract_cosmetics(model::ItemCategory category, const nlohmann::json& value);
 
 // The same read straight from a file's text: the same cosmetics, or nothing exactly when the
 // text does not parse as one JSON value.
 std::optional<std::vector<Cosmetic>> read_cosmetics_text(model::ItemCategory category, json::Text text);
 
 // The first member, in key order, that is a JSON string of at least one byte.
-std::optional<std::string> first_nonempty_string(const nlohmann::json& value,
-                                                 std::span<const std::string_view> keys);
+std::optional<std::string> first_nonempty_string(const nlohmann::json& value, std::span<const std::string_view> keys);
 
 // The client's rarity code in display form: "kEpic" -> "epic", "kNoRarity" -> "noRarity",
 // "" and "k" -> "noRarity".

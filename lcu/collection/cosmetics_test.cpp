@@ -39,7 +39,9 @@ std::vector<std::int64_t> ids_of(const std::vector<Cosmetic>& cosmetics) {
   return ids;
 }
 
-std::vector<std::int64_t> ids(ItemCategory category, const std::string& text) { return ids_of(extract(category, text)); }
+std::vector<std::int64_t> ids(ItemCategory category, const std::string& text) {
+  return ids_of(extract(category, text));
+}
 
 // A file's text read as a category, and the ids of the cosmetics it must give, in order.
 struct IdsCase {
@@ -55,8 +57,7 @@ void expect_ids(std::initializer_list<IdsCase> cases) {
 TEST(ExtractCosmetics, FileShapes) {
   expect_ids({
       {ItemCategory::Statstone, R"([{"id":1}])", {}},  // a bare array has no "packData"
-      {ItemCategory::Statstone, R"({"packData":[{"id":1},{"itemId":2}],"statstoneData":[{"id":3}]})",
-       {1, 2}},
+      {ItemCategory::Statstone, R"({"packData":[{"id":1},{"itemId":2}],"statstoneData":[{"id":3}]})", {1, 2}},
       {ItemCategory::Statstone, R"({"statstoneData":[{"id":3}]})", {}},
       {ItemCategory::Statstone, R"({"packData":{"id":1}})", {}},
       {ItemCategory::WardSkin, R"({"packData":[{"id":1}]})", {}},  // only statstones unwrap
@@ -122,12 +123,10 @@ TEST(ExtractCosmetics, NonPositiveIdsAndRepeats) {
       {ItemCategory::Emote, R"([{"id":0,"name":""},{"id":5}])", {5}},
       {ItemCategory::Emote, R"([{"id":"-0","name":"signed zero text"}])", {0}},
       // The first element with an id wins.
-      {ItemCategory::TftCompanion, R"([{"itemId":12,"name":"first"},{"id":12,"name":"second"}])",
-       {12}},
+      {ItemCategory::TftCompanion, R"([{"itemId":12,"name":"first"},{"id":12,"name":"second"}])", {12}},
   });
   const auto first = extract_cosmetics(
-      ItemCategory::TftCompanion,
-      nlohmann::json::parse(R"([{"itemId":12,"name":"first"},{"id":12,"name":"second"}])"));
+      ItemCategory::TftCompanion, nlohmann::json::parse(R"([{"itemId":12,"name":"first"},{"id":12,"name":"second"}])"));
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].name, "first");
 }
@@ -145,15 +144,14 @@ TEST(ExtractCosmetics, NameImageAndRarity) {
       {R"({"id":1,"name":5,"title":"T"})", "T", std::nullopt, std::nullopt},
       {R"({"id":1,"name":" ","title":"T"})", " ", std::nullopt, std::nullopt},
       {R"({"id":1,"localizedName":"L","titleName":"N"})", "N", std::nullopt, std::nullopt},
-      {R"({"id":1,"assetPath":"/lol-game-data/assets/A/B.PNG"})", "", kMirror + "a/b.png",
-       std::nullopt},
+      {R"({"id":1,"assetPath":"/lol-game-data/assets/A/B.PNG"})", "", kMirror + "a/b.png", std::nullopt},
       // The first non-empty image member decides, even when it is no client asset path.
-      {R"({"id":1,"loadoutsIcon":"https://x/y.png","inventoryIcon":"/lol-game-data/assets/z.png"})",
-       "", std::nullopt, std::nullopt},
-      {R"({"id":1,"loadoutsIcon":"","inventoryIcon":"/lol-game-data/assets/Z.png"})", "",
-       kMirror + "z.png", std::nullopt},
-      {R"({"id":1,"loadoutsIcon":7,"wardImagePath":"/lol-game-data/assets/w.png"})", "",
-       kMirror + "w.png", std::nullopt},
+      {R"({"id":1,"loadoutsIcon":"https://x/y.png","inventoryIcon":"/lol-game-data/assets/z.png"})", "", std::nullopt,
+       std::nullopt},
+      {R"({"id":1,"loadoutsIcon":"","inventoryIcon":"/lol-game-data/assets/Z.png"})", "", kMirror + "z.png",
+       std::nullopt},
+      {R"({"id":1,"loadoutsIcon":7,"wardImagePath":"/lol-game-data/assets/w.png"})", "", kMirror + "w.png",
+       std::nullopt},
       {R"({"id":1,"rarity":"kEpic"})", "", std::nullopt, "epic"},
       {R"({"id":1,"rarity":"kNoRarity"})", "", std::nullopt, std::nullopt},
       {R"({"id":1,"rarity":"Default"})", "", std::nullopt, std::nullopt},
@@ -192,12 +190,13 @@ TEST(ExtractCosmetics, GenuineFilesPerKind) {
       {ItemCategory::Emote, "summoner-emotes.pt_BR.2023.json", 1509, 1508, {{"", 1508}}},
       // Id 0 is the default ward; no "rarity" key, only a "rarities" array.
       {ItemCategory::WardSkin, "ward-skins.pt_BR.2023.json", 243, 242, {{"", 242}}},
-      {ItemCategory::TftCompanion, "companions.json", 1714, 1714,
+      {ItemCategory::TftCompanion,
+       "companions.json",
+       1714,
+       1714,
        {{"", 501}, {"epic", 856}, {"legendary", 295}, {"mythic", 62}}},
-      {ItemCategory::TftDamageSkin, "tftdamageskins.json", 261, 261,
-       {{"", 1}, {"epic", 259}, {"mythic", 1}}},
-      {ItemCategory::TftMapSkin, "tftmapskins.json", 108, 108,
-       {{"", 61}, {"legendary", 32}, {"mythic", 15}}},
+      {ItemCategory::TftDamageSkin, "tftdamageskins.json", 261, 261, {{"", 1}, {"epic", 259}, {"mythic", 1}}},
+      {ItemCategory::TftMapSkin, "tftmapskins.json", 108, 108, {{"", 61}, {"legendary", 32}, {"mythic", 15}}},
   };
   for (const auto& c : cases) {
     const std::string text = game_data_text(c.file);
@@ -219,12 +218,10 @@ TEST(ExtractCosmetics, GenuineFilesPerKind) {
   ASSERT_FALSE(companions.empty());
   EXPECT_EQ(companions[0].item_id, 13010);
   EXPECT_EQ(companions[0].name, "Beatmaker Ossia");
-  EXPECT_EQ(companions[0].image_url,
-            kMirror + "assets/loadouts/companions/tooltip_akalidragon_beatmaker_tier1.png");
+  EXPECT_EQ(companions[0].image_url, kMirror + "assets/loadouts/companions/tooltip_akalidragon_beatmaker_tier1.png");
 
   // One emote's image path is exactly the asset prefix: it maps onto the bare mirror prefix.
-  const auto emotes = extract_cosmetics(ItemCategory::Emote,
-                                        parsed_game_data("summoner-emotes.pt_BR.2023.json"));
+  const auto emotes = extract_cosmetics(ItemCategory::Emote, parsed_game_data("summoner-emotes.pt_BR.2023.json"));
   ASSERT_FALSE(emotes.empty());
   EXPECT_EQ(emotes[0].item_id, 1);
   EXPECT_EQ(emotes[0].image_url, kMirror);
@@ -252,14 +249,10 @@ TEST(FirstNonemptyString, TakesTheFirstKeyHoldingText) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {R"({"a":"x","b":"y"})", "x"},
-      {R"({"a":"","b":"y"})", "y"},
-      {R"({"a":null,"b":[1],"c":"z"})", "z"},
-      {R"({"c":"z","b":"y"})", "y"},  // key order, not member order
-      {R"({"a":1,"b":false})", std::nullopt},
-      {R"({"A":"x"})", std::nullopt},
-      {R"(["a","x"])", std::nullopt},
-      {R"("a")", std::nullopt},
+      {R"({"a":"x","b":"y"})", "x"},          {R"({"a":"","b":"y"})", "y"},
+      {R"({"a":null,"b":[1],"c":"z"})", "z"}, {R"({"c":"z","b":"y"})", "y"},  // key order, not member order
+      {R"({"a":1,"b":false})", std::nullopt}, {R"({"A":"x"})", std::nullopt},
+      {R"(["a","x"])", std::nullopt},         {R"("a")", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(first_nonempty_string(nlohmann::json::parse(c.value), keys), c.expected) << c.value;
@@ -272,11 +265,20 @@ TEST(NormalizeRarity, DropsOneLowerKAndLowersTheFirstCharacter) {
     const char* shown;
   };
   const Case cases[] = {
-      {"kEpic", "epic"},       {"kNoRarity", "noRarity"}, {"Legendary", "legendary"},
-      {"kk", "k"},             {"", "noRarity"},          {"k", "noRarity"},
-      {"KEpic", "kEpic"},      {"kULTIMATE", "uLTIMATE"}, {"epic", "epic"},
-      {"kÉpico", "épico"},     {"Ωmega", "ωmega"},        {"kİ", "i\u0307"},
-      {"k1", "1"},             {"kΣΑ", "σΑ"},
+      {"kEpic", "epic"},
+      {"kNoRarity", "noRarity"},
+      {"Legendary", "legendary"},
+      {"kk", "k"},
+      {"", "noRarity"},
+      {"k", "noRarity"},
+      {"KEpic", "kEpic"},
+      {"kULTIMATE", "uLTIMATE"},
+      {"epic", "epic"},
+      {"kÉpico", "épico"},
+      {"Ωmega", "ωmega"},
+      {"kİ", "i\u0307"},
+      {"k1", "1"},
+      {"kΣΑ", "σΑ"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_rarity(c.code), c.shown) << c.code;
 }
@@ -307,16 +309,16 @@ TEST(RewriteAssetUrl, MapsClientAssetPathsOntoTheMirror) {
 TEST(GameDataFiles, TwelveFilesInFetchOrder) {
   std::vector<std::string_view> files;
   for (const auto& entry : GAME_DATA_FILES) files.push_back(entry.file);
-  EXPECT_THAT(files, ElementsAre("summoner-emotes.json", "ward-skins.json", "companions.json",
-                                 "tftdamageskins.json", "tftmapskins.json", "nexusfinishers.json",
-                                 "skinborders.json", "achievementtitles.json", "regalia.json",
-                                 "statstones.json", "event-passes.json", "skinaugments.json"));
+  EXPECT_THAT(files,
+              ElementsAre("summoner-emotes.json", "ward-skins.json", "companions.json", "tftdamageskins.json",
+                          "tftmapskins.json", "nexusfinishers.json", "skinborders.json", "achievementtitles.json",
+                          "regalia.json", "statstones.json", "event-passes.json", "skinaugments.json"));
   EXPECT_EQ(GAME_DATA_FILES[8].category, ItemCategory::RegaliaBanner);
   EXPECT_EQ(GAME_DATA_FILES[9].category, ItemCategory::Statstone);
   EXPECT_EQ(GAME_DATA_FILES[11].category, ItemCategory::SkinAugment);
   EXPECT_EQ(ASSET_PATH_PREFIX.size(), 22u);
-  EXPECT_EQ(kMirror, std::string(lt::settings::kCommunityMirrorOrigin) +
-                         "/latest/plugins/rcp-be-lol-game-data/global/default/");
+  EXPECT_EQ(kMirror,
+            std::string(lt::settings::kCommunityMirrorOrigin) + "/latest/plugins/rcp-be-lol-game-data/global/default/");
 }
 
 }  // namespace

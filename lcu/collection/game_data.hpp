@@ -72,10 +72,9 @@ struct GameDataIcon {
 // may come as a JSON array of its values in place of its object.
 constexpr auto json_record(json::For<GameDataChroma>) {
   using json::field;
-  return json::record<GameDataChroma>("GameDataChroma", field("id", &GameDataChroma::id),
-                                      field("name", &GameDataChroma::name),
-                                      field("chroma_path", &GameDataChroma::chroma_path),
-                                      field("colors", &GameDataChroma::colors))
+  return json::record<GameDataChroma>(
+             "GameDataChroma", field("id", &GameDataChroma::id), field("name", &GameDataChroma::name),
+             field("chroma_path", &GameDataChroma::chroma_path), field("colors", &GameDataChroma::colors))
       .camel_case()
       .positional();
 }
@@ -90,8 +89,7 @@ constexpr auto json_record(json::For<GameDataSkin>) {
              field("rarity", &GameDataSkin::rarity), field("tile_path", &GameDataSkin::tile_path),
              field("splash_path", &GameDataSkin::splash_path),
              field("uncentered_splash_path", &GameDataSkin::uncentered_splash_path),
-             field("load_screen_path", &GameDataSkin::load_screen_path),
-             field("chromas", &GameDataSkin::chromas),
+             field("load_screen_path", &GameDataSkin::load_screen_path), field("chromas", &GameDataSkin::chromas),
              field("quest_skin_info", &GameDataSkin::quest_skin_info))
       .camel_case()
       .positional();

@@ -13,7 +13,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-
 GameDataSkin skin(std::int64_t id) {
   GameDataSkin s;
   s.id = id;
@@ -42,8 +41,7 @@ TEST(GameDataSkinReader, MissingMembersTakeDefaultsAndPresentOnesTheirKind) {
   full.splash_path = "/s";
   full.uncentered_splash_path = "/u";
   full.load_screen_path = "/l";
-  full.chromas = {GameDataChroma{5, "Ruby", "/c", {"#aa0000", "#00aa00"}},
-                  GameDataChroma{6, "", std::nullopt, {}}};
+  full.chromas = {GameDataChroma{5, "Ruby", "/c", {"#aa0000", "#00aa00"}}, GameDataChroma{6, "", std::nullopt, {}}};
   full.quest_skin_info = QuestSkinInfo{{skin(8), skin(9)}};
 
   GameDataSkin with_empty_quest = skin(1);
@@ -111,8 +109,7 @@ TEST(GameDataSkinReader, WrongKindsFailTheWholeRead) {
       {R"({"questSkinInfo":5})", "struct QuestSkinInfo"},
       {R"({"questSkinInfo":{"tiers":null}})", "invalid type"},
       // One bad member deep inside a tier's chroma spoils everything.
-      {R"({"questSkinInfo":{"tiers":[{"id":2,"chromas":[{"id":3,"name":7}]}]}})",
-       "invalid type"},
+      {R"({"questSkinInfo":{"tiers":[{"id":2,"chromas":[{"id":3,"name":7}]}]}})", "invalid type"},
       {R"([1,"",false,false,"",null,null,null,null,[],null,"one too many"])", "invalid length"},
       {R"(5)", "struct GameDataSkin"},
       {R"("skin")", "struct GameDataSkin"},
@@ -150,7 +147,7 @@ TEST(GameDataListReaders, ReadArraysOfRecordsStrictly) {
       {R"([{"id":5,"title":"T","imagePath":"/x","rarities":[{"rarity":0}]},[6,"U"],[7]])", true, 3},
       {R"([{"id":5,"title":null}])", false, 0},
       {R"([{"id":5},{"id":6.5}])", false, 0},
-      {R"([{"id":5},])", false, 0},  // trailing comma
+      {R"([{"id":5},])", false, 0},    // trailing comma
       {R"([{"id":5}] [])", false, 0},  // a second value after the first
       {R"([{"id":5}] x)", false, 0},
       {R"({"id":5})", false, 0},  // top level must be an array
@@ -175,11 +172,10 @@ TEST(GameDataListReaders, ReadArraysOfRecordsStrictly) {
   ASSERT_FALSE(bad_icon);
   EXPECT_THAT(bad_icon.error().message, HasSubstr("invalid type: null"));
 
-  const auto champions = parse_champion_summary(
-      R"([[266,"A","B"],[266],{"id":1,"name":"Annie","alias":"Annie","roles":["mage"]}])");
+  const auto champions =
+      parse_champion_summary(R"([[266,"A","B"],[266],{"id":1,"name":"Annie","alias":"Annie","roles":["mage"]}])");
   ASSERT_TRUE(champions);
-  EXPECT_EQ(*champions, (std::vector<GameDataChampion>{
-                            {266, "A", "B"}, {266, "", ""}, {1, "Annie", "Annie"}}));
+  EXPECT_EQ(*champions, (std::vector<GameDataChampion>{{266, "A", "B"}, {266, "", ""}, {1, "Annie", "Annie"}}));
   EXPECT_FALSE(parse_champion_summary(R"([[266,"A","B","C"]])"));
   EXPECT_FALSE(parse_champion_summary(R"({"1":{"id":1}})"));
   EXPECT_FALSE(parse_champion_summary(R"([{"id":1}]{"id":2})"));
@@ -225,8 +221,7 @@ TEST(GameDataRealDocuments, EveryGenuineListReads) {
     ASSERT_TRUE(icons) << c.file << ": " << icons.error().message;
     EXPECT_EQ(icons->size(), c.count) << c.file;
   }
-  const Case champion_files[] = {{"champion-summary.json", 174},
-                                 {"champion-summary.pt_BR.2023.json", 166}};
+  const Case champion_files[] = {{"champion-summary.json", 174}, {"champion-summary.pt_BR.2023.json", 166}};
   for (const auto& c : champion_files) {
     const auto champions = parse_champion_summary(testsupport::game_data_text(c.file));
     ASSERT_TRUE(champions) << c.file << ": " << champions.error().message;

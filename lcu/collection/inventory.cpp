@@ -12,7 +12,6 @@ namespace lcu::model {
 
 namespace {
 
-
 // One entry as the client sends it. Members that decide nothing are still read, because a
 // mistyped member makes the whole entry unreadable.
 struct RawInventoryEntry {
@@ -35,12 +34,10 @@ constexpr auto json_record(json::For<RawInventoryEntry>) {
   return json::record<RawInventoryEntry>(
              "RawInventoryEntry", field("item_id", &RawInventoryEntry::item_id),
              field("inventory_type", &RawInventoryEntry::inventory_type),
-             field("purchase_date", &RawInventoryEntry::purchase_date),
-             field("quantity", &RawInventoryEntry::quantity),
+             field("purchase_date", &RawInventoryEntry::purchase_date), field("quantity", &RawInventoryEntry::quantity),
              field("ownership_type", &RawInventoryEntry::ownership_type),
-             field("expiration_date", &RawInventoryEntry::expiration_date),
-             field("f2p", &RawInventoryEntry::f2p), field("rental", &RawInventoryEntry::rental),
-             field("loyalty", &RawInventoryEntry::loyalty),
+             field("expiration_date", &RawInventoryEntry::expiration_date), field("f2p", &RawInventoryEntry::f2p),
+             field("rental", &RawInventoryEntry::rental), field("loyalty", &RawInventoryEntry::loyalty),
              field("loyalty_sources", &RawInventoryEntry::loyalty_sources))
       .camel_case()
       .positional();
@@ -112,9 +109,9 @@ bool is_compact_utc(std::string_view text) {
 
 // The 20 bytes "YYYY-MM-DDTHH:MM:SSZ" of a compact timestamp (its first 15 bytes are enough).
 void write_rfc3339(std::string_view compact, char* out) {
-  const char text[20] = {compact[0],  compact[1],  compact[2],  compact[3],  '-', compact[4],  compact[5],
-                         '-',         compact[6],  compact[7],  'T',         compact[9],  compact[10], ':',
-                         compact[11], compact[12], ':',         compact[13], compact[14], 'Z'};
+  const char text[20] = {compact[0],  compact[1],  compact[2], compact[3],  '-',         compact[4],  compact[5],
+                         '-',         compact[6],  compact[7], 'T',         compact[9],  compact[10], ':',
+                         compact[11], compact[12], ':',        compact[13], compact[14], 'Z'};
   std::memcpy(out, text, sizeof text);
 }
 
@@ -186,7 +183,8 @@ Result<std::vector<InventoryItem>, json::JsonError> normalize_inventory_text(jso
       for (auto& [name, entries] : members) append_items(entries, items);
       return items;
     }
-  } else if (auto list = json::read_in_parallel<RawInventoryEntry>(text, [](RawInventoryEntry&& entry) { return to_item(entry); })) {
+  } else if (auto list = json::read_in_parallel<RawInventoryEntry>(
+                 text, [](RawInventoryEntry&& entry) { return to_item(entry); })) {
     // The bulk answer is a list of some ten thousand entries, and the next request waits for it.
     return std::move(*list);
   }

@@ -48,7 +48,8 @@ namespace {
 
 // One inventory answer's items, in answer order; a fault anywhere fails the whole answer. With
 // `watched_get`, the answer is read while it arrives.
-Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalApiGet& get, const LocalApiWatchedGet* watched_get,
+Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalApiGet& get,
+                                                                   const LocalApiWatchedGet* watched_get,
                                                                    std::string_view path) {
   std::optional<model::InventoryReadWhileArriving> reading;
   if (watched_get != nullptr) reading.emplace();
@@ -63,8 +64,8 @@ Result<std::vector<model::InventoryItem>, LcuError> read_inventory(const LocalAp
   return std::move(*items);
 }
 
-Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory_with(const LocalApiGet& get,
-                                                                                    const LocalApiWatchedGet* watched_get);
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory_with(
+    const LocalApiGet& get, const LocalApiWatchedGet* watched_get);
 
 }  // namespace
 
@@ -78,14 +79,14 @@ Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(
 }
 
 Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get,
-                                                                               const LocalApiWatchedGet& watched_get) {
+                                                                                const LocalApiWatchedGet& watched_get) {
   return fetch_inventory_with(get, &watched_get);
 }
 
 namespace {
 
-Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory_with(const LocalApiGet& get,
-                                                                                    const LocalApiWatchedGet* watched_get) {
+Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory_with(
+    const LocalApiGet& get, const LocalApiWatchedGet* watched_get) {
   auto bulk = read_inventory(get, watched_get, inventory_bulk_path());
   bool answered = bulk.has_value();
   std::optional<LcuError> last;

@@ -18,17 +18,17 @@
 namespace lcu {
 class LcuClient;
 struct RawResponse;
-}
+}  // namespace lcu
 
 namespace lcu::collection {
 
 // The local API's own type names, in request order ("COMPANION" and "BUNDLES" differ from the
 // category codes).
 inline constexpr std::array<std::string_view, 19> INVENTORY_TYPES = {
-    "CHAMPION",       "CHAMPION_SKIN", "WARD_SKIN",     "SUMMONER_ICON",     "EMOTE",
-    "REGALIA_BANNER", "REGALIA_CREST", "STATSTONE",     "SKIN_AUGMENT",      "NEXUS_FINISHER",
-    "SKIN_BORDER",    "ACHIEVEMENT_TITLE", "COMPANION", "TFT_MAP_SKIN",      "TFT_DAMAGE_SKIN",
-    "TFT_ZOOM_SKIN",  "TFT_PLAYBOOK",  "EVENT_PASS",    "BUNDLES"};
+    "CHAMPION",       "CHAMPION_SKIN",     "WARD_SKIN",  "SUMMONER_ICON", "EMOTE",
+    "REGALIA_BANNER", "REGALIA_CREST",     "STATSTONE",  "SKIN_AUGMENT",  "NEXUS_FINISHER",
+    "SKIN_BORDER",    "ACHIEVEMENT_TITLE", "COMPANION",  "TFT_MAP_SKIN",  "TFT_DAMAGE_SKIN",
+    "TFT_ZOOM_SKIN",  "TFT_PLAYBOOK",      "EVENT_PASS", "BUNDLES"};
 
 // The names as a percent-encoded JSON array for a URL query: %5B%22A%22%2C%22B%22%5D. The
 // names are passed as they are (upper-case ASCII and underscores only).
@@ -66,6 +66,6 @@ using LocalApiWatchedGet = std::function<Result<RawResponse, LcuError>(std::stri
 
 // fetch_inventory with the bulk answer read while it arrives.
 Result<std::vector<model::InventoryItem>, InventoryUnavailable> fetch_inventory(const LocalApiGet& get,
-                                                                               const LocalApiWatchedGet& watched_get);
+                                                                                const LocalApiWatchedGet& watched_get);
 
 }  // namespace lcu::collection

@@ -11,7 +11,6 @@
 namespace lcu::model {
 namespace {
 
-
 std::vector<std::int64_t> ids_of(const std::vector<InventoryItem>& items) {
   std::vector<std::int64_t> ids;
   for (const auto& item : items) ids.push_back(item.item_id);
@@ -28,8 +27,7 @@ TEST(NormalizeInventory, AcceptsBothAnswerShapes) {
       {"array", R"([{"itemId":1},{"itemId":2}])", {1, 2}},
       // Object members come in ascending byte order of their names, whatever the text says;
       // values that are not arrays are ignored and nested arrays are not searched.
-      {"object", R"({"b":[{"itemId":3}],"a":[{"itemId":1},{"itemId":2}],"c":5,"d":{"x":[{"itemId":9}]}})",
-       {1, 2, 3}},
+      {"object", R"({"b":[{"itemId":3}],"a":[{"itemId":1},{"itemId":2}],"c":5,"d":{"x":[{"itemId":9}]}})", {1, 2, 3}},
       {"upper case sorts first", R"({"a":[{"itemId":2}],"B":[{"itemId":1}]})", {1, 2}},
       {"empty object", "{}", {}},
       {"null", "null", {}},
@@ -60,9 +58,12 @@ TEST(NormalizeInventory, ReadWhileArrivingAsTheTextIsRead) {
   large += "]";
   const std::string cases[] = {
       large,
-      large.substr(0, large.size() / 2),                        // cut short
-      R"({"b":[{"itemId":1}],"a":[{"itemId":2}]})",            // an object of lists
-      "[]", "[{\"itemId\":1},]", "42", " \n[{\"itemId\":7}] ",
+      large.substr(0, large.size() / 2),             // cut short
+      R"({"b":[{"itemId":1}],"a":[{"itemId":2}]})",  // an object of lists
+      "[]",
+      "[{\"itemId\":1},]",
+      "42",
+      " \n[{\"itemId\":7}] ",
   };
   for (const auto& original : cases) {
     SCOPED_TRACE(original.substr(0, 40));
@@ -85,8 +86,8 @@ TEST(NormalizeInventory, ReadWhileArrivingAsTheTextIsRead) {
 }
 
 TEST(NormalizeInventory, TextFailsExactlyWhereTheParseFails) {
-  for (const char* text : {"", "[{\"itemId\":1},]", "{\"a\":[{\"itemId\":\"x\"}],\"b\":[1,}", "[] []",
-                           "\xEF\xBB\xBF[]", "[{\"itemId\":1} x"}) {
+  for (const char* text : {"", "[{\"itemId\":1},]", "{\"a\":[{\"itemId\":\"x\"}],\"b\":[1,}", "[] []", "\xEF\xBB\xBF[]",
+                           "[{\"itemId\":1} x"}) {
     const auto from_text = normalize_inventory_text(text);
     const auto parsed = lcu::json::parse_value(text);
     ASSERT_FALSE(parsed) << text;
@@ -132,7 +133,8 @@ TEST(NormalizeInventory, SkipsUnreadableEntriesOneByOne) {
       {R"(null)", false},
   };
   for (const auto& c : cases) {
-    const nlohmann::json answer = nlohmann::json::array({nlohmann::json::parse(c.entry), nlohmann::json::parse(R"({"itemId":77})")});
+    const nlohmann::json answer =
+        nlohmann::json::array({nlohmann::json::parse(c.entry), nlohmann::json::parse(R"({"itemId":77})")});
     const auto items = normalize_inventory(answer);
     ASSERT_EQ(items.size(), c.readable ? 2u : 1u) << c.entry;
     EXPECT_EQ(items.back().item_id, 77) << c.entry;
@@ -213,8 +215,7 @@ TEST(NormalizeInventory, OwnershipFlagsComeBeforeTheText) {
       {R"({"loyalty":true})", OwnershipType::Loyalty},
       {R"({"f2p":true,"rental":true,"loyalty":true})", OwnershipType::F2p},
       {R"({"rental":true,"loyalty":true})", OwnershipType::Rented},
-      {R"({"f2p":false,"rental":false,"loyalty":false,"ownershipType":"OWNED"})",
-       OwnershipType::Owned},
+      {R"({"f2p":false,"rental":false,"loyalty":false,"ownershipType":"OWNED"})", OwnershipType::Owned},
   };
   for (const auto& c : cases) {
     const auto items = normalize_inventory(nlohmann::json::array({nlohmann::json::parse(c.entry)}));
@@ -267,12 +268,10 @@ TEST(NormalizeInventory, BuildsWholeItemsInEntryOrder) {
     {"inventoryType":"EMOTE","ownershipType":"OWNED"}
   ])");
   const std::vector<InventoryItem> expected = {
-      {ItemCategory::TftCompanion, Game::Tft, "COMPANION", 13010, OwnershipType::Owned,
-       "2023-10-15T12:34:56Z"},
+      {ItemCategory::TftCompanion, Game::Tft, "COMPANION", 13010, OwnershipType::Owned, "2023-10-15T12:34:56Z"},
       {ItemCategory::Bundle, Game::Lol, "BUNDLES", -1, OwnershipType::Unknown, std::nullopt},
       // Not merged with the first one.
-      {ItemCategory::TftCompanion, Game::Tft, "COMPANION", 13010, OwnershipType::Unknown,
-       "garbage"},
+      {ItemCategory::TftCompanion, Game::Tft, "COMPANION", 13010, OwnershipType::Unknown, "garbage"},
       // No "itemId": the id reads as 0.
       {ItemCategory::Emote, Game::Lol, "EMOTE", 0, OwnershipType::Owned, std::nullopt},
   };
@@ -280,7 +279,8 @@ TEST(NormalizeInventory, BuildsWholeItemsInEntryOrder) {
   EXPECT_EQ(normalize_inventory_text(answer.dump()), expected);
   // A repeated member inside an entry keeps its last value, on both routes.
   const char* repeated = R"([{"itemId":"x","inventoryType":"EMOTE","itemId":5,"ownershipType":"OWNED"}])";
-  const std::vector<InventoryItem> last = {{ItemCategory::Emote, Game::Lol, "EMOTE", 5, OwnershipType::Owned, std::nullopt}};
+  const std::vector<InventoryItem> last = {
+      {ItemCategory::Emote, Game::Lol, "EMOTE", 5, OwnershipType::Owned, std::nullopt}};
   EXPECT_EQ(normalize_inventory(nlohmann::json::parse(repeated)), last);
   EXPECT_EQ(normalize_inventory_text(repeated), last);
 }
@@ -293,8 +293,7 @@ namespace {
 
 // An entry of the shape the client's own API description declares, with a sample value per
 // declared kind.
-nlohmann::json sample_entry(const nlohmann::json& schemas, const std::string& name,
-                            const std::string& ownership) {
+nlohmann::json sample_entry(const nlohmann::json& schemas, const std::string& name, const std::string& ownership) {
   nlohmann::json entry = nlohmann::json::object();
   for (const auto& [key, property] : schemas.at(name).at("properties").items()) {
     if (property.contains("$ref")) {

@@ -5,9 +5,7 @@ namespace lcu::model {
 static_assert(json::all_values<ItemCategory>().size() == kItemCategoryCount);
 
 Game game_of(ItemCategory category) {
-  return category >= ItemCategory::TftCompanion && category <= ItemCategory::TftPlaybook
-             ? Game::Tft
-             : Game::Lol;
+  return category >= ItemCategory::TftCompanion && category <= ItemCategory::TftPlaybook ? Game::Tft : Game::Lol;
 }
 
 nlohmann::json encode_item_category(ItemCategory category) {

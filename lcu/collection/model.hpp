@@ -89,11 +89,12 @@ constexpr auto json_enum(json::For<ItemCategory>) {
              variant(C::EventPass, "EventPass"), variant(C::Bundle, "Bundle"), variant(C::Other, "Other"))
       .screaming_snake()
       .described("lcu::model")
-      .doc("Kategorie eines Inventory-Eintrags. Generisch, damit LoL- und TFT-Cosmetics sowie\n"
-           "spätere Kategorien (Account-Wert) im selben Modell landen.\n"
-           "\n"
-           "Serialisierung in SCREAMING_SNAKE_CASE, abgestimmt mit dem Upload-Schema der Website\n"
-           "(`docs/website/upload-schema.v1.json`).");
+      .doc(
+          "Kategorie eines Inventory-Eintrags. Generisch, damit LoL- und TFT-Cosmetics sowie\n"
+          "spätere Kategorien (Account-Wert) im selben Modell landen.\n"
+          "\n"
+          "Serialisierung in SCREAMING_SNAKE_CASE, abgestimmt mit dem Upload-Schema der Website\n"
+          "(`docs/website/upload-schema.v1.json`).");
 }
 
 constexpr auto json_enum(json::For<Game>) {
@@ -119,7 +120,9 @@ constexpr auto json_record(json::For<InventoryItem>) {
              "InventoryItem", field("category", &InventoryItem::category), field("game", &InventoryItem::game),
              field("inventory_type", &InventoryItem::inventory_type)
                  .doc("Original-`inventoryType` aus dem LCU (z. B. `COMPANION`)."),
-             field("item_id", &InventoryItem::item_id).doc("Item-IDs passen verlustfrei in ein JS-`number`.").plain_number(),
+             field("item_id", &InventoryItem::item_id)
+                 .doc("Item-IDs passen verlustfrei in ein JS-`number`.")
+                 .plain_number(),
              field("ownership_type", &InventoryItem::ownership_type)
                  .doc("Nur `OWNED` zählt als Besitz; F2P-Rotation, Leihgabe und Loyalty (PC-Café, Prime)\n"
                       "werden separat geführt."),
@@ -131,11 +134,10 @@ constexpr auto json_record(json::For<InventoryItem>) {
 
 constexpr auto json_record(json::For<CategoryCount>) {
   using json::field;
-  return json::record<CategoryCount>("CategoryCount", field("category", &CategoryCount::category),
-                                     field("game", &CategoryCount::game),
-                                     field("owned", &CategoryCount::owned).doc("`OWNED`"),
-                                     field("temporary", &CategoryCount::temporary)
-                                         .doc("alles andere (F2P, RENTED, LOYALTY, UNKNOWN)"))
+  return json::record<CategoryCount>(
+             "CategoryCount", field("category", &CategoryCount::category), field("game", &CategoryCount::game),
+             field("owned", &CategoryCount::owned).doc("`OWNED`"),
+             field("temporary", &CategoryCount::temporary).doc("alles andere (F2P, RENTED, LOYALTY, UNKNOWN)"))
       .camel_case()
       .described("lcu::model")
       .doc("Anzahl Items pro Kategorie (für die Test-Ausgabe in Schritt 2).");

@@ -65,13 +65,12 @@ TEST(ItemCategory, CodesGamesAndDeclaredOrder) {
   }
 
   // Sorting follows the declared order, not the names or codes.
-  std::vector<ItemCategory> shuffled = {ItemCategory::Other, ItemCategory::WardSkin,
-                                        ItemCategory::ChampionSkinChroma, ItemCategory::Bundle,
-                                        ItemCategory::Champion, ItemCategory::ChampionSkin};
+  std::vector<ItemCategory> shuffled = {ItemCategory::Other,  ItemCategory::WardSkin, ItemCategory::ChampionSkinChroma,
+                                        ItemCategory::Bundle, ItemCategory::Champion, ItemCategory::ChampionSkin};
   std::stable_sort(shuffled.begin(), shuffled.end());
-  EXPECT_THAT(shuffled, ElementsAreArray({ItemCategory::Champion, ItemCategory::ChampionSkin,
-                                          ItemCategory::ChampionSkinChroma, ItemCategory::WardSkin,
-                                          ItemCategory::Bundle, ItemCategory::Other}));
+  EXPECT_THAT(shuffled,
+              ElementsAreArray({ItemCategory::Champion, ItemCategory::ChampionSkin, ItemCategory::ChampionSkinChroma,
+                                ItemCategory::WardSkin, ItemCategory::Bundle, ItemCategory::Other}));
 }
 
 TEST(MemberWriters, WriteExactCompactMembers) {
@@ -82,16 +81,11 @@ TEST(MemberWriters, WriteExactCompactMembers) {
   const Case cases[] = {
       {[](auto& out) { member(out, "game", Game::Lol); }, R"({"game":"LOL"})"},
       {[](auto& out) { member(out, "game", Game::Tft); }, R"({"game":"TFT"})"},
-      {[](auto& out) { member(out, "ownershipType", OwnershipType::Owned); },
-       R"({"ownershipType":"OWNED"})"},
-      {[](auto& out) { member(out, "ownershipType", OwnershipType::Rented); },
-       R"({"ownershipType":"RENTED"})"},
-      {[](auto& out) { member(out, "ownershipType", OwnershipType::F2p); },
-       R"({"ownershipType":"F2P"})"},
-      {[](auto& out) { member(out, "ownershipType", OwnershipType::Loyalty); },
-       R"({"ownershipType":"LOYALTY"})"},
-      {[](auto& out) { member(out, "ownershipType", OwnershipType::Unknown); },
-       R"({"ownershipType":"UNKNOWN"})"},
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::Owned); }, R"({"ownershipType":"OWNED"})"},
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::Rented); }, R"({"ownershipType":"RENTED"})"},
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::F2p); }, R"({"ownershipType":"F2P"})"},
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::Loyalty); }, R"({"ownershipType":"LOYALTY"})"},
+      {[](auto& out) { member(out, "ownershipType", OwnershipType::Unknown); }, R"({"ownershipType":"UNKNOWN"})"},
       {[](auto& out) { member(out, "itemId", std::int64_t{-1}); }, R"({"itemId":-1})"},
       {[](auto& out) { member(out, "itemId", std::int64_t{0}); }, R"({"itemId":0})"},
       {[](auto& out) { member(out, "itemId", std::int64_t{INT64_MIN}); }, R"({"itemId":-9223372036854775808})"},
@@ -121,8 +115,7 @@ TEST(InventoryItemJson, AllMembersInOrderWithNullDate) {
     const char* text;
   };
   const Case cases[] = {
-      {{ItemCategory::TftCompanion, Game::Tft, "COMPANION", 13010, OwnershipType::Owned,
-        "2023-10-15T12:34:56Z"},
+      {{ItemCategory::TftCompanion, Game::Tft, "COMPANION", 13010, OwnershipType::Owned, "2023-10-15T12:34:56Z"},
        R"({"category":"TFT_COMPANION","game":"TFT","inventoryType":"COMPANION","itemId":13010,)"
        R"("ownershipType":"OWNED","purchaseDate":"2023-10-15T12:34:56Z"})"},
       {{ItemCategory::Other, Game::Lol, "we\"ird\\\x1f", -1, OwnershipType::F2p, std::nullopt},

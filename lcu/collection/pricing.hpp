@@ -51,11 +51,10 @@ struct TrovantaValue {
 
 constexpr auto json_enum(json::For<Currency>) {
   using json::variant;
-  return json::enumeration<Currency>("Currency", variant(Currency::Rp, "Rp"),
-                                     variant(Currency::MythicEssence, "MythicEssence"),
-                                     variant(Currency::BlueEssence, "BlueEssence"),
-                                     variant(Currency::OrangeEssence, "OrangeEssence"),
-                                     variant(Currency::Other, "Other"))
+  return json::enumeration<Currency>(
+             "Currency", variant(Currency::Rp, "Rp"), variant(Currency::MythicEssence, "MythicEssence"),
+             variant(Currency::BlueEssence, "BlueEssence"), variant(Currency::OrangeEssence, "OrangeEssence"),
+             variant(Currency::Other, "Other"))
       .screaming_snake()
       .described("lcu::pricing");
 }
@@ -74,10 +73,9 @@ constexpr auto json_enum(json::For<PriceSource>) {
 
 constexpr auto json_enum(json::For<SpecialKind>) {
   using json::variant;
-  return json::enumeration<SpecialKind>("SpecialKind", variant(SpecialKind::Prestige, "Prestige"),
-                                        variant(SpecialKind::Mythic, "Mythic"),
-                                        variant(SpecialKind::Exalted, "Exalted"),
-                                        variant(SpecialKind::Transcendent, "Transcendent"))
+  return json::enumeration<SpecialKind>(
+             "SpecialKind", variant(SpecialKind::Prestige, "Prestige"), variant(SpecialKind::Mythic, "Mythic"),
+             variant(SpecialKind::Exalted, "Exalted"), variant(SpecialKind::Transcendent, "Transcendent"))
       .screaming_snake()
       .described("lcu::pricing")
       .doc("Skins außerhalb des RP-Shops, im Trovanta separat ausgewiesen.");
@@ -93,10 +91,10 @@ constexpr auto json_record(json::For<Price>) {
 
 constexpr auto json_record(json::For<SpecialValue>) {
   using json::field;
-  return json::record<SpecialValue>(
-             "SpecialValue", field("kind", &SpecialValue::kind), field("count", &SpecialValue::count),
-             field("mythic_essence", &SpecialValue::mythic_essence)
-                 .doc("Summe der Mythic-Essence-Preise, soweit der Katalog sie kennt."))
+  return json::record<SpecialValue>("SpecialValue", field("kind", &SpecialValue::kind),
+                                    field("count", &SpecialValue::count),
+                                    field("mythic_essence", &SpecialValue::mythic_essence)
+                                        .doc("Summe der Mythic-Essence-Preise, soweit der Katalog sie kennt."))
       .camel_case()
       .described("lcu::pricing");
 }
@@ -106,8 +104,7 @@ constexpr auto json_record(json::For<TrovantaValue>) {
   return json::record<TrovantaValue>(
              "TrovantaValue", field("rp_total", &TrovantaValue::rp_total).doc("RP-Gesamtwert ohne Spezial-Skins."),
              field("rp_shop", &TrovantaValue::rp_shop), field("rp_catalog", &TrovantaValue::rp_catalog),
-             field("rp_estimated", &TrovantaValue::rp_estimated),
-             field("priced_items", &TrovantaValue::priced_items),
+             field("rp_estimated", &TrovantaValue::rp_estimated), field("priced_items", &TrovantaValue::priced_items),
              field("unpriced_items", &TrovantaValue::unpriced_items)
                  .doc("Besessene Items ohne Preis (Event-Belohnungen, Gratis-Items)."),
              field("special", &TrovantaValue::special))

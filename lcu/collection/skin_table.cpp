@@ -18,8 +18,7 @@ std::optional<std::int64_t> compose_skin_id(std::int64_t champion_id, std::int64
   return id;
 }
 
-std::optional<GameDataSkin> insert_skin(SkinTable& table, std::string_view key,
-                                        GameDataSkin skin) {
+std::optional<GameDataSkin> insert_skin(SkinTable& table, std::string_view key, GameDataSkin skin) {
   auto found = table.find(key);
   if (found == table.end()) {
     table.emplace(std::string(key), std::move(skin));
@@ -53,7 +52,8 @@ Result<SkinTable, GameDataError> skin_table_of(Read&& read) {
 }  // namespace
 
 Result<SkinTable, GameDataError> parse_skins_json(json::Text text) {
-  return skin_table_of([&text](auto&& on_entry) { return json::read_object_entries_in_parallel<GameDataSkin>(text, on_entry); });
+  return skin_table_of(
+      [&text](auto&& on_entry) { return json::read_object_entries_in_parallel<GameDataSkin>(text, on_entry); });
 }
 
 struct SkinsJsonReadWhileArriving::Reading {

@@ -20,14 +20,11 @@ namespace lcu::collection {
 // Transparent hashing so that lookups by string_view do not allocate.
 struct SkinKeyHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view key) const noexcept {
-    return std::hash<std::string_view>{}(key);
-  }
+  std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
 };
 
 // Iteration order is unspecified: whoever needs an order sorts.
-using SkinTable =
-    std::unordered_map<std::string, GameDataSkin, SkinKeyHash, std::equal_to<>>;
+using SkinTable = std::unordered_map<std::string, GameDataSkin, SkinKeyHash, std::equal_to<>>;
 
 // The id in decimal: "-" for negatives, no leading zeros or plus sign.
 std::string format_id(std::int64_t id);
@@ -60,8 +57,7 @@ class SkinsJsonReadWhileArriving {
 
 // Puts `skin` under `key`; returns the skin the key held before, if any (the stored key
 // text is kept).
-std::optional<GameDataSkin> insert_skin(SkinTable& table, std::string_view key,
-                                        GameDataSkin skin);
+std::optional<GameDataSkin> insert_skin(SkinTable& table, std::string_view key, GameDataSkin skin);
 
 // Looks a skin up by id.
 const GameDataSkin* find_skin(const SkinTable& table, std::int64_t id);

@@ -14,7 +14,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-
 std::vector<std::string> keys_of(const SkinTable& table) {
   std::vector<std::string> keys;
   for (const auto& [key, skin] : table) keys.push_back(key);
@@ -80,14 +79,13 @@ TEST(ParseSkinsJson, ReadsTheTopLevelObject) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 
-  for (const char* bad : {"[]", "", "null", R"({"1":{"id":1}} x)", R"({"1":{"id":1},})",
-                          R"({"1":5})", R"({"1":null})", R"({"1":{"id":1},"2":{"id":"2"}})"}) {
+  for (const char* bad : {"[]", "", "null", R"({"1":{"id":1}} x)", R"({"1":{"id":1},})", R"({"1":5})", R"({"1":null})",
+                          R"({"1":{"id":1},"2":{"id":"2"}})"}) {
     EXPECT_FALSE(parse_skins_json(bad)) << bad;
   }
 
   // A repeated member name: the later skin wins. Keys are the names as written.
-  const auto repeated =
-      parse_skins_json(R"({"1000":{"id":1000,"name":"A"},"01":{"id":1},"1000":{"name":"B"}})");
+  const auto repeated = parse_skins_json(R"({"1000":{"id":1000,"name":"A"},"01":{"id":1},"1000":{"name":"B"}})");
   ASSERT_TRUE(repeated);
   EXPECT_THAT(keys_of(*repeated), ElementsAre("01", "1000"));
   EXPECT_EQ(repeated->at("1000").name, "B");
@@ -157,8 +155,7 @@ TEST(ExpandQuestSkinTiers, AddsOnlyMissingPositiveTiersOfOtherIds) {
 
 TEST(ExpandQuestSkinTiers, SharedTierIdGivesOneEntryAndLaterCallsAddNewTiers) {
   SkinTable table;
-  insert_skin(table, "1",
-              parse_skin(R"({"id":1,"rarity":"kA","questSkinInfo":{"tiers":[{"id":3},{"id":3}]}})"));
+  insert_skin(table, "1", parse_skin(R"({"id":1,"rarity":"kA","questSkinInfo":{"tiers":[{"id":3},{"id":3}]}})"));
   insert_skin(table, "2",
               parse_skin(R"({"id":2,"rarity":"kB","questSkinInfo":{"tiers":[{"id":3,"tilePath":"/own"}]}})"));
   expand_quest_skin_tiers(table);
@@ -173,8 +170,7 @@ TEST(ExpandQuestSkinTiers, SharedTierIdGivesOneEntryAndLaterCallsAddNewTiers) {
 TEST(CollectTierIds, KeepsOrderDuplicatesAndNonPositiveIds) {
   EXPECT_TRUE(collect_tier_ids(parse_skin(R"({"id":1})")).empty());
   EXPECT_TRUE(collect_tier_ids(parse_skin(R"({"id":1,"questSkinInfo":{"tiers":[]}})")).empty());
-  EXPECT_THAT(collect_tier_ids(parse_skin(
-                  R"({"id":1,"questSkinInfo":{"tiers":[{"id":3},{"id":3},{"id":0}]}})")),
+  EXPECT_THAT(collect_tier_ids(parse_skin(R"({"id":1,"questSkinInfo":{"tiers":[{"id":3},{"id":3},{"id":0}]}})")),
               ElementsAre(3, 3, 0));
 }
 

@@ -35,7 +35,8 @@ void note_alloc(void* p) {
 void note_free(void* p) {
   // Frees of blocks allocated before counting began make the level dip below its start;
   // the peak is measured relative to the start, so that only ever under-counts them.
-  if (p != nullptr && g_counting.load(std::memory_order_relaxed)) g_heap_now.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
+  if (p != nullptr && g_counting.load(std::memory_order_relaxed))
+    g_heap_now.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
 }
 
 std::string read_file(const std::string& name) {
@@ -86,8 +87,7 @@ void BM_ParseSkinsJson(benchmark::State& state) {
   }
   g_counting.store(false);
   const std::int64_t peak = g_heap_peak.load();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
   state.counters["doc_MB"] = static_cast<double>(text.size()) / 1e6;
   state.counters["skins"] = static_cast<double>(skins);
   state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);

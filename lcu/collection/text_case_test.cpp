@@ -25,7 +25,14 @@ TEST(TextCase, ThreeLowerCasings) {
       {"ß1_-", "ß1_-", "ß1_-", "ß1_-"},
       {"ǅx", "ǅx", "ǆx", "ǆx"},
       {"ＡＢ", "ＡＢ", "ａＢ", "ａｂ"},
-      {"\x7F\x01" "Z", "\x7F\x01" "z", "\x7F\x01" "Z", "\x7F\x01" "z"},
+      {"\x7F\x01"
+       "Z",
+       "\x7F\x01"
+       "z",
+       "\x7F\x01"
+       "Z",
+       "\x7F\x01"
+       "z"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(lower_ascii(c.in), c.ascii) << c.in;
@@ -37,9 +44,17 @@ TEST(TextCase, ThreeLowerCasings) {
 TEST(TextCase, IllFormedUtf8) {
   // The first-character form keeps bytes it cannot decode; the full form repairs them.
   EXPECT_EQ(lower_first_char("\xC3X"), "\xC3X");
-  EXPECT_EQ(lower_first_char("\xFF" "AB"), "\xFF" "AB");
-  EXPECT_EQ(lower_full("A\xFF" "B"), "a\uFFFDb");
-  EXPECT_EQ(lower_ascii("A\xFF" "B"), "a\xFF" "b");
+  EXPECT_EQ(lower_first_char("\xFF"
+                             "AB"),
+            "\xFF"
+            "AB");
+  EXPECT_EQ(lower_full("A\xFF"
+                       "B"),
+            "a\uFFFDb");
+  EXPECT_EQ(lower_ascii("A\xFF"
+                        "B"),
+            "a\xFF"
+            "b");
 }
 
 TEST(TextCase, ContainsLowerAsciiInAnyCase) {
@@ -47,9 +62,8 @@ TEST(TextCase, ContainsLowerAsciiInAnyCase) {
     std::string_view text;
     bool found;
   } cases[] = {
-      {"Prestige Ahri", true},   {"K/DA PRESTIGE", true},        {"prestIGe", true},
-      {"PrePrestige", true},     {"prestig", false},             {"Prest\xC3\xADgio", false},
-      {"", false},               {"presTIGE\xFF", true},
+      {"Prestige Ahri", true}, {"K/DA PRESTIGE", true},     {"prestIGe", true}, {"PrePrestige", true},
+      {"prestig", false},      {"Prest\xC3\xADgio", false}, {"", false},        {"presTIGE\xFF", true},
   };
   for (const auto& c : cases) EXPECT_EQ(contains_lower_ascii(c.text, "prestige"), c.found) << c.text;
 }

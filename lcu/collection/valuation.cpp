@@ -63,9 +63,15 @@ void count_priced(pricing::TrovantaValue& v, const std::optional<Price>& price) 
   saturating_add(v.priced_items, 1);
   saturating_add(v.rp_total, price->amount);
   switch (price->source) {
-    case PriceSource::Shop: saturating_add(v.rp_shop, price->amount); break;
-    case PriceSource::Catalog: saturating_add(v.rp_catalog, price->amount); break;
-    case PriceSource::Estimate: saturating_add(v.rp_estimated, price->amount); break;
+    case PriceSource::Shop:
+      saturating_add(v.rp_shop, price->amount);
+      break;
+    case PriceSource::Catalog:
+      saturating_add(v.rp_catalog, price->amount);
+      break;
+    case PriceSource::Estimate:
+      saturating_add(v.rp_estimated, price->amount);
+      break;
   }
 }
 
@@ -188,7 +194,9 @@ BodyWatcher& CatalogReadWhileArriving::watcher() { return reading_->entries.watc
 
 void CatalogReadWhileArriving::give_up() { reading_->entries.give_up(); }
 
-std::optional<CategoryPrices> CatalogReadWhileArriving::finish(json::Text text) { return prices_of_read(reading_->entries.finish(text)); }
+std::optional<CategoryPrices> CatalogReadWhileArriving::finish(json::Text text) {
+  return prices_of_read(reading_->entries.finish(text));
+}
 
 std::optional<Price> lookup_price(const PriceTable& table, model::ItemCategory category, std::int64_t item_id) {
   const auto& prices = table.by_category[static_cast<std::size_t>(category)];
@@ -200,13 +208,20 @@ std::optional<Price> lookup_price(const PriceTable& table, model::ItemCategory c
 
 std::optional<Price> estimate_skin_price(std::string_view rarity, bool is_chroma) {
   std::uint32_t amount = 0;
-  if (is_chroma) amount = 290;
-  else if (rarity == "rare") amount = 975;
-  else if (rarity == "epic") amount = 1350;
-  else if (rarity == "legendary") amount = 1820;
-  else if (rarity == "ultimate") amount = 3250;
-  else if (rarity == "noRarity") amount = 975;
-  else return std::nullopt;
+  if (is_chroma)
+    amount = 290;
+  else if (rarity == "rare")
+    amount = 975;
+  else if (rarity == "epic")
+    amount = 1350;
+  else if (rarity == "legendary")
+    amount = 1820;
+  else if (rarity == "ultimate")
+    amount = 3250;
+  else if (rarity == "noRarity")
+    amount = 975;
+  else
+    return std::nullopt;
   return Price{amount, Currency::Rp, PriceSource::Estimate};
 }
 
@@ -236,7 +251,8 @@ void price_collection(Collection& collection, const PriceTable& table, const Cat
     for (auto& skin : collection.skins) skin.price = price_skin(skin, table);
   }
   if (flagged(model::ItemCategory::SummonerIcon)) {
-    for (auto& icon : collection.icons) icon.price = lookup_price(table, model::ItemCategory::SummonerIcon, icon.icon_id);
+    for (auto& icon : collection.icons)
+      icon.price = lookup_price(table, model::ItemCategory::SummonerIcon, icon.icon_id);
   }
   for (auto& c : collection.cosmetics) {
     if (flagged(c.category)) c.price = lookup_price(table, c.category, c.item_id);
@@ -255,7 +271,8 @@ pricing::TrovantaValue compute_value(const Collection& collection) {
                             [&](const pricing::SpecialValue& r) { return r.kind == *skin.special; });
     if (row == v.special.end()) row = v.special.insert(v.special.end(), {*skin.special, 0, 0});
     saturating_add(row->count, 1);
-    if (skin.price && skin.price->currency == Currency::MythicEssence) saturating_add(row->mythic_essence, skin.price->amount);
+    if (skin.price && skin.price->currency == Currency::MythicEssence)
+      saturating_add(row->mythic_essence, skin.price->amount);
   }
   for (const auto& icon : collection.icons) {
     if (icon.owned) count_priced(v, icon.price);

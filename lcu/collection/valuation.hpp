@@ -80,16 +80,14 @@ class CatalogReadWhileArriving {
 };
 
 // The catalog price of an item, or none when the category did not answer or lacks the id.
-std::optional<pricing::Price> lookup_price(const PriceTable& table, model::ItemCategory category,
-                                           std::int64_t item_id);
+std::optional<pricing::Price> lookup_price(const PriceTable& table, model::ItemCategory category, std::int64_t item_id);
 
 // The rarity estimate of a skin without a catalog price (normalised rarity, exact match); a
 // chroma is 290 RP whatever its rarity.
 std::optional<pricing::Price> estimate_skin_price(std::string_view rarity, bool is_chroma);
 
 // Prestige (by name, any letter case), Mythic, Exalted or Transcendent (by rarity), or none.
-std::optional<pricing::SpecialKind> classify_special_skin(std::string_view rarity,
-                                                          std::string_view name);
+std::optional<pricing::SpecialKind> classify_special_skin(std::string_view rarity, std::string_view name);
 
 // The price of one skin entry: the catalog's, else (unless it is a Classic variant, a special
 // skin or an extra) the rarity estimate.

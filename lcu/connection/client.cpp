@@ -21,8 +21,8 @@ namespace detail {
 // resumes an old build's session and its fresh verifier always judges the first handshake.
 class HttpSession {
  public:
-  HttpSession(std::shared_ptr<LoopbackCaVerifier> verifier, std::string host,
-              curl::SlistPtr headers, const LcuClientOptions& options)
+  HttpSession(std::shared_ptr<LoopbackCaVerifier> verifier, std::string host, curl::SlistPtr headers,
+              const LcuClientOptions& options)
       : verifier_(std::move(verifier)),
         binding_{verifier_.get(), std::move(host)},
         headers_(std::move(headers)),
@@ -55,8 +55,7 @@ class HttpSession {
   // A configured handle for one request; returned to the pool when the lease ends.
   class Lease {
    public:
-    Lease(HttpSession& session, std::unique_ptr<Easy> easy)
-        : session_(session), easy_(std::move(easy)) {}
+    Lease(HttpSession& session, std::unique_ptr<Easy> easy) : session_(session), easy_(std::move(easy)) {}
     ~Lease() {
       if (easy_) session_.release(std::move(easy_));
     }
@@ -160,8 +159,8 @@ class HttpSession {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_.count()));
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(total_timeout_.count()));
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body_bytes_));
-    set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
-                                static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
+    set(CURLOPT_SSLVERSION,
+        static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
     // Peer verification stays on, but the chain check is replaced by the verifier in the
     // SSL_CTX callback; no trust store is loaded and no host name is compared.
     set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -191,8 +190,7 @@ class HttpSession {
     body.watcher = nullptr;
   }
 
-  static std::size_t write_body(char* data, std::size_t size, std::size_t count,
-                                void* user) noexcept {
+  static std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* body = static_cast<Body*>(user);
     const std::size_t n = size * count;
     if (!body->admits(n)) return 0;  // aborts the transfer
@@ -202,13 +200,13 @@ class HttpSession {
         // the spare bytes that let the JSON reader take the body in place.
         body->reserved = true;
         curl_off_t announced = -1;
-        if (curl_easy_getinfo(body->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
-                CURLE_OK &&
+        if (curl_easy_getinfo(body->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0 && static_cast<std::uint64_t>(announced) <= body->limit) {
           body->bytes.reserve(static_cast<std::size_t>(announced) + json::kReadPadding);
           long status = 0;
           curl_easy_getinfo(body->handle, CURLINFO_RESPONSE_CODE, &status);
-          if (body->watcher != nullptr && is_success_status(status)) body->announced = static_cast<std::size_t>(announced);
+          if (body->watcher != nullptr && is_success_status(status))
+            body->announced = static_cast<std::size_t>(announced);
         }
         if (body->announced == 0) body->watcher = nullptr;
       }
@@ -281,8 +279,7 @@ bool is_valid_lcu_path(std::string_view path) {
     const utf8::Step step = utf8::decode_step(rest);
     if (!step.valid) return false;
     const char32_t c = step.code_point;
-    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == U'#' || c == U'@' ||
-        utf8::is_white_space(c)) {
+    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == U'#' || c == U'@' || utf8::is_white_space(c)) {
       return false;
     }
     rest.remove_prefix(step.length);
@@ -294,8 +291,7 @@ std::string lcu_authorization_value(std::string_view password) {
   const std::string plain = "riot:" + std::string(password);
   std::string encoded(4 * ((plain.size() + 2) / 3), '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                reinterpret_cast<const unsigned char*>(plain.data()),
-                                static_cast<int>(plain.size()));
+                                reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
   encoded.resize(static_cast<std::size_t>(n));
   return "Basic " + encoded;
 }
@@ -304,29 +300,27 @@ std::chrono::milliseconds LcuClient::connect_timeout() const { return http_->con
 std::chrono::milliseconds LcuClient::total_timeout() const { return http_->total_timeout(); }
 std::size_t LcuClient::max_body_bytes() const { return http_->max_body_bytes(); }
 
-Result<LcuClient, LcuError> build_lcu_client(const LcuCredentials& credentials,
-                                             const LcuClientOptions& options) {
+Result<LcuClient, LcuError> build_lcu_client(const LcuCredentials& credentials, const LcuClientOptions& options) {
   auto der = pem_to_der(options.root_pem);
   if (!der) return fail(LcuError::Tls{"CA-PEM nicht lesbar: " + der.error()});
   if (!ossl::parse_der_certificate(*der)) {
     std::string text = ossl::take_error_text();
-    return fail(LcuError::Tls{"CA-Zertifikat ungültig: " +
-                              (text.empty() ? std::string("not an X.509 certificate") : text)});
+    return fail(
+        LcuError::Tls{"CA-Zertifikat ungültig: " + (text.empty() ? std::string("not an X.509 certificate") : text)});
   }
   auto verifier = std::make_shared<LoopbackCaVerifier>(std::move(*der), options.clock);
 
   // Prove once, without any I/O, that this OpenSSL serves TLS 1.2 and 1.3 with our schemes.
   {
     ossl::SslCtxPtr probe(SSL_CTX_new(TLS_client_method()));
-    std::string error = probe ? configure_client_tls(probe.get(), nullptr)
-                              : ossl::take_error_text();
+    std::string error = probe ? configure_client_tls(probe.get(), nullptr) : ossl::take_error_text();
     if (!probe && error.empty()) error = "SSL_CTX_new failed";
     if (!error.empty()) return fail(LcuError::Tls{std::move(error)});
   }
 
   curl::SlistPtr headers;
-  for (const std::string& line : {"Authorization: " + lcu_authorization_value(credentials.password),
-                                  std::string("Accept: application/json")}) {
+  for (const std::string& line :
+       {"Authorization: " + lcu_authorization_value(credentials.password), std::string("Accept: application/json")}) {
     curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
     if (appended == nullptr) {
       return fail(LcuError::Tls{"Auth-Header ungültig: failed to parse header value"});
@@ -335,8 +329,7 @@ Result<LcuClient, LcuError> build_lcu_client(const LcuCredentials& credentials,
     headers.reset(appended);
   }
 
-  auto session = std::make_shared<detail::HttpSession>(verifier, options.host,
-                                                       std::move(headers), options);
+  auto session = std::make_shared<detail::HttpSession>(verifier, options.host, std::move(headers), options);
   if (std::string error = session->init_share(); !error.empty()) {
     return fail(LcuError::Http{std::move(error)});
   }

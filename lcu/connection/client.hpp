@@ -52,7 +52,7 @@ struct LcuClientOptions {
 // The raw answer of `get`: any status, the whole body.
 struct RawResponse {
   std::uint16_t status = 0;
-  std::string body;  // bytes, as received
+  std::string body;                               // bytes, as received
   std::chrono::steady_clock::duration elapsed{};  // from before the request until the last byte
 };
 
@@ -72,13 +72,11 @@ struct Summoner {
 // A JSON object only: an array in its place does not read.
 constexpr auto json_record(json::For<Summoner>) {
   using json::field;
-  return json::record<Summoner>("Summoner", field("puuid", &Summoner::puuid),
-                                field("game_name", &Summoner::game_name), field("tag_line", &Summoner::tag_line),
-                                field("display_name", &Summoner::display_name),
-                                field("summoner_id", &Summoner::summoner_id),
-                                field("account_id", &Summoner::account_id),
-                                field("summoner_level", &Summoner::summoner_level),
-                                field("profile_icon_id", &Summoner::profile_icon_id))
+  return json::record<Summoner>(
+             "Summoner", field("puuid", &Summoner::puuid), field("game_name", &Summoner::game_name),
+             field("tag_line", &Summoner::tag_line), field("display_name", &Summoner::display_name),
+             field("summoner_id", &Summoner::summoner_id), field("account_id", &Summoner::account_id),
+             field("summoner_level", &Summoner::summoner_level), field("profile_icon_id", &Summoner::profile_icon_id))
       .camel_case();
 }
 
@@ -148,8 +146,7 @@ class LcuClient {
   }
 
  private:
-  friend Result<LcuClient, LcuError> build_lcu_client(const LcuCredentials&,
-                                                      const LcuClientOptions&);
+  friend Result<LcuClient, LcuError> build_lcu_client(const LcuCredentials&, const LcuClientOptions&);
   LcuClient() = default;
   Result<RawResponse, LcuError> get_watched(std::string_view path, BodyWatcher* watcher) const;
   // get, then the Status check; the body on 2xx.
@@ -166,8 +163,7 @@ class LcuClient {
 
 // Builds a client for the credentials; does no I/O. Fails with Tls when the root certificate or
 // the TLS set-up is unusable, with Http when the HTTP client cannot be made.
-Result<LcuClient, LcuError> build_lcu_client(const LcuCredentials& credentials,
-                                             const LcuClientOptions& options = {});
+Result<LcuClient, LcuError> build_lcu_client(const LcuCredentials& credentials, const LcuClientOptions& options = {});
 
 // The "Authorization" value for the password: "Basic " + base64("riot:" + password), the whole
 // password whatever it holds.

@@ -18,8 +18,7 @@ lcu::LcuClient make_client(const FakeLeagueClient& fake) {
   options.root_pem = testsupport::TestPki::shared().root.cert_pem();
   auto client = lcu::build_lcu_client(
       lcu::LcuCredentials{fake.port(), fake.password(),
-                          lcu::CredentialSource{lcu::CredentialSource::ProcessCommandLine{}},
-                          std::nullopt},
+                          lcu::CredentialSource{lcu::CredentialSource::ProcessCommandLine{}}, std::nullopt},
       options);
   if (!client) std::abort();
   return *client;

@@ -37,15 +37,13 @@ class CurlEnvironment : public ::testing::Environment {
   void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
   void TearDown() override { curl_global_cleanup(); }
 };
-[[maybe_unused]] auto* const kCurlEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+[[maybe_unused]] auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 const std::string kSummonerPath(lcu::api::kCurrentSummoner);
 
 lcu::LcuCredentials credentials_for(std::uint16_t port, std::string password) {
   return lcu::LcuCredentials{port, std::move(password),
-                             lcu::CredentialSource{lcu::CredentialSource::ProcessCommandLine{}},
-                             4242};
+                             lcu::CredentialSource{lcu::CredentialSource::ProcessCommandLine{}}, 4242};
 }
 
 LcuClientOptions test_options() { return testsupport::test_client_options(); }
@@ -108,8 +106,7 @@ TEST(LcuClientBuild, AnUnusableRootFailsWithTheTlsTexts) {
       {"not a certificate at all", "CA-PEM nicht lesbar: "},
       {key_pem, "CA-PEM nicht lesbar: "},
       // Well-formed PEM whose content is not a certificate.
-      {"-----BEGIN CERTIFICATE-----\nAAECAwQF\n-----END CERTIFICATE-----\n",
-       "CA-Zertifikat ungültig: "},
+      {"-----BEGIN CERTIFICATE-----\nAAECAwQF\n-----END CERTIFICATE-----\n", "CA-Zertifikat ungültig: "},
   };
   for (const Case& c : cases) {
     LcuClientOptions options;
@@ -250,7 +247,11 @@ TEST_F(LcuClientTest, StatusOutside2xxFailsGetJsonWithTheBodyCutTo500CodePoints)
       {299, "{}", std::nullopt},
       {404, "{\"message\":\"not found\"}", "{\"message\":\"not found\"}"},
       {503, long_body, cut},
-      {500, "\xff\xfe" "abc", "\uFFFD\uFFFD" "abc"},
+      {500,
+       "\xff\xfe"
+       "abc",
+       "\uFFFD\uFFFD"
+       "abc"},
       {300, "{}", "{}"},
       {400, "", ""},
   };
@@ -269,8 +270,7 @@ TEST_F(LcuClientTest, StatusOutside2xxFailsGetJsonWithTheBodyCutTo500CodePoints)
     }
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error(),
-              LcuError(LcuError::Status{static_cast<std::uint16_t>(c.status), kSummonerPath,
-                                        *c.kept_body}));
+              LcuError(LcuError::Status{static_cast<std::uint16_t>(c.status), kSummonerPath, *c.kept_body}));
   }
 }
 
@@ -446,8 +446,7 @@ TEST(LcuClientTransport, TheTotalTimeoutCoversTheWholeBodyEvenWhileBytesArrive) 
     SCOPED_TRACE(path);
     const auto response = client.get(path);
     ASSERT_FALSE(response);
-    EXPECT_TRUE(http_text(response.error()).starts_with("Timeout was reached"))
-        << http_text(response.error());
+    EXPECT_TRUE(http_text(response.error()).starts_with("Timeout was reached")) << http_text(response.error());
   }
   EXPECT_TRUE(client.get("/fast"));
 }
@@ -473,8 +472,7 @@ TEST(LcuClientTransport, TheConnectTimeoutCoversAStalledTlsHandshake) {
   const auto waited = std::chrono::steady_clock::now() - started;
   ::close(listener);
   ASSERT_FALSE(response);
-  EXPECT_TRUE(http_text(response.error()).starts_with("Timeout was reached"))
-      << http_text(response.error());
+  EXPECT_TRUE(http_text(response.error()).starts_with("Timeout was reached")) << http_text(response.error());
   EXPECT_LT(waited, 10s) << "the connect timeout, not the total timeout, must end the wait";
 }
 
@@ -492,7 +490,7 @@ TEST(LcuClientTransport, BodiesLargerThanTheLimitFailWithHttp) {
       {reply::Answer{200, std::string(1025, 'x')}, false},  // announced length
       {reply::Trickle{std::string(1024, 'x'), 256, 1ms, true}, true},
       {reply::Trickle{std::string(1025, 'x'), 256, 1ms, true}, false},  // chunked: counted
-      {reply::Answer{404, std::string(5000, 'x')}, false},  // whatever the status
+      {reply::Answer{404, std::string(5000, 'x')}, false},              // whatever the status
   };
   for (const Case& c : cases) {
     fake.set_reply("/big", c.reply);
@@ -628,8 +626,7 @@ TEST(LcuClientConcurrency, ParallelNewConnectionsResumeTheSharedSession) {
   EXPECT_EQ(good.load(), kThreads * kRequestsEach);
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), static_cast<std::size_t>(kThreads * kRequestsEach));
-  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
-                          [](const auto& r) { return r.tls_resumed; }));
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.tls_resumed; }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -671,10 +668,9 @@ TEST(LcuClientTls, EveryServerCertificateIsJudgedByTheVerifier) {
   const Case cases[] = {
       {"v3 from the root", pki.server(), std::nullopt, 3},
       {"v1 from the root", pki.server(v1), std::nullopt, 1},
-      {"another authority", testsupport::issue(pki.other_root, {}),
-       "invalid peer certificate: UnknownIssuer", 3},
-      {"root's name, other key", testsupport::issue(pki.impostor_root, {}),
-       "invalid peer certificate: BadSignature", 3},
+      {"another authority", testsupport::issue(pki.other_root, {}), "invalid peer certificate: UnknownIssuer", 3},
+      {"root's name, other key", testsupport::issue(pki.impostor_root, {}), "invalid peer certificate: BadSignature",
+       3},
       {"expired", pki.server(expired), "invalid peer certificate: Expired", 3},
       {"not yet valid", pki.server(future), "invalid peer certificate: NotValidYet", 3},
   };
@@ -768,8 +764,7 @@ TEST(LcuClientTls, OffersTheNineSignatureSchemesInOrder) {
   ASSERT_TRUE(client_for(fake).get(kSummonerPath));
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 1u);
-  const std::vector<std::uint16_t> expected = {0x0503, 0x0403, 0x0807, 0x0806, 0x0805,
-                                               0x0804, 0x0601, 0x0501, 0x0401};
+  const std::vector<std::uint16_t> expected = {0x0503, 0x0403, 0x0807, 0x0806, 0x0805, 0x0804, 0x0601, 0x0501, 0x0401};
   EXPECT_EQ(requests[0].peer_signature_schemes, expected);
 }
 
@@ -808,8 +803,7 @@ TEST(LcuClientTls, HandshakeSignaturesFollowTheSchemeList) {
     FakeLeagueClient fake(options);
     const LcuClient client = client_for(fake);
     const auto response = client.get(kSummonerPath);
-    EXPECT_EQ(response.has_value(), c.ok)
-        << (response ? "" : lcu::fmt_lcu_error(response.error()));
+    EXPECT_EQ(response.has_value(), c.ok) << (response ? "" : lcu::fmt_lcu_error(response.error()));
   }
 }
 

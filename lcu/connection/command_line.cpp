@@ -21,8 +21,7 @@ std::string_view clean_argument(std::string_view argument) noexcept {
   return trim_double_quotes(utf8::trim_white_space(argument));
 }
 
-std::optional<std::string_view> cmdline_flag_value(std::string_view argument,
-                                                   std::optional<std::string_view> next,
+std::optional<std::string_view> cmdline_flag_value(std::string_view argument, std::optional<std::string_view> next,
                                                    std::string_view flag) noexcept {
   if (argument.substr(0, flag.size()) != flag) return std::nullopt;
   const std::string_view rest = argument.substr(flag.size());
@@ -34,8 +33,7 @@ std::optional<std::string_view> cmdline_flag_value(std::string_view argument,
   return next;
 }
 
-std::optional<CommandLineCredentials> credentials_from_command_line(
-    std::span<const std::string> arguments) {
+std::optional<CommandLineCredentials> credentials_from_command_line(std::span<const std::string> arguments) {
   std::vector<std::string_view> cleaned;
   cleaned.reserve(arguments.size());
   for (const std::string& argument : arguments) cleaned.push_back(clean_argument(argument));
@@ -47,8 +45,7 @@ std::optional<CommandLineCredentials> credentials_from_command_line(
         i + 1 < cleaned.size() ? std::optional<std::string_view>(cleaned[i + 1]) : std::nullopt;
     if (const auto value = cmdline_flag_value(cleaned[i], next, kAppPortFlag)) {
       port = parse_u16(*value);
-    } else if (const auto value = cmdline_flag_value(cleaned[i], next, kAuthTokenFlag);
-               value && !value->empty()) {
+    } else if (const auto value = cmdline_flag_value(cleaned[i], next, kAuthTokenFlag); value && !value->empty()) {
       token = value;
     }
   }

@@ -20,8 +20,7 @@ std::string_view clean_argument(std::string_view argument) noexcept;
 // - "FLAG=value": the value without every double quote at both ends;
 // - "FLAG" with a next argument: that argument, unless it starts with "--" (then nothing);
 // - anything else ("FLAGx...", "FLAG" last): nothing.
-std::optional<std::string_view> cmdline_flag_value(std::string_view argument,
-                                                   std::optional<std::string_view> next,
+std::optional<std::string_view> cmdline_flag_value(std::string_view argument, std::optional<std::string_view> next,
                                                    std::string_view flag) noexcept;
 
 struct CommandLineCredentials {
@@ -32,7 +31,6 @@ struct CommandLineCredentials {
 
 // Port and token of one process's arguments (valid UTF-8). The last "--app-port" decides, even
 // one whose value does not parse; the last non-empty token wins. Nothing unless both are set.
-std::optional<CommandLineCredentials> credentials_from_command_line(
-    std::span<const std::string> arguments);
+std::optional<CommandLineCredentials> credentials_from_command_line(std::span<const std::string> arguments);
 
 }  // namespace lcu

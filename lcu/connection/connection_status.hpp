@@ -84,9 +84,10 @@ constexpr auto json_record(json::For<CredentialSource::Lockfile>) {
       .camel_case();
 }
 constexpr auto json_union(json::For<CredentialSource>) {
-  return json::tagged_union<CredentialSource>("CredentialSource", "kind", &CredentialSource::value,
-                                              json::alternative<CredentialSource::ProcessCommandLine>("ProcessCommandLine"),
-                                              json::alternative<CredentialSource::Lockfile>("Lockfile"))
+  return json::tagged_union<CredentialSource>(
+             "CredentialSource", "kind", &CredentialSource::value,
+             json::alternative<CredentialSource::ProcessCommandLine>("ProcessCommandLine"),
+             json::alternative<CredentialSource::Lockfile>("Lockfile"))
       .camel_case()
       .described("lcu::discovery")
       .doc("Woher die Zugangsdaten stammen.");

@@ -9,9 +9,7 @@ using CS = ConnectionStatus;
 
 SummonerBrief summoner(std::uint32_t level = 30) { return {"Größter Spieler", "EUW", level, 4711}; }
 CredentialSource from_command_line() { return {CredentialSource::ProcessCommandLine{}}; }
-CredentialSource from_lockfile(std::string path) {
-  return {CredentialSource::Lockfile{std::move(path)}};
-}
+CredentialSource from_lockfile(std::string path) { return {CredentialSource::Lockfile{std::move(path)}}; }
 
 TEST(SerializeConnectionStatus, WritesEachVariantCompactlyInDeclaredOrder) {
   struct Case {
@@ -26,8 +24,7 @@ TEST(SerializeConnectionStatus, WritesEachVariantCompactlyInDeclaredOrder) {
        R"({"state":"connected","port":65535,"source":{"kind":"processCommandLine"},)"
        R"("summoner":{"gameName":"Größter Spieler","tagLine":"EUW","summonerLevel":30,)"
        R"("profileIconId":4711}})"},
-      {{CS::Connected{0, from_lockfile(R"(C:\Riot Games\League of Legends\lockfile)"),
-                      {"", "", 4294967295u, 0}}},
+      {{CS::Connected{0, from_lockfile(R"(C:\Riot Games\League of Legends\lockfile)"), {"", "", 4294967295u, 0}}},
        R"({"state":"connected","port":0,"source":{"kind":"lockfile",)"
        R"("path":"C:\\Riot Games\\League of Legends\\lockfile"},)"
        R"("summoner":{"gameName":"","tagLine":"","summonerLevel":4294967295,"profileIconId":0}})"},

@@ -35,8 +35,7 @@ bool is_league_process_name(std::string_view name) noexcept {
   return is_ux_process_name(name) || is_client_process_name(name);
 }
 
-std::vector<ProcessInfo> collect_process_infos(const lcu::ProcessTable& table,
-                                               std::span<const std::uint32_t> pids) {
+std::vector<ProcessInfo> collect_process_infos(const lcu::ProcessTable& table, std::span<const std::uint32_t> pids) {
   std::vector<ProcessInfo> infos;
   infos.reserve(pids.size());
   for (const std::uint32_t pid : pids) {
@@ -66,8 +65,7 @@ std::optional<fs::path> lockfile_beside(const fs::path& exe) {
   return std::nullopt;
 }
 
-std::vector<fs::path> lockfile_candidates(const std::optional<fs::path>& manual_path,
-                                          std::span<const ProcessInfo> ux,
+std::vector<fs::path> lockfile_candidates(const std::optional<fs::path>& manual_path, std::span<const ProcessInfo> ux,
                                           std::span<const ProcessInfo> clients,
                                           std::span<const fs::path> default_paths) {
   std::vector<fs::path> candidates;
@@ -132,8 +130,7 @@ Result<LcuCredentials, LcuError> discover_credentials(const lcu::ProcessTable& t
     auto lockfile = parse_lockfile(*text);
     if (!lockfile) continue;
     return LcuCredentials{lockfile->port, std::move(lockfile->password),
-                          CredentialSource{CredentialSource::Lockfile{candidate.string()}},
-                          lockfile->pid};
+                          CredentialSource{CredentialSource::Lockfile{candidate.string()}}, lockfile->pid};
   }
   return fail(LcuError::NotRunning{});
 }

@@ -41,8 +41,7 @@ bool is_client_process_name(std::string_view name) noexcept;  // LeagueClient[.e
 bool is_league_process_name(std::string_view name) noexcept;  // either
 
 // The details of each pid still present, in the order given.
-std::vector<ProcessInfo> collect_process_infos(const lcu::ProcessTable& table,
-                                               std::span<const std::uint32_t> pids);
+std::vector<ProcessInfo> collect_process_infos(const lcu::ProcessTable& table, std::span<const std::uint32_t> pids);
 
 // How many folders are probed for a lockfile: the executable's own and five above it.
 inline constexpr int kLockfileFolderDepth = 6;
@@ -59,15 +58,15 @@ inline constexpr std::array<std::string_view, 3> kDefaultLockfilePaths = {
 
 // The lockfiles to try, in order: the manual path, the one beside each UX process's and then
 // each client process's executable, then the default paths; later repeats of a path dropped.
-std::vector<std::filesystem::path> lockfile_candidates(
-    const std::optional<std::filesystem::path>& manual_path, std::span<const ProcessInfo> ux,
-    std::span<const ProcessInfo> clients, std::span<const std::filesystem::path> default_paths);
+std::vector<std::filesystem::path> lockfile_candidates(const std::optional<std::filesystem::path>& manual_path,
+                                                       std::span<const ProcessInfo> ux,
+                                                       std::span<const ProcessInfo> clients,
+                                                       std::span<const std::filesystem::path> default_paths);
 
 // Port and password of the running client; `NotRunning` when no route yields them. Blocking
 // (enumerates processes, reads files); every other problem only moves on to the next process or
 // candidate. A lockfile counts only while some League process runs.
-Result<LcuCredentials, LcuError> discover_credentials(
-    const lcu::ProcessTable& table,
-    const std::optional<std::filesystem::path>& manual_path);
+Result<LcuCredentials, LcuError> discover_credentials(const lcu::ProcessTable& table,
+                                                      const std::optional<std::filesystem::path>& manual_path);
 
 }  // namespace lcu

@@ -64,9 +64,7 @@ class FakeProcessTable : public lcu::ProcessTable {
 };
 
 const CredentialSource kFromCommandLine{CredentialSource::ProcessCommandLine{}};
-CredentialSource from_lockfile(const fs::path& path) {
-  return {CredentialSource::Lockfile{path.string()}};
-}
+CredentialSource from_lockfile(const fs::path& path) { return {CredentialSource::Lockfile{path.string()}}; }
 
 TEST(ProcessNames, FoldOnlyAsciiCase) {
   struct Case {
@@ -75,14 +73,21 @@ TEST(ProcessNames, FoldOnlyAsciiCase) {
     bool client;
   };
   const Case cases[] = {
-      {"LeagueClientUx.exe", true, false}, {"LeagueClientUx", true, false},
-      {"leagueclientux.EXE", true, false}, {"LEAGUECLIENTUX", true, false},
-      {"LeagueClient.exe", false, true},   {"leagueclient", false, true},
-      {"LeagueClientUx.exe ", false, false}, {"LeagueClientUxRender.exe", false, false},
-      {"LeagueClient.ex", false, false},   {"League Client", false, false},
+      {"LeagueClientUx.exe", true, false},
+      {"LeagueClientUx", true, false},
+      {"leagueclientux.EXE", true, false},
+      {"LEAGUECLIENTUX", true, false},
+      {"LeagueClient.exe", false, true},
+      {"leagueclient", false, true},
+      {"LeagueClientUx.exe ", false, false},
+      {"LeagueClientUxRender.exe", false, false},
+      {"LeagueClient.ex", false, false},
+      {"League Client", false, false},
       {"", false, false},
       // U+212A KELVIN SIGN folds to "k" in Unicode, but only ASCII letters fold here.
-      {"Leagu\xe2\x84\xaa" "Client", false, false},
+      {"Leagu\xe2\x84\xaa"
+       "Client",
+       false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_ux_process_name(c.name), c.ux) << c.name;
@@ -110,8 +115,7 @@ TEST(DiscoverCredentials, CommandLineRouteTakesTheFirstUxProcessWithBothFlags) {
 TEST(DiscoverCredentials, CommandLineWinsOverTheManualLockfile) {
   TempDir dir("lt-discovery");
   const auto manual = dir.write_file("lockfile", "LeagueClient:1:2:manual:https");
-  FakeProcessTable table(
-      {{7, "LeagueClientUx.exe", {"x", "--app-port=9", "--remoting-auth-token=t"}, {}}});
+  FakeProcessTable table({{7, "LeagueClientUx.exe", {"x", "--app-port=9", "--remoting-auth-token=t"}, {}}});
   EXPECT_EQ(discover_credentials(table, manual), (LcuCredentials{9, "t", kFromCommandLine, 7}));
 }
 
@@ -119,8 +123,12 @@ TEST(DiscoverCredentials, NoLeagueProcessMeansNotRunningEvenWithAValidLockfile) 
   TempDir dir("lt-discovery");
   const auto manual = dir.write_file("manual", "LeagueClient:1:2:p:https");
   dir.write_file("c/Riot Games/League of Legends/lockfile", "LeagueClient:1:2:p:https");
-  FakeProcessTable table({{3, "bash", {"bash"}, {}}, {4, "LeagueClientUx.exe", {}, {},
-                                                      /*ends_after_listing=*/true}},
+  FakeProcessTable table({{3, "bash", {"bash"}, {}},
+                          {4,
+                           "LeagueClientUx.exe",
+                           {},
+                           {},
+                           /*ends_after_listing=*/true}},
                          {dir.path()});
   const auto result = discover_credentials(table, manual);
   ASSERT_FALSE(result.has_value());
@@ -129,8 +137,8 @@ TEST(DiscoverCredentials, NoLeagueProcessMeansNotRunningEvenWithAValidLockfile) 
 
 TEST(DiscoverCredentials, ClientProcessLockfileIsAcceptedWhateverItsPid) {
   TempDir dir("lt-discovery");
-  const auto lockfile = dir.write_file("Riot Games/League of Legends/lockfile",
-                                       "\r\nLeagueClient:4000000000:51234:pw:https\r\n");
+  const auto lockfile =
+      dir.write_file("Riot Games/League of Legends/lockfile", "\r\nLeagueClient:4000000000:51234:pw:https\r\n");
   FakeProcessTable table(
       {{20, "LeagueClient.exe", {"LeagueClient.exe"}, dir / "Riot Games/League of Legends/LeagueClient.exe"}});
   EXPECT_EQ(discover_credentials(table, std::nullopt),
@@ -148,17 +156,14 @@ TEST(DiscoverCredentials, MalformedCandidatesArePassedOverInOrder) {
       {{1, "LeagueClientUx.exe", {"LeagueClientUx.exe", "--app-port=1"}, dir / "ux/LeagueClientUx.exe"},
        {2, "LeagueClient.exe", {"LeagueClient.exe"}, dir / "client/LeagueClient.exe"}},
       {dir.path()});
-  EXPECT_EQ(discover_credentials(table, manual),
-            (LcuCredentials{6, "good", from_lockfile(beside_client), 5}));
+  EXPECT_EQ(discover_credentials(table, manual), (LcuCredentials{6, "good", from_lockfile(beside_client), 5}));
   // A FIFO named by hand is passed over like any unreadable candidate (and does not hang).
-  EXPECT_EQ(discover_credentials(table, dir / "fifo"),
-            (LcuCredentials{6, "good", from_lockfile(beside_client), 5}));
+  EXPECT_EQ(discover_credentials(table, dir / "fifo"), (LcuCredentials{6, "good", from_lockfile(beside_client), 5}));
 
   // With every process-side candidate gone the default path is the last resort.
   fs::remove(beside_client);
   EXPECT_EQ(discover_credentials(table, manual),
-            (LcuCredentials{8, "default",
-                            from_lockfile(dir / "c/Riot Games/League of Legends/lockfile"), 7}));
+            (LcuCredentials{8, "default", from_lockfile(dir / "c/Riot Games/League of Legends/lockfile"), 7}));
 }
 
 TEST(DiscoverCredentials, NothingUsableMeansNotRunning) {
@@ -197,8 +202,7 @@ TEST(LockfileCandidates, ManualFirstThenUxThenClientsThenDefaultsWithoutRepeats)
   const auto process = [](std::uint32_t pid, std::optional<fs::path> exe) {
     return ProcessInfo{"p", {}, std::move(exe), pid};
   };
-  const std::vector<ProcessInfo> ux = {process(1, dir / "b/LeagueClientUx.exe"),
-                                       process(2, std::nullopt),
+  const std::vector<ProcessInfo> ux = {process(1, dir / "b/LeagueClientUx.exe"), process(2, std::nullopt),
                                        process(3, dir / "a/sub/LeagueClientUx.exe")};
   const std::vector<ProcessInfo> clients = {process(4, dir / "a/LeagueClient.exe")};
   const std::vector<fs::path> defaults = {dir / "d/lockfile", b};
@@ -206,8 +210,7 @@ TEST(LockfileCandidates, ManualFirstThenUxThenClientsThenDefaultsWithoutRepeats)
   // The manual path names the same file as the one beside the executable (spelled with a
   // doubled separator): it is read once, in the first place.
   const fs::path manual = dir.path().string() + "/a//lockfile";
-  EXPECT_EQ(lockfile_candidates(manual, ux, clients, defaults),
-            (std::vector<fs::path>{manual, b, dir / "d/lockfile"}));
+  EXPECT_EQ(lockfile_candidates(manual, ux, clients, defaults), (std::vector<fs::path>{manual, b, dir / "d/lockfile"}));
   EXPECT_EQ(lockfile_candidates(std::nullopt, ux, clients, defaults),
             (std::vector<fs::path>{b, a, dir / "d/lockfile"}));
 }

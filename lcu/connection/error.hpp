@@ -67,7 +67,7 @@ class LcuError {
 
   // Implicit from every variant, so `return fail(LcuError::Http{text});` reads naturally.
   template <typename V, typename = std::enable_if_t<std::is_constructible_v<Variant, V&&> &&
-                                                   !std::is_same_v<std::decay_t<V>, LcuError>>>
+                                                    !std::is_same_v<std::decay_t<V>, LcuError>>>
   LcuError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
 
   // An operating-system error by its errno value: the system's message plus " (os error N)".

@@ -38,15 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "League Client läuft nicht (kein LeagueClientUx-Prozess, kein gültiges lockfile)",
                  "League client is not running (no LeagueClientUx process, no valid lockfile)"},
         TextCase{"Io", LcuError::Io{13, "Permission denied (os error 13)"},
-                 "I/O-Fehler: Permission denied (os error 13)",
-                 "I/O error: Permission denied (os error 13)"},
-        TextCase{"Tls", LcuError::Tls{"bad root"}, "TLS-Setup fehlgeschlagen: bad root",
-                 "TLS setup failed: bad root"},
-        TextCase{"Http", LcuError::Http{"Couldn't connect to server"},
-                 "HTTP-Fehler: Couldn't connect to server", "HTTP error: Couldn't connect to server"},
+                 "I/O-Fehler: Permission denied (os error 13)", "I/O error: Permission denied (os error 13)"},
+        TextCase{"Tls", LcuError::Tls{"bad root"}, "TLS-Setup fehlgeschlagen: bad root", "TLS setup failed: bad root"},
+        TextCase{"Http", LcuError::Http{"Couldn't connect to server"}, "HTTP-Fehler: Couldn't connect to server",
+                 "HTTP error: Couldn't connect to server"},
         // The body never shows, however long; the status is the bare number.
-        TextCase{"Status",
-                 LcuError::Status{404, "/lol-summoner/v1/current-summoner", std::string(900, 'x')},
+        TextCase{"Status", LcuError::Status{404, "/lol-summoner/v1/current-summoner", std::string(900, 'x')},
                  "LCU antwortet mit HTTP 404 auf /lol-summoner/v1/current-summoner",
                  "LCU answered HTTP 404 for /lol-summoner/v1/current-summoner"},
         TextCase{"StatusServiceUnavailable", LcuError::Status{503, "/x", "Service Unavailable"},
@@ -55,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ungültiger LCU-Pfad \"http://evil\\\\\\\"x\" (muss mit '/' beginnen, keine "
                  "Host-Angabe)",
                  "invalid LCU path \"http://evil\\\\\\\"x\" (must start with '/', no host)"},
-        TextCase{"Message", LcuError::Message{"Kein Riot-ID: \"x\""}, "Kein Riot-ID: \"x\"",
-                 "Kein Riot-ID: \"x\""},
+        TextCase{"Message", LcuError::Message{"Kein Riot-ID: \"x\""}, "Kein Riot-ID: \"x\"", "Kein Riot-ID: \"x\""},
         TextCase{"Json", LcuError::Json{"parse error at byte 3"}, "JSON-Fehler: parse error at byte 3",
                  "JSON error: parse error at byte 3"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -78,12 +74,17 @@ TEST(QuoteDebugString, EscapesAsTheDebugFormDoes) {
       // A combining mark, a no-break space, a zero-width space, a line separator, a private-use
       // character and a C1 control are escaped.
       {"e\xcc\x81", "\"e\\u{301}\""},
-      {"a\xc2\xa0" "b", "\"a\\u{a0}b\""},
+      {"a\xc2\xa0"
+       "b",
+       "\"a\\u{a0}b\""},
       {"\xe2\x80\x8b\xe2\x80\xa8\xee\x80\x80\xc2\x85", "\"\\u{200b}\\u{2028}\\u{e000}\\u{85}\""},
       // An unassigned plane-16 code point uses all six hex digits.
       {"\xf4\x8f\xbf\xbf", "\"\\u{10ffff}\""},
       // Invalid UTF-8 reads as the replacement character, which prints.
-      {"a\xff" "b", "\"a\xef\xbf\xbd" "b\""},
+      {"a\xff"
+       "b",
+       "\"a\xef\xbf\xbd"
+       "b\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quote_debug_string(c.in), c.out) << c.in;
 }

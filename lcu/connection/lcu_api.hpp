@@ -15,8 +15,7 @@ inline constexpr std::string_view kCurrentSummoner = "/lol-summoner/v1/current-s
 // An object with the text members "region" and "locale".
 inline constexpr std::string_view kRegionLocale = "/riotclient/region-locale";
 // Followed by the encoded list of inventory types: an array of entries or an object of arrays.
-inline constexpr std::string_view kInventoryByTypesPrefix =
-    "/lol-inventory/v1/inventory?inventoryTypes=";
+inline constexpr std::string_view kInventoryByTypesPrefix = "/lol-inventory/v1/inventory?inventoryTypes=";
 // Followed by one inventory type: the same shapes for that type.
 inline constexpr std::string_view kInventoryOfTypePrefix = "/lol-inventory/v2/inventory/";
 // Followed by a game-data file name (the cosmetic files among them).
@@ -25,8 +24,7 @@ inline constexpr std::string_view kGameDataAssetsPrefix = "/lol-game-data/assets
 inline constexpr std::string_view kSkins = "/lol-game-data/assets/v1/skins.json";
 // Arrays of icon and champion records.
 inline constexpr std::string_view kSummonerIcons = "/lol-game-data/assets/v1/summoner-icons.json";
-inline constexpr std::string_view kChampionSummary =
-    "/lol-game-data/assets/v1/champion-summary.json";
+inline constexpr std::string_view kChampionSummary = "/lol-game-data/assets/v1/champion-summary.json";
 // Prefix + summoner id + suffix: an array of champions, each with a "skins" array.
 inline constexpr std::string_view kChampionInventoryPrefix = "/lol-champions/v1/inventories/";
 inline constexpr std::string_view kChampionInventorySuffix = "/champions";
@@ -38,8 +36,7 @@ inline constexpr std::string_view kSignedInventory = "/lol-inventory/v1/signedIn
 inline constexpr std::string_view kCatalogItemsPrefix = "/lol-catalog/v1/items/";
 
 inline std::string champion_inventory_path(std::uint64_t summoner_id) {
-  return std::string(kChampionInventoryPrefix) + std::to_string(summoner_id) +
-         std::string(kChampionInventorySuffix);
+  return std::string(kChampionInventoryPrefix) + std::to_string(summoner_id) + std::string(kChampionInventorySuffix);
 }
 
 inline std::string game_data_path(std::string_view file) {

@@ -28,8 +28,7 @@ std::optional<LockfileInfo> parse_lockfile(std::string_view text) {
   const auto pid = parse_u32(fields[1]);
   const auto port = parse_u16(fields[2]);
   if (!pid || !port || fields[3].empty()) return std::nullopt;
-  return LockfileInfo{std::string(fields[0]), *pid, *port, std::string(fields[3]),
-                      std::string(fields[4])};
+  return LockfileInfo{std::string(fields[0]), *pid, *port, std::string(fields[3]), std::string(fields[4])};
 }
 
 std::optional<std::string> read_lockfile_text(const std::filesystem::path& path) {

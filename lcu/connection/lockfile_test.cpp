@@ -20,8 +20,7 @@ TEST(ParseLockfile, AcceptsFiveFieldsWithPidPortAndPassword) {
     std::optional<LockfileInfo> info;
   };
   const Case cases[] = {
-      {"LeagueClient:1234:51234:pass-word:https",
-       LockfileInfo{"LeagueClient", 1234, 51234, "pass-word", "https"}},
+      {"LeagueClient:1234:51234:pass-word:https", LockfileInfo{"LeagueClient", 1234, 51234, "pass-word", "https"}},
       // White space around the whole text goes, including Unicode White_Space.
       {"\r\n\t LeagueClient:1:2:p:https \n\n", LockfileInfo{"LeagueClient", 1, 2, "p", "https"}},
       {"\xe2\x80\xa8n:1:2:p:https\xc2\x85", LockfileInfo{"n", 1, 2, "p", "https"}},
@@ -66,8 +65,7 @@ TEST(ReadLockfileText, ReadsOnlyRegularValidUtf8FilesUpToTheLimit) {
   EXPECT_EQ(read_lockfile_text(dir / "missing"), std::nullopt);
   EXPECT_EQ(read_lockfile_text("/dev/zero"), std::nullopt);
   // A NUL inside the name (a manual path may hold one) names no file, not the part before it.
-  EXPECT_EQ(read_lockfile_text(std::filesystem::path(plain.native() + std::string("\0.bak", 5))),
-            std::nullopt);
+  EXPECT_EQ(read_lockfile_text(std::filesystem::path(plain.native() + std::string("\0.bak", 5))), std::nullopt);
 }
 
 TEST(ReadLockfileText, UnreadableFileIsPassedOver) {

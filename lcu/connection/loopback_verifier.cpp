@@ -37,12 +37,17 @@ std::string describe_target(std::string_view server_name) {
 int verify_error_code(CertJudgement::Outcome outcome, std::optional<CertRejection> rejection) {
   if (outcome == CertJudgement::Outcome::Rejected && rejection) {
     switch (*rejection) {
-      case CertRejection::UnknownIssuer: return X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY;
-      case CertRejection::BadSignature: return X509_V_ERR_CERT_SIGNATURE_FAILURE;
-      case CertRejection::NotValidYet: return X509_V_ERR_CERT_NOT_YET_VALID;
-      case CertRejection::Expired: return X509_V_ERR_CERT_HAS_EXPIRED;
+      case CertRejection::UnknownIssuer:
+        return X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY;
+      case CertRejection::BadSignature:
+        return X509_V_ERR_CERT_SIGNATURE_FAILURE;
+      case CertRejection::NotValidYet:
+        return X509_V_ERR_CERT_NOT_YET_VALID;
+      case CertRejection::Expired:
+        return X509_V_ERR_CERT_HAS_EXPIRED;
       case CertRejection::CaUnparsable:
-      case CertRejection::SystemTimeInvalid: break;
+      case CertRejection::SystemTimeInvalid:
+        break;
     }
   }
   return X509_V_ERR_APPLICATION_VERIFICATION;
@@ -58,8 +63,7 @@ int verify_callback(X509_STORE_CTX* store, void* arg) noexcept {
       return 0;
     }
     const std::vector<std::uint8_t> der = ossl::certificate_der(leaf);
-    const CertJudgement judgement =
-        binding->verifier->check_server_certificate(der, binding->target_host);
+    const CertJudgement judgement = binding->verifier->check_server_certificate(der, binding->target_host);
     if (judgement.accepted()) {
       X509_STORE_CTX_set_error(store, X509_V_OK);
       return 1;
@@ -83,12 +87,18 @@ CertJudgement refuse_before_record(CertJudgement::Outcome outcome, std::string t
 
 std::string_view rejection_text(CertRejection reason) {
   switch (reason) {
-    case CertRejection::CaUnparsable: return "unexpected error: CA nicht parsebar";
-    case CertRejection::UnknownIssuer: return "invalid peer certificate: UnknownIssuer";
-    case CertRejection::BadSignature: return "invalid peer certificate: BadSignature";
-    case CertRejection::SystemTimeInvalid: return "unexpected error: Systemzeit ungültig";
-    case CertRejection::NotValidYet: return "invalid peer certificate: NotValidYet";
-    case CertRejection::Expired: return "invalid peer certificate: Expired";
+    case CertRejection::CaUnparsable:
+      return "unexpected error: CA nicht parsebar";
+    case CertRejection::UnknownIssuer:
+      return "invalid peer certificate: UnknownIssuer";
+    case CertRejection::BadSignature:
+      return "invalid peer certificate: BadSignature";
+    case CertRejection::SystemTimeInvalid:
+      return "unexpected error: Systemzeit ungültig";
+    case CertRejection::NotValidYet:
+      return "invalid peer certificate: NotValidYet";
+    case CertRejection::Expired:
+      return "invalid peer certificate: Expired";
   }
   return "unexpected error";
 }
@@ -106,20 +116,17 @@ bool is_loopback_target(std::string_view server_name) {
   return false;
 }
 
-CertJudgement judge_server_certificate(std::span<const std::uint8_t> ca_der,
-                                       std::span<const std::uint8_t> leaf_der,
+CertJudgement judge_server_certificate(std::span<const std::uint8_t> ca_der, std::span<const std::uint8_t> leaf_der,
                                        std::string_view server_name, std::int64_t now_unix) {
   if (!is_loopback_target(server_name)) {
     return refuse_before_record(CertJudgement::Outcome::NotLoopback,
                                 std::string(kLoopbackOnly) + describe_target(server_name));
   }
   const ossl::X509Ptr leaf = ossl::parse_der_certificate(leaf_der);
-  std::optional<PeerCertInfo> info = leaf ? describe_certificate(leaf.get(), leaf_der)
-                                          : std::nullopt;
+  std::optional<PeerCertInfo> info = leaf ? describe_certificate(leaf.get(), leaf_der) : std::nullopt;
   if (!info) {
     ERR_clear_error();
-    return refuse_before_record(CertJudgement::Outcome::BadEncoding,
-                                "invalid peer certificate: BadEncoding");
+    return refuse_before_record(CertJudgement::Outcome::BadEncoding, "invalid peer certificate: BadEncoding");
   }
 
   const auto decide = [&]() -> std::optional<CertRejection> {
@@ -131,10 +138,8 @@ CertJudgement judge_server_certificate(std::span<const std::uint8_t> ca_der,
     const unsigned char* root_subject_der = nullptr;
     std::size_t root_subject_len = 0;
     if (X509_NAME_get0_der(X509_get_issuer_name(leaf.get()), &issuer_der, &issuer_len) != 1 ||
-        X509_NAME_get0_der(X509_get_subject_name(ca.get()), &root_subject_der,
-                           &root_subject_len) != 1 ||
-        issuer_len != root_subject_len ||
-        std::memcmp(issuer_der, root_subject_der, issuer_len) != 0) {
+        X509_NAME_get0_der(X509_get_subject_name(ca.get()), &root_subject_der, &root_subject_len) != 1 ||
+        issuer_len != root_subject_len || std::memcmp(issuer_der, root_subject_der, issuer_len) != 0) {
       return CertRejection::UnknownIssuer;
     }
 
@@ -169,8 +174,7 @@ CertJudgement judge_server_certificate(std::span<const std::uint8_t> ca_der,
 }
 
 LoopbackCaVerifier::LoopbackCaVerifier(std::vector<std::uint8_t> ca_der, Clock clock)
-    : ca_der_(std::move(ca_der)),
-      clock_(clock ? std::move(clock) : Clock(&std::chrono::system_clock::now)) {}
+    : ca_der_(std::move(ca_der)), clock_(clock ? std::move(clock) : Clock(&std::chrono::system_clock::now)) {}
 
 CertJudgement LoopbackCaVerifier::check_server_certificate(std::span<const std::uint8_t> leaf_der,
                                                            std::string_view server_name) {
@@ -195,8 +199,7 @@ std::string configure_client_tls(SSL_CTX* ctx, const VerifierBinding* binding) {
     sigalgs += scheme;
   }
   if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1 ||
-      SSL_CTX_set1_sigalgs_list(ctx, sigalgs.c_str()) != 1) {
+      SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1 || SSL_CTX_set1_sigalgs_list(ctx, sigalgs.c_str()) != 1) {
     std::string text = ossl::take_error_text();
     return text.empty() ? std::string("TLS 1.2/1.3 not available") : text;
   }

@@ -57,8 +57,7 @@ bool is_loopback_target(std::string_view server_name);
 
 // `now_unix` is whole seconds since the Unix epoch; a time outside the years 0000..9999 cannot
 // be compared with certificate times.
-CertJudgement judge_server_certificate(std::span<const std::uint8_t> ca_der,
-                                       std::span<const std::uint8_t> leaf_der,
+CertJudgement judge_server_certificate(std::span<const std::uint8_t> ca_der, std::span<const std::uint8_t> leaf_der,
                                        std::string_view server_name, std::int64_t now_unix);
 
 // The handshake signature schemes the client offers and accepts, in preference order. OpenSSL
@@ -79,8 +78,7 @@ class LoopbackCaVerifier {
 
   // Judges a server certificate at the clock's current time and, when it could be read,
   // replaces the record with what it saw. Safe to call from several handshakes at once.
-  CertJudgement check_server_certificate(std::span<const std::uint8_t> leaf_der,
-                                         std::string_view server_name);
+  CertJudgement check_server_certificate(std::span<const std::uint8_t> leaf_der, std::string_view server_name);
 
   // A copy of the record of the latest judged full handshake; nullopt before the first.
   std::optional<PeerCertInfo> last_peer_info() const;

@@ -21,11 +21,21 @@ TEST(LoopbackTarget, AcceptsOnly127SlashEightAndTheIpv6Loopback) {
     bool loopback;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},        {"127.0.0.2", true},         {"127.255.255.254", true},
-      {"::1", true},              {"[::1]", true},             {"0:0:0:0:0:0:0:1", true},
-      {"localhost", false},       {"10.0.0.1", false},         {"128.0.0.1", false},
-      {"::ffff:127.0.0.1", false}, {"::2", false},             {"127.1", false},
-      {"[127.0.0.1]", false},     {"", false},                 {"127.0.0.1 ", false},
+      {"127.0.0.1", true},
+      {"127.0.0.2", true},
+      {"127.255.255.254", true},
+      {"::1", true},
+      {"[::1]", true},
+      {"0:0:0:0:0:0:0:1", true},
+      {"localhost", false},
+      {"10.0.0.1", false},
+      {"128.0.0.1", false},
+      {"::ffff:127.0.0.1", false},
+      {"::2", false},
+      {"127.1", false},
+      {"[127.0.0.1]", false},
+      {"", false},
+      {"127.0.0.1 ", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lcu::is_loopback_target(c.name), c.loopback) << '"' << c.name << '"';
@@ -36,7 +46,7 @@ struct JudgeCase {
   const char* what;
   TestCert cert;
   std::string host = "127.0.0.1";
-  std::int64_t now = 0;                   // 0: the certificate's middle of validity
+  std::int64_t now = 0;                    // 0: the certificate's middle of validity
   std::optional<CertRejection> rejection;  // expected; nullopt = accepted
 };
 
@@ -72,10 +82,8 @@ TEST(JudgeServerCertificate, AppliesIssuerSignatureAndInclusiveValidityInThatOrd
       {"other authority", foreign, "127.0.0.1", mid, CertRejection::UnknownIssuer},
       {"root's name, other key", forged, "127.0.0.1", mid, CertRejection::BadSignature},
       // Issuer and signature are decided before the time.
-      {"other authority and expired", foreign, "127.0.0.1", kNotAfter + 1,
-       CertRejection::UnknownIssuer},
-      {"forged and not yet valid", forged, "127.0.0.1", kNotBefore - 1,
-       CertRejection::BadSignature},
+      {"other authority and expired", foreign, "127.0.0.1", kNotAfter + 1, CertRejection::UnknownIssuer},
+      {"forged and not yet valid", forged, "127.0.0.1", kNotBefore - 1, CertRejection::BadSignature},
       {"now beyond year 9999", good, "127.0.0.1", 253402300800, CertRejection::SystemTimeInvalid},
   };
   const auto root = pki.root.der();
@@ -115,8 +123,7 @@ TEST(JudgeServerCertificate, RejectionTextsArePrefixPlusWord) {
 TEST(JudgeServerCertificate, AnUnreadableRootRejectsButStillRecordsThePeer) {
   const TestCert leaf = TestPki::shared().server();
   const std::vector<std::uint8_t> garbage = {0x30, 0x03, 0x02, 0x01, 0x01};
-  const auto j = lcu::judge_server_certificate(garbage, leaf.der(), "127.0.0.1",
-                                               testsupport::unix_now());
+  const auto j = lcu::judge_server_certificate(garbage, leaf.der(), "127.0.0.1", testsupport::unix_now());
   EXPECT_EQ(j.rejection, CertRejection::CaUnparsable);
   ASSERT_TRUE(j.record);
   EXPECT_EQ(j.record->rejected, "unexpected error: CA nicht parsebar");
@@ -142,8 +149,7 @@ TEST(JudgeServerCertificate, RefusesBeforeParsingAndRecordsNothing) {
       {"10.0.0.1", good, CertJudgement::Outcome::NotLoopback,
        "LCU-Verifier akzeptiert nur Loopback-Ziele, nicht IP address 10.0.0.1"},
       // The target is checked first: garbage for a foreign target is still a target refusal.
-      {"192.168.1.1", {1, 2, 3}, CertJudgement::Outcome::NotLoopback,
-       "LCU-Verifier akzeptiert nur Loopback-Ziele"},
+      {"192.168.1.1", {1, 2, 3}, CertJudgement::Outcome::NotLoopback, "LCU-Verifier akzeptiert nur Loopback-Ziele"},
       {"127.0.0.1", {1, 2, 3}, CertJudgement::Outcome::BadEncoding, ""},
       {"127.0.0.1", {}, CertJudgement::Outcome::BadEncoding, ""},
       {"127.0.0.1", truncated, CertJudgement::Outcome::BadEncoding, ""},
@@ -162,16 +168,14 @@ TEST(JudgeServerCertificate, RefusesBeforeParsingAndRecordsNothing) {
 TEST(LoopbackCaVerifier, KeepsTheLatestJudgedRecordAndIgnoresRefusalsBeforeParsing) {
   const TestPki& pki = TestPki::shared();
   std::atomic<std::int64_t> now{(kNotBefore + kNotAfter) / 2};
-  lcu::LoopbackCaVerifier verifier(pki.root.der(), [&] {
-    return std::chrono::system_clock::time_point(std::chrono::seconds(now.load()));
-  });
+  lcu::LoopbackCaVerifier verifier(
+      pki.root.der(), [&] { return std::chrono::system_clock::time_point(std::chrono::seconds(now.load())); });
   EXPECT_EQ(verifier.last_peer_info(), std::nullopt);
 
   const TestCert good = pki.server(spec_valid_between(kNotBefore, kNotAfter));
   const TestCert foreign = testsupport::issue(pki.other_root, spec_valid_between(kNotBefore, kNotAfter));
 
-  EXPECT_EQ(verifier.check_server_certificate(foreign.der(), "127.0.0.1").rejection,
-            CertRejection::UnknownIssuer);
+  EXPECT_EQ(verifier.check_server_certificate(foreign.der(), "127.0.0.1").rejection, CertRejection::UnknownIssuer);
   ASSERT_TRUE(verifier.last_peer_info());
   EXPECT_EQ(verifier.last_peer_info()->rejected, "invalid peer certificate: UnknownIssuer");
 
@@ -187,8 +191,7 @@ TEST(LoopbackCaVerifier, KeepsTheLatestJudgedRecordAndIgnoresRefusalsBeforeParsi
 
   // The verifier judges at its clock's time.
   now = kNotAfter + 1;
-  EXPECT_EQ(verifier.check_server_certificate(good.der(), "127.0.0.1").rejection,
-            CertRejection::Expired);
+  EXPECT_EQ(verifier.check_server_certificate(good.der(), "127.0.0.1").rejection, CertRejection::Expired);
   EXPECT_EQ(verifier.last_peer_info()->rejected, "invalid peer certificate: Expired");
 }
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <ctime>
 
-
 namespace lcu {
 namespace {
 
@@ -139,8 +138,7 @@ std::optional<std::string> attribute_value_text(const ASN1_STRING* value) {
       if (size % 4 != 0) return std::nullopt;
       std::string out;
       for (std::size_t i = 0; i < size; i += 4) {
-        const char32_t cp = static_cast<char32_t>(bytes[i]) << 24 |
-                            static_cast<char32_t>(bytes[i + 1]) << 16 |
+        const char32_t cp = static_cast<char32_t>(bytes[i]) << 24 | static_cast<char32_t>(bytes[i + 1]) << 16 |
                             static_cast<char32_t>(bytes[i + 2]) << 8 | bytes[i + 3];
         if (!is_scalar(cp)) return std::nullopt;
         append_utf8(out, cp);
@@ -161,15 +159,24 @@ std::optional<std::string> attribute_value_text(const ASN1_STRING* value) {
 
 std::string attribute_short_name(const ASN1_OBJECT* type) {
   switch (OBJ_obj2nid(type)) {
-    case NID_commonName: return "CN";
-    case NID_countryName: return "C";
-    case NID_localityName: return "L";
-    case NID_stateOrProvinceName: return "ST";
-    case NID_organizationName: return "O";
-    case NID_organizationalUnitName: return "OU";
-    case NID_domainComponent: return "DC";
-    case NID_pkcs9_emailAddress: return "Email";
-    case NID_undef: break;
+    case NID_commonName:
+      return "CN";
+    case NID_countryName:
+      return "C";
+    case NID_localityName:
+      return "L";
+    case NID_stateOrProvinceName:
+      return "ST";
+    case NID_organizationName:
+      return "O";
+    case NID_organizationalUnitName:
+      return "OU";
+    case NID_domainComponent:
+      return "DC";
+    case NID_pkcs9_emailAddress:
+      return "Email";
+    case NID_undef:
+      break;
     default:
       if (const char* sn = OBJ_nid2sn(OBJ_obj2nid(type))) return sn;
   }
@@ -200,8 +207,8 @@ std::string format_x509_name(const X509_NAME* name) {
 }
 
 std::string format_cert_time(std::int64_t unix_seconds) {
-  static constexpr std::array<std::string_view, 12> kMonths = {
-      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::int64_t days = unix_seconds / 86400;
   std::int64_t secs = unix_seconds % 86400;
   if (secs < 0) secs += 86400, days -= 1;
@@ -227,8 +234,7 @@ std::optional<std::int64_t> cert_time_to_unix(const ASN1_TIME* time) {
   std::tm tm{};
   if (ASN1_TIME_to_tm(time, &tm) != 1) return std::nullopt;
   const std::int64_t days = days_from_civil(static_cast<std::int64_t>(tm.tm_year) + 1900,
-                                            static_cast<unsigned>(tm.tm_mon + 1),
-                                            static_cast<unsigned>(tm.tm_mday));
+                                            static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
   return days * 86400 + tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
@@ -248,8 +254,7 @@ std::string sha256_fingerprint(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::optional<PeerCertInfo> describe_certificate(const X509* cert,
-                                                 std::span<const std::uint8_t> der) {
+std::optional<PeerCertInfo> describe_certificate(const X509* cert, std::span<const std::uint8_t> der) {
   const auto not_before = cert_time_to_unix(X509_get0_notBefore(cert));
   const auto not_after = cert_time_to_unix(X509_get0_notAfter(cert));
   if (!not_before || !not_after) return std::nullopt;

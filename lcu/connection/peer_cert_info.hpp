@@ -19,7 +19,7 @@ struct PeerCertInfo {
   std::string signature_algorithm;  // dotted OID, e.g. "1.2.840.113549.1.1.11"
   std::string not_before;           // time form, see format_cert_time
   std::string not_after;
-  std::string sha256_fingerprint;  // "AB:CD:..." 95 characters
+  std::string sha256_fingerprint;       // "AB:CD:..." 95 characters
   std::optional<std::string> rejected;  // the refusal text, absent when accepted
 
   bool operator==(const PeerCertInfo&) const = default;
@@ -44,20 +44,18 @@ std::string sha256_fingerprint(std::span<const std::uint8_t> bytes);
 
 // Every field but `rejected` from a parsed certificate and its DER bytes; nullopt when a field
 // cannot be read (a malformed validity time).
-std::optional<PeerCertInfo> describe_certificate(const X509* cert,
-                                                 std::span<const std::uint8_t> der);
+std::optional<PeerCertInfo> describe_certificate(const X509* cert, std::span<const std::uint8_t> der);
 
 // The record as one JSON object (the raw-dump manifest's form), members in declared order,
 // "rejected" null when accepted.
 constexpr auto json_record(json::For<PeerCertInfo>) {
   using json::field;
   using P = PeerCertInfo;
-  return json::record<PeerCertInfo>("PeerCertInfo", field("subject", &P::subject), field("issuer", &P::issuer),
-                                    field("version", &P::version),
-                                    field("signature_algorithm", &P::signature_algorithm),
-                                    field("not_before", &P::not_before), field("not_after", &P::not_after),
-                                    field("sha256_fingerprint", &P::sha256_fingerprint),
-                                    field("rejected", &P::rejected))
+  return json::record<PeerCertInfo>(
+             "PeerCertInfo", field("subject", &P::subject), field("issuer", &P::issuer), field("version", &P::version),
+             field("signature_algorithm", &P::signature_algorithm), field("not_before", &P::not_before),
+             field("not_after", &P::not_after), field("sha256_fingerprint", &P::sha256_fingerprint),
+             field("rejected", &P::rejected))
       .camel_case();
 }
 

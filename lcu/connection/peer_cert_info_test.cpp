@@ -55,8 +55,8 @@ TEST(CertTimeForm, WritesMonthPaddedDayTimeYearAndZeroOffset) {
 
 TEST(CertTimeForm, ReadsUtcTimeAndGeneralizedTimeToTheSecond) {
   // ASN1_TIME_set picks UTCTime up to 2049 and GeneralizedTime from 2050 on.
-  for (std::int64_t t : {utc(1999, 1, 1, 0, 0, 0), utc(2049, 12, 31, 23, 59, 59),
-                         utc(2050, 1, 1, 0, 0, 0), utc(2243, 6, 15, 7, 8, 9)}) {
+  for (std::int64_t t :
+       {utc(1999, 1, 1, 0, 0, 0), utc(2049, 12, 31, 23, 59, 59), utc(2050, 1, 1, 0, 0, 0), utc(2243, 6, 15, 7, 8, 9)}) {
     lcu::ossl::Asn1TimePtr time(ASN1_TIME_set(nullptr, static_cast<time_t>(t)));
     ASSERT_TRUE(time);
     EXPECT_EQ(lcu::cert_time_to_unix(time.get()), t);
@@ -68,8 +68,7 @@ TEST(CertTimeForm, ReadsUtcTimeAndGeneralizedTimeToTheSecond) {
 
 TEST(Fingerprint, IsUpperCaseHexPairsJoinedByColons) {
   const std::string abc = "abc";
-  const std::string fp = lcu::sha256_fingerprint(
-      {reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()});
+  const std::string fp = lcu::sha256_fingerprint({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()});
   EXPECT_EQ(fp,
             "BA:78:16:BF:8F:01:CF:EA:41:41:40:DE:5D:AE:22:23:B0:03:61:A3:96:17:7A:9C:B4:10:FF:61:"
             "F2:00:15:AD");
@@ -93,8 +92,14 @@ TEST(NameForm, WritesShortNamesInCertificateOrder) {
   };
   const Case cases[] = {
       {{{"CN", "127.0.0.1"}}, "CN=127.0.0.1"},
-      {{{"C", "DE"}, {"ST", "Bayern"}, {"L", "München"}, {"O", "Ä GmbH"}, {"OU", "Dev"},
-        {"CN", "x"}, {"emailAddress", "a@b.c"}, {"DC", "example"}},
+      {{{"C", "DE"},
+        {"ST", "Bayern"},
+        {"L", "München"},
+        {"O", "Ä GmbH"},
+        {"OU", "Dev"},
+        {"CN", "x"},
+        {"emailAddress", "a@b.c"},
+        {"DC", "example"}},
        "C=DE, ST=Bayern, L=München, O=Ä GmbH, OU=Dev, CN=x, Email=a@b.c, DC=example"},
       // Two attributes in one relative distinguished name.
       {{{"O", "Org"}, {"CN", "a"}, {"+OU", "b"}}, "O=Org, CN=a + OU=b"},
@@ -113,8 +118,7 @@ TEST(NameForm, WritesShortNamesInCertificateOrder) {
 std::string render_raw_entry(const char* oid, int type, const std::string& bytes) {
   lcu::ossl::X509NamePtr name(X509_NAME_new());
   ASN1_OBJECT* obj = OBJ_txt2obj(oid, 1);
-  EXPECT_EQ(X509_NAME_add_entry_by_OBJ(name.get(), obj, type,
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
+  EXPECT_EQ(X509_NAME_add_entry_by_OBJ(name.get(), obj, type, reinterpret_cast<const unsigned char*>(bytes.data()),
                                        static_cast<int>(bytes.size()), -1, 0),
             1);
   ASN1_OBJECT_free(obj);
@@ -140,8 +144,7 @@ TEST(NameForm, DecodesStringTypesAndHexesOtherValues) {
       // Not valid text: the whole name cannot be rendered.
       {"2.5.4.3", V_ASN1_UTF8STRING, std::string("a\xFF", 2), "<X509Error: Invalid X.509 name>"},
       {"2.5.4.3", V_ASN1_BMPSTRING, std::string("\xDC\x00", 2), "<X509Error: Invalid X.509 name>"},
-      {"2.5.4.3", V_ASN1_UNIVERSALSTRING, std::string("\x00\x11\x00\x00", 4),
-       "<X509Error: Invalid X.509 name>"},
+      {"2.5.4.3", V_ASN1_UNIVERSALSTRING, std::string("\x00\x11\x00\x00", 4), "<X509Error: Invalid X.509 name>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(render_raw_entry(c.oid, c.type, c.bytes), c.text) << c.text;
@@ -216,8 +219,9 @@ TEST(DescribeCertificate, ReportsVersionAlgorithmAndValidityOfATestCertificate) 
 }
 
 TEST(PeerCertInfoJson, WritesTheMembersInOrderWithNullForAnAcceptedCertificate) {
-  lcu::PeerCertInfo info{"CN=a", "CN=b", 3, "1.2.840.113549.1.1.11", "Jan  1 00:00:00 2024 +00:00",
-                         "Jan  1 00:00:00 2025 +00:00", "AB:CD", std::nullopt};
+  lcu::PeerCertInfo info{
+      "CN=a",  "CN=b",      3, "1.2.840.113549.1.1.11", "Jan  1 00:00:00 2024 +00:00", "Jan  1 00:00:00 2025 +00:00",
+      "AB:CD", std::nullopt};
   struct Case {
     std::optional<std::string> rejected;
     const char* tail;
@@ -228,13 +232,12 @@ TEST(PeerCertInfoJson, WritesTheMembersInOrderWithNullForAnAcceptedCertificate) 
   };
   for (const Case& c : cases) {
     info.rejected = c.rejected;
-    EXPECT_EQ(lcu::json::to_json(info),
-              std::string("{\"subject\":\"CN=a\",\"issuer\":\"CN=b\",\"version\":3,"
-                          "\"signatureAlgorithm\":\"1.2.840.113549.1.1.11\","
-                          "\"notBefore\":\"Jan  1 00:00:00 2024 +00:00\","
-                          "\"notAfter\":\"Jan  1 00:00:00 2025 +00:00\","
-                          "\"sha256Fingerprint\":\"AB:CD\",") +
-                  c.tail);
+    EXPECT_EQ(lcu::json::to_json(info), std::string("{\"subject\":\"CN=a\",\"issuer\":\"CN=b\",\"version\":3,"
+                                                    "\"signatureAlgorithm\":\"1.2.840.113549.1.1.11\","
+                                                    "\"notBefore\":\"Jan  1 00:00:00 2024 +00:00\","
+                                                    "\"notAfter\":\"Jan  1 00:00:00 2025 +00:00\","
+                                                    "\"sha256Fingerprint\":\"AB:CD\",") +
+                                            c.tail);
   }
 }
 

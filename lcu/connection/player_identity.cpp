@@ -65,8 +65,7 @@ Result<PlayerIdentity, IdentityProblem> check_player_identity(const IdentityInpu
 }
 
 Result<PlayerIdentity, LcuError> read_player_identity(const LcuClient& client) {
-  Result<Summoner, LcuError> summoner =
-      client.get_json<Summoner>(api::kCurrentSummoner);
+  Result<Summoner, LcuError> summoner = client.get_json<Summoner>(api::kCurrentSummoner);
   if (!summoner) return fail(std::move(summoner.error()));
   Result<RegionLocale, LcuError> locale = client.get_json<RegionLocale>(kRegionLocalePath);
   const std::string region = locale ? std::move(locale->region) : std::string();
@@ -80,8 +79,8 @@ Result<PlayerIdentity, LcuError> read_player_identity(const LcuClient& client) {
   input.region = region;
   Result<PlayerIdentity, IdentityProblem> identity = check_player_identity(input);
   if (!identity) {
-    return fail(LcuError::Message{std::string(identity_problem_message(
-        identity.error(), ui_language.load(std::memory_order_relaxed)))});
+    return fail(LcuError::Message{
+        std::string(identity_problem_message(identity.error(), ui_language.load(std::memory_order_relaxed)))});
   }
   return std::move(*identity);
 }

@@ -13,8 +13,7 @@ namespace lcu {
 namespace {
 
 // 78 characters of every allowed kind.
-const std::string kPuuid =
-    "aB3-_" + std::string(36, 'x') + "-" + std::string(30, '7') + "_Zz09-_";
+const std::string kPuuid = "aB3-_" + std::string(36, 'x') + "-" + std::string(30, '7') + "_Zz09-_";
 
 IdentityInput valid_input() {
   IdentityInput in;
@@ -42,12 +41,28 @@ struct Case {
 
 Expect fails(IdentityProblem p) { return Expect{p}; }
 Expect passes() { return Expect{}; }
-Expect passes_region(std::string r) { Expect e; e.region = std::move(r); return e; }
-Expect passes_level(std::optional<std::int64_t> l) { Expect e; e.level = l; return e; }
-Expect passes_icon(std::optional<std::int64_t> i) { Expect e; e.icon = i; return e; }
+Expect passes_region(std::string r) {
+  Expect e;
+  e.region = std::move(r);
+  return e;
+}
+Expect passes_level(std::optional<std::int64_t> l) {
+  Expect e;
+  e.level = l;
+  return e;
+}
+Expect passes_icon(std::optional<std::int64_t> i) {
+  Expect e;
+  e.icon = i;
+  return e;
+}
 
 // `storage` keeps a text alive for the string_views of the input.
-#define SET(field, text) [](IdentityInput& in, std::string& s) { s = text; in.field = s; }
+#define SET(field, text)                  \
+  [](IdentityInput& in, std::string& s) { \
+    s = text;                             \
+    in.field = s;                         \
+  }
 #define NUM(field, value) [](IdentityInput& in, std::string&) { in.field = value; }
 
 TEST(PlayerIdentityChecks, Table) {
@@ -60,18 +75,17 @@ TEST(PlayerIdentityChecks, Table) {
       {"puuid of 101", SET(puuid, std::string(101, 'a')), fails(IdentityProblem::Puuid)},
       {"puuid with a dot", SET(puuid, std::string(40, 'a') + "."), fails(IdentityProblem::Puuid)},
       {"puuid with a space", SET(puuid, std::string(40, 'a') + " "), fails(IdentityProblem::Puuid)},
-      {"puuid with a non-ASCII letter", SET(puuid, std::string(40, 'a') + "\xC3\xA9"),
-       fails(IdentityProblem::Puuid)},
+      {"puuid with a non-ASCII letter", SET(puuid, std::string(40, 'a') + "\xC3\xA9"), fails(IdentityProblem::Puuid)},
       {"empty puuid", SET(puuid, ""), fails(IdentityProblem::Puuid)},
       // Riot ID: 3..=16 and 3..=5 code points
       {"game name of 3", SET(game_name, "abc"), passes()},
       {"game name of 2", SET(game_name, "ab"), fails(IdentityProblem::RiotId)},
       {"game name of 16 two-byte letters (32 bytes)",
-       SET(game_name, "\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F"
-                      "\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F"),
+       SET(game_name,
+           "\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F"
+           "\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F"),
        passes()},
-      {"game name of 3 three-byte letters", SET(game_name, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"),
-       passes()},
+      {"game name of 3 three-byte letters", SET(game_name, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), passes()},
       {"game name of 17", SET(game_name, std::string(17, 'n')), fails(IdentityProblem::RiotId)},
       {"empty game name", SET(game_name, ""), fails(IdentityProblem::RiotId)},
       {"game name not trimmed", SET(game_name, " ab "), passes()},
@@ -91,10 +105,17 @@ TEST(PlayerIdentityChecks, Table) {
       {"empty region (region-locale failed)", SET(region, ""), fails(IdentityProblem::Region)},
       // the first failing check decides
       {"bad puuid before bad Riot ID and region",
-       [](IdentityInput& in, std::string&) { in.puuid = ""; in.game_name = ""; in.region = ""; },
+       [](IdentityInput& in, std::string&) {
+         in.puuid = "";
+         in.game_name = "";
+         in.region = "";
+       },
        fails(IdentityProblem::Puuid)},
       {"bad Riot ID before bad region",
-       [](IdentityInput& in, std::string&) { in.tag_line = "x"; in.region = ""; },
+       [](IdentityInput& in, std::string&) {
+         in.tag_line = "x";
+         in.region = "";
+       },
        fails(IdentityProblem::RiotId)},
       // level and icon only ever drop out, never fail the read
       {"level 0", NUM(summoner_level, 0), passes_level(std::nullopt)},
@@ -152,9 +173,8 @@ TEST(PlayerIdentityChecks, MessagesAreGermanOnlyForLanguageZero) {
 // requests are made.
 TEST(ReadPlayerIdentity, AgainstTheFakeClient) {
   namespace reply = testsupport::reply;
-  const std::string summoner =
-      R"({"displayName":"Alt","gameName":"Spieler","profileIconId":4000,"puuid":")" + kPuuid +
-      R"(","summonerId":77,"summonerLevel":30,"tagLine":"EUW"})";
+  const std::string summoner = R"({"displayName":"Alt","gameName":"Spieler","profileIconId":4000,"puuid":")" + kPuuid +
+                               R"(","summonerId":77,"summonerLevel":30,"tagLine":"EUW"})";
   const std::string summoner_path = "/lol-summoner/v1/current-summoner";
   const std::string region_path(kRegionLocalePath);
   const reply::Answer region_ok{200, R"({"locale":"de_DE","region":"euw1","webLanguage":"de"})"};
@@ -168,24 +188,33 @@ TEST(ReadPlayerIdentity, AgainstTheFakeClient) {
   const Row rows[] = {
       {"both answer", {200, summoner}, region_ok, "", true},
       {"region-locale 404", {200, summoner}, {404, "{}"}, "Unknown region in the client", true},
-      {"region of the wrong kind", {200, summoner}, {200, R"({"region":5})"},
-       "Unknown region in the client", true},
-      {"region-locale not JSON", {200, summoner}, {200, "<html>"}, "Unknown region in the client",
+      {"region of the wrong kind", {200, summoner}, {200, R"({"region":5})"}, "Unknown region in the client", true},
+      {"region-locale not JSON", {200, summoner}, {200, "<html>"}, "Unknown region in the client", true},
+      {"region-locale an array, not an object",
+       {200, summoner},
+       {200, R"(["euw1"])"},
+       "Unknown region in the client",
        true},
-      {"region-locale an array, not an object", {200, summoner}, {200, R"(["euw1"])"},
-       "Unknown region in the client", true},
-      {"summoner an array, not an object", {200, R"([")" + kPuuid + R"(","Spieler","EUW"])"}, region_ok,
-       "JSON error: invalid type: sequence, expected struct Summoner at line 1 column 1", false},
-      {"nobody logged in", {404, R"({"message":"no summoner"})"}, region_ok,
-       "LCU answered HTTP 404 for /lol-summoner/v1/current-summoner", false},
+      {"summoner an array, not an object",
+       {200, R"([")" + kPuuid + R"(","Spieler","EUW"])"},
+       region_ok,
+       "JSON error: invalid type: sequence, expected struct Summoner at line 1 column 1",
+       false},
+      {"nobody logged in",
+       {404, R"({"message":"no summoner"})"},
+       region_ok,
+       "LCU answered HTTP 404 for /lol-summoner/v1/current-summoner",
+       false},
       {"display name only",
        {200, R"({"displayName":"Alt","gameName":"","puuid":")" + kPuuid + R"(","tagLine":"EUW"})"},
-       region_ok, "Riot ID from the client is missing or has an unexpected format", true},
+       region_ok,
+       "Riot ID from the client is missing or has an unexpected format",
+       true},
   };
   testsupport::FakeLeagueClient fake;
-  auto client = build_lcu_client(
-      LcuCredentials{fake.port(), fake.password(), {CredentialSource::ProcessCommandLine{}}, 1},
-      testsupport::test_client_options());
+  auto client =
+      build_lcu_client(LcuCredentials{fake.port(), fake.password(), {CredentialSource::ProcessCommandLine{}}, 1},
+                       testsupport::test_client_options());
   ASSERT_TRUE(client) << fmt_lcu_error(client.error());
   ScopedUiLanguage english(1);
   for (const Row& row : rows) {
@@ -209,22 +238,19 @@ TEST(ReadPlayerIdentity, AgainstTheFakeClient) {
 
 TEST(ReadPlayerIdentity, ChecksFailInTheLanguageOfTheMomentAndTheSummonerErrorIsKept) {
   testsupport::FakeLeagueClient fake;
-  fake.set_reply("/lol-summoner/v1/current-summoner",
-                 testsupport::reply::Answer{200, R"({"puuid":"short"})"});
-  auto client = build_lcu_client(
-      LcuCredentials{fake.port(), fake.password(), {CredentialSource::ProcessCommandLine{}}, 1},
-      testsupport::test_client_options());
+  fake.set_reply("/lol-summoner/v1/current-summoner", testsupport::reply::Answer{200, R"({"puuid":"short"})"});
+  auto client =
+      build_lcu_client(LcuCredentials{fake.port(), fake.password(), {CredentialSource::ProcessCommandLine{}}, 1},
+                       testsupport::test_client_options());
   ASSERT_TRUE(client);
   {
     ScopedUiLanguage german(0);
     auto identity = read_player_identity(*client);
     ASSERT_FALSE(identity);
-    EXPECT_EQ(identity.error(), LcuError{LcuError::Message{
-                                    "PUUID im Client fehlt oder hat ein unerwartetes Format"}});
+    EXPECT_EQ(identity.error(), LcuError{LcuError::Message{"PUUID im Client fehlt oder hat ein unerwartetes Format"}});
   }
   // A member of the wrong kind fails the summoner read itself, with the reader's own error.
-  fake.set_reply("/lol-summoner/v1/current-summoner",
-                 testsupport::reply::Answer{200, R"({"puuid":null})"});
+  fake.set_reply("/lol-summoner/v1/current-summoner", testsupport::reply::Answer{200, R"({"puuid":null})"});
   auto identity = read_player_identity(*client);
   ASSERT_FALSE(identity);
   EXPECT_TRUE(identity.error().is<LcuError::Json>()) << fmt_lcu_error(identity.error());

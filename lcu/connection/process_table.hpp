@@ -49,8 +49,8 @@ class ProcessTable {
   // processes, without repeats, in the order of the processes. Under a compatibility layer each
   // process may see its own drive mapping; where Windows paths are native this is the path
   // itself.
-  virtual std::vector<std::filesystem::path> windows_path_locations(
-      std::string_view windows_path, std::span<const std::uint32_t> pids) const = 0;
+  virtual std::vector<std::filesystem::path> windows_path_locations(std::string_view windows_path,
+                                                                    std::span<const std::uint32_t> pids) const = 0;
 };
 
 }  // namespace lcu

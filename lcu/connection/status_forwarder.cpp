@@ -8,10 +8,8 @@
 
 namespace lcu {
 
-void forward_status_events(const EmitEvent& emit, watch::Receiver<ConnectionStatus> receiver,
-                           std::stop_token stop) {
-  forward_changes(emit, kStatusChangedEvent, receiver, serialize_connection_status,
-                  std::move(stop));
+void forward_status_events(const EmitEvent& emit, watch::Receiver<ConnectionStatus> receiver, std::stop_token stop) {
+  forward_changes(emit, kStatusChangedEvent, receiver, serialize_connection_status, std::move(stop));
 }
 
 std::jthread start_status_forwarder(EmitEvent emit, watch::Receiver<ConnectionStatus> receiver) {

@@ -24,8 +24,8 @@ using EmitEvent = std::function<bool(std::string_view name, std::string_view pay
 // emission (`emit` refuses, `emit` or the serializer throws) is dropped and the loop goes on.
 // Returns when the channel closes or `stop` is requested.
 template <typename T, typename Serialize>
-void forward_changes(const EmitEvent& emit, std::string_view name, watch::Receiver<T>& receiver,
-                     Serialize&& serialize, std::stop_token stop) {
+void forward_changes(const EmitEvent& emit, std::string_view name, watch::Receiver<T>& receiver, Serialize&& serialize,
+                     std::stop_token stop) {
   while (receiver.wait_changed(stop) == watch::WaitResult::Changed) {
     // The copy is taken under the channel's lock and the lock is released before emitting, so
     // a slow page never holds up the publisher.

@@ -42,8 +42,17 @@ class RecordingSink {
     return true;
   }
 
-  void hold() { std::lock_guard l(mutex_); hold_ = true; }
-  void release() { { std::lock_guard l(mutex_); hold_ = false; } cv_.notify_all(); }
+  void hold() {
+    std::lock_guard l(mutex_);
+    hold_ = true;
+  }
+  void release() {
+    {
+      std::lock_guard l(mutex_);
+      hold_ = false;
+    }
+    cv_.notify_all();
+  }
   void wait_until_inside_emit() {
     std::unique_lock l(mutex_);
     ASSERT_TRUE(cv_.wait_for(l, 10s, [&] { return in_emit_; }));
@@ -52,8 +61,14 @@ class RecordingSink {
     std::unique_lock l(mutex_);
     ASSERT_TRUE(cv_.wait_for(l, 10s, [&] { return events_.size() >= n; }));
   }
-  std::vector<Event> events() { std::lock_guard l(mutex_); return events_; }
-  int calls() { std::lock_guard l(mutex_); return calls_; }
+  std::vector<Event> events() {
+    std::lock_guard l(mutex_);
+    return events_;
+  }
+  int calls() {
+    std::lock_guard l(mutex_);
+    return calls_;
+  }
 
   int throw_on_ = -1;
   int refuse_on_ = -1;
@@ -72,9 +87,7 @@ EmitEvent emitting_to(RecordingSink& sink) {
   return [&sink](std::string_view name, std::string_view payload) { return sink.emit(name, payload); };
 }
 
-Event status_event(const ConnectionStatus& s) {
-  return {"status-changed", serialize_connection_status(s)};
-}
+Event status_event(const ConnectionStatus& s) { return {"status-changed", serialize_connection_status(s)}; }
 
 TEST(StatusForwarder, StartingIsNeverSentAndEachChangeIsSentOnce) {
   auto [tx, rx] = watch::channel(ConnectionStatus{});
@@ -82,15 +95,13 @@ TEST(StatusForwarder, StartingIsNeverSentAndEachChangeIsSentOnce) {
   {
     auto forwarder = start_status_forwarder(emitting_to(sink), tx.subscribe());
     ConnectionStatus connected{ConnectionStatus::Connected{
-        51234, CredentialSource{CredentialSource::ProcessCommandLine{}},
-        SummonerBrief{"Spieler", "EUW", 30, 4000}}};
+        51234, CredentialSource{CredentialSource::ProcessCommandLine{}}, SummonerBrief{"Spieler", "EUW", 30, 4000}}};
     tx.send(status_not_running(1000));
     sink.wait_for_events(1);
     tx.send(status_not_running(1000));  // unchanged: no event
     tx.send(connected);
     sink.wait_for_events(2);
-    EXPECT_EQ(sink.events(), (std::vector<Event>{status_event(status_not_running(1000)),
-                                                 status_event(connected)}));
+    EXPECT_EQ(sink.events(), (std::vector<Event>{status_event(status_not_running(1000)), status_event(connected)}));
     EXPECT_EQ(sink.events()[0].payload, R"({"state":"notRunning","retryInMs":1000})");
   }
   EXPECT_EQ(sink.calls(), 2);
@@ -111,8 +122,7 @@ TEST(StatusForwarder, QuickChangesReachASlowForwarderAsTheNewestValueOnly) {
   forwarder = {};  // stop and join: no further event may follow
   EXPECT_EQ(sink.events(),
             (std::vector<Event>{status_event(status_not_running(1000)),
-                                status_event(ConnectionStatus{
-                                    ConnectionStatus::NotLoggedIn{51234, 8000}})}));
+                                status_event(ConnectionStatus{ConnectionStatus::NotLoggedIn{51234, 8000}})}));
 }
 
 TEST(StatusForwarder, AFailedEmissionDoesNotStopLaterOnes) {

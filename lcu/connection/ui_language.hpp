@@ -14,9 +14,7 @@ inline constexpr std::uint8_t kUiEnglish = 1;
 
 extern std::atomic<std::uint8_t> ui_language;
 
-inline bool ui_is_german() noexcept {
-  return ui_language.load(std::memory_order_relaxed) == kUiGerman;
-}
+inline bool ui_is_german() noexcept { return ui_language.load(std::memory_order_relaxed) == kUiGerman; }
 
 // The German or the English text, as the UI language says right now.
 inline std::string_view pick_text(std::string_view german, std::string_view english) noexcept {

@@ -126,11 +126,10 @@ class Receiver {
 
   // As wait_changed, but gives up after `timeout` and then reports nullopt.
   template <typename Rep, typename Period>
-  std::optional<WaitResult> wait_changed_for(std::chrono::duration<Rep, Period> timeout,
-                                             std::stop_token stop = {}) {
+  std::optional<WaitResult> wait_changed_for(std::chrono::duration<Rep, Period> timeout, std::stop_token stop = {}) {
     std::unique_lock lock(shared_->mutex);
-    bool ready = shared_->changed.wait_for(
-        lock, stop, timeout, [&] { return shared_->version != seen_ || shared_->closed; });
+    bool ready =
+        shared_->changed.wait_for(lock, stop, timeout, [&] { return shared_->version != seen_ || shared_->closed; });
     if (!ready && !stop.stop_requested()) return std::nullopt;
     return outcome_locked();
   }
@@ -160,8 +159,7 @@ class Receiver {
   template <typename U>
   friend std::pair<Sender<U>, Receiver<U>> channel(U initial);
 
-  Receiver(std::shared_ptr<detail::Shared<T>> shared, std::uint64_t seen)
-      : shared_(std::move(shared)), seen_(seen) {}
+  Receiver(std::shared_ptr<detail::Shared<T>> shared, std::uint64_t seen) : shared_(std::move(shared)), seen_(seen) {}
 
   WaitResult outcome_locked() const {
     if (shared_->version != seen_) return WaitResult::Changed;

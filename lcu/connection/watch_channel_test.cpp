@@ -96,8 +96,8 @@ TEST(WatchChannel, ABlockedReceiverLearnsWhenTheSenderIsGone) {
 TEST(WatchChannel, AStopRequestEndsTheWait) {
   auto [tx, rx] = channel<int>(0);
   std::stop_source stop;
-  auto waiter = std::async(std::launch::async,
-                           [r = rx, token = stop.get_token()]() mutable { return r.wait_changed(token); });
+  auto waiter =
+      std::async(std::launch::async, [r = rx, token = stop.get_token()]() mutable { return r.wait_changed(token); });
   std::this_thread::sleep_for(20ms);
   stop.request_stop();
   EXPECT_EQ(waiter.get(), WaitResult::Stopped);

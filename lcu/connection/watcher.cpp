@@ -1,6 +1,5 @@
 #include "lcu/connection/watcher.hpp"
 
-
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -29,9 +28,7 @@ ConnectionStatus error_status(std::string message, std::uint32_t retry_ms) {
 
 LcuWatcher::LcuWatcher() : status_sender_(watch::channel(ConnectionStatus{}).first) {}
 
-ConnectionStatus current_status(const LcuWatcher& watcher) {
-  return watcher.status_sender_.current();
-}
+ConnectionStatus current_status(const LcuWatcher& watcher) { return watcher.status_sender_.current(); }
 
 std::optional<LcuClient> current_client(const LcuWatcher& watcher) {
   // The status lock is released before the slot's lock is taken: never both at once.
@@ -47,8 +44,7 @@ std::optional<LcuClient> stored_client(const LcuWatcher& watcher) {
 }
 
 std::string not_connected_message() {
-  return std::string(
-      pick_text("Nicht mit dem League Client verbunden", "Not connected to the League client"));
+  return std::string(pick_text("Nicht mit dem League Client verbunden", "Not connected to the League client"));
 }
 
 bool publish_status(LcuWatcher& watcher, ConnectionStatus status) {
@@ -117,8 +113,7 @@ bool run_watcher_cycle(LcuWatcher& watcher, const WatcherEnv& env, std::uint32_t
     std::unique_lock lock(watcher.client_mutex_);
     std::optional<LcuClient>& slot = watcher.client_slot_;
     // Same port and password: keep the client with its open connections and TLS sessions.
-    const bool keep = slot && slot->port() == credentials->port &&
-                      slot->password() == credentials->password;
+    const bool keep = slot && slot->port() == credentials->port && slot->password() == credentials->password;
     if (!keep) {
       Result<LcuClient, LcuError> built = env.build_client(*credentials);
       if (!built) {
@@ -136,22 +131,19 @@ bool run_watcher_cycle(LcuWatcher& watcher, const WatcherEnv& env, std::uint32_t
   Result<Summoner, LcuError> summoner = env.probe(*client);
   if (summoner) {
     if (summoner->summoner_id != 0 || !summoner->puuid.empty()) {
-      publish_status(watcher, ConnectionStatus{ConnectionStatus::Connected{
-                                  credentials->port, credentials->source, summoner_brief(*summoner)}});
+      publish_status(watcher, ConnectionStatus{ConnectionStatus::Connected{credentials->port, credentials->source,
+                                                                           summoner_brief(*summoner)}});
       return true;
     }
-    publish_status(watcher,
-                   ConnectionStatus{ConnectionStatus::NotLoggedIn{credentials->port, retry_ms}});
+    publish_status(watcher, ConnectionStatus{ConnectionStatus::NotLoggedIn{credentials->port, retry_ms}});
     return false;
   }
   if (summoner.error().is<LcuError::Status>()) {
     // The client answers but has nobody logged in yet (login screen, start-up).
-    publish_status(watcher,
-                   ConnectionStatus{ConnectionStatus::NotLoggedIn{credentials->port, retry_ms}});
+    publish_status(watcher, ConnectionStatus{ConnectionStatus::NotLoggedIn{credentials->port, retry_ms}});
     return false;
   }
-  publish_status(watcher, error_status(probe_error_message(summoner.error(), client->last_peer_info()),
-                                       retry_ms));
+  publish_status(watcher, error_status(probe_error_message(summoner.error(), client->last_peer_info()), retry_ms));
   return false;
 }
 
@@ -172,8 +164,7 @@ bool sleep_unless_stopped(std::chrono::milliseconds duration, std::stop_token st
   return !stop.stop_requested();
 }
 
-WatcherEnv system_watcher_env(const lcu::ProcessTable& processes,
-                              LcuClientOptions client_options) {
+WatcherEnv system_watcher_env(const lcu::ProcessTable& processes, LcuClientOptions client_options) {
   WatcherEnv env;
   env.discover = [&processes](const std::optional<std::filesystem::path>& manual_path) {
     return discover_credentials(processes, manual_path);

@@ -64,8 +64,7 @@ class WatcherBackoff {
 // What a watcher cycle does to the outside world, replaceable in tests.
 struct WatcherEnv {
   // Finds the running client's credentials (blocking: enumerates processes, reads files).
-  std::function<Result<LcuCredentials, LcuError>(const std::optional<std::filesystem::path>&)>
-      discover;
+  std::function<Result<LcuCredentials, LcuError>(const std::optional<std::filesystem::path>&)> discover;
   // Builds a client for new credentials.
   std::function<Result<LcuClient, LcuError>(const LcuCredentials&)> build_client;
   // Asks the client who is logged in.
@@ -76,8 +75,7 @@ struct WatcherEnv {
 
 // The real discovery over `processes` (which must outlive the watcher), the real client build,
 // the summoner request and a sleep that a stop request cuts short.
-WatcherEnv system_watcher_env(const lcu::ProcessTable& processes,
-                              LcuClientOptions client_options = {});
+WatcherEnv system_watcher_env(const lcu::ProcessTable& processes, LcuClientOptions client_options = {});
 
 // Waits `duration` or until `stop` is requested; false when stopped.
 bool sleep_unless_stopped(std::chrono::milliseconds duration, std::stop_token stop);

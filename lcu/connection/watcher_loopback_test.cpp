@@ -39,8 +39,7 @@ class ClientProcessTable : public lcu::ProcessTable {
   void run(std::uint16_t port, const std::string& password) {
     std::lock_guard lock(mutex_);
     running_ = true;
-    cmd_ = {"LeagueClientUx.exe", "--app-port=" + std::to_string(port),
-            "--remoting-auth-token=" + password};
+    cmd_ = {"LeagueClientUx.exe", "--app-port=" + std::to_string(port), "--remoting-auth-token=" + password};
   }
   void run_with_hidden_command_line() {
     std::lock_guard lock(mutex_);
@@ -63,8 +62,8 @@ class ClientProcessTable : public lcu::ProcessTable {
     if (!running_ || pid != kPid) return std::nullopt;
     return lcu::ProcessDetails{"LeagueClientUx.exe", cmd_, std::nullopt};
   }
-  std::vector<std::filesystem::path> windows_path_locations(
-      std::string_view, std::span<const std::uint32_t>) const override {
+  std::vector<std::filesystem::path> windows_path_locations(std::string_view,
+                                                            std::span<const std::uint32_t>) const override {
     return {};
   }
 
@@ -163,8 +162,7 @@ class WatcherLoopback : public ::testing::Test {
     return fake;
   }
   CS status() { return current_status(watcher_); }
-  CS connected(std::uint16_t port,
-               CredentialSource source = {CredentialSource::ProcessCommandLine{}}) {
+  CS connected(std::uint16_t port, CredentialSource source = {CredentialSource::ProcessCommandLine{}}) {
     return CS{CS::Connected{port, std::move(source), kBrief}};
   }
 
@@ -203,8 +201,7 @@ TEST_F(WatcherLoopback, FollowsTheClientThroughStartLogoutQuitAndRestart) {
   EXPECT_FALSE(stored_client(watcher_));
   EXPECT_FALSE(current_client(watcher_));
 
-  EXPECT_EQ(gate_.waits(), (std::vector<std::chrono::milliseconds>{1000ms, 5000ms, 5000ms,
-                                                                   1000ms, 2000ms}));
+  EXPECT_EQ(gate_.waits(), (std::vector<std::chrono::milliseconds>{1000ms, 5000ms, 5000ms, 1000ms, 2000ms}));
   ASSERT_TRUE(sink_.await_last(status()));
   for (const std::string& event : sink_.events()) {
     EXPECT_EQ(event.find("starting"), std::string::npos) << event;
@@ -245,8 +242,7 @@ TEST_F(WatcherLoopback, AForeignCertificateIsNamedAndAStaleRefusalIsNot) {
   ASSERT_NE(error, nullptr) << serialize_connection_status(refused);
   EXPECT_EQ(error->retry_in_ms, 2000u);
   EXPECT_EQ(error->message.rfind("HTTP error: ", 0), 0u) << error->message;
-  const std::string note =
-      " (TLS: Zertifikat 'CN=127.0.0.1' abgelehnt: invalid peer certificate: UnknownIssuer)";
+  const std::string note = " (TLS: Zertifikat 'CN=127.0.0.1' abgelehnt: invalid peer certificate: UnknownIssuer)";
   ASSERT_GE(error->message.size(), note.size());
   EXPECT_EQ(error->message.substr(error->message.size() - note.size()), note);
   EXPECT_TRUE(stored_client(watcher_));  // a failed probe keeps the client
@@ -269,9 +265,9 @@ TEST_F(WatcherLoopback, AManualLockfilePathFindsAClientWhoseCommandLineIsHidden)
   EXPECT_EQ(status(), CS{CS::NotRunning{2000}});
 
   TempDir dir("lt-watcher");
-  const auto lockfile = dir.write_file(
-      "lockfile", "LeagueClient:" + std::to_string(kPid) + ":" + std::to_string(fake->port()) +
-                      ":" + fake->password() + ":https");
+  const auto lockfile =
+      dir.write_file("lockfile", "LeagueClient:" + std::to_string(kPid) + ":" + std::to_string(fake->port()) + ":" +
+                                     fake->password() + ":https");
   set_lockfile_path(watcher_, lockfile.string());
   gate_.step();
   EXPECT_EQ(status(), connected(fake->port(), {CredentialSource::Lockfile{lockfile.string()}}));

@@ -20,8 +20,7 @@ using namespace std::chrono_literals;
 using CS = ConnectionStatus;
 
 LcuCredentials creds(std::uint16_t port, std::string password = "pw",
-                     CredentialSource source = {CredentialSource::ProcessCommandLine{}},
-                     std::uint32_t pid = 4242) {
+                     CredentialSource source = {CredentialSource::ProcessCommandLine{}}, std::uint32_t pid = 4242) {
   return LcuCredentials{port, std::move(password), std::move(source), pid};
 }
 
@@ -134,18 +133,18 @@ TEST(Watcher, StatusSequenceThroughLoginLevelUpQuitAndAFailingProbe) {
   Summoner id_only;
   id_only.summoner_id = 9;
   ScriptRun run = run_script(watcher, {
-      {},                                                  // no client
-      found(creds(51234), fail(http_404())),                    // client up, login screen
-      found(creds(51234), anonymous),                           // still nobody
-      found(creds(51234), player(30)),  // logged in
-      found(creds(51234), player(30)),  // unchanged
-      found(creds(51234), player(31)),                          // level-up
-      {},                                                  // client quit
-      found(creds(51234), fail(timed_out())),                   // back, but the request fails
-      found(creds(51234), fail(timed_out())),                   // same failure, longer backoff
-      found(creds(51234), puuid_only),                          // a puuid alone is a player
-      found(creds(51234), id_only),                             // so is a summonerId alone
-  });
+                                          {},                                      // no client
+                                          found(creds(51234), fail(http_404())),   // client up, login screen
+                                          found(creds(51234), anonymous),          // still nobody
+                                          found(creds(51234), player(30)),         // logged in
+                                          found(creds(51234), player(30)),         // unchanged
+                                          found(creds(51234), player(31)),         // level-up
+                                          {},                                      // client quit
+                                          found(creds(51234), fail(timed_out())),  // back, but the request fails
+                                          found(creds(51234), fail(timed_out())),  // same failure, longer backoff
+                                          found(creds(51234), puuid_only),         // a puuid alone is a player
+                                          found(creds(51234), id_only),            // so is a summonerId alone
+                                      });
   ScopedUiLanguage german(0);
   const std::string timeout_text = fmt_lcu_error(timed_out());
   Summoner s = puuid_only;
@@ -175,10 +174,9 @@ TEST(Watcher, KeepsTheClientWhilePortAndPasswordStayAndRebuildsOtherwise) {
     bool rebuilt;
   };
   const std::vector<Step> steps = {
-      {creds(50000, "a"), true},
-      {creds(50000, "a", lockfile, 999), false},  // source and pid are not compared
-      {creds(50001, "a"), true},                  // new port
-      {creds(50001, "b"), true},                  // new password
+      {creds(50000, "a"), true},  {creds(50000, "a", lockfile, 999), false},  // source and pid are not compared
+      {creds(50001, "a"), true},                                              // new port
+      {creds(50001, "b"), true},                                              // new password
       {creds(50001, "b"), false},
   };
   LcuWatcher watcher;
@@ -211,8 +209,7 @@ TEST(Watcher, AFailedBuildPublishesItsErrorAndEmptiesTheSlot) {
   broken.build = fail(LcuError{LcuError::Tls{"kaputt"}});
   ScopedUiLanguage english(1);
   ScriptRun run = run_script(watcher, {good, broken});
-  EXPECT_EQ(run.observed[1],
-            (Observed{1000ms, error("TLS setup failed: kaputt", 1000), false}));
+  EXPECT_EQ(run.observed[1], (Observed{1000ms, error("TLS setup failed: kaputt", 1000), false}));
 }
 
 TEST(Watcher, CurrentClientOnlyWhileConnectedStoredClientWhileKept) {
@@ -262,8 +259,7 @@ TEST(Watcher, AManualPathStoredDuringAWaitIsUsedByTheNextCycle) {
   ScriptRun run = run_script(watcher, script);
   EXPECT_EQ(run.discovery_paths,
             (std::vector<std::optional<std::filesystem::path>>{
-                std::nullopt, std::filesystem::path(" D:\\Games\\lockfile "), std::nullopt,
-                std::nullopt}));
+                std::nullopt, std::filesystem::path(" D:\\Games\\lockfile "), std::nullopt, std::nullopt}));
 }
 
 TEST(Watcher, SetLockfilePathStoresTextVerbatimAndClearsOnBlank) {
@@ -327,8 +323,7 @@ TEST(Watcher, TheCertificateNoteOnlyFollowsARefusedCertificate) {
       "SSL peer certificate or SSH remote key was not OK: SSL certificate problem: "
       "unable to get local issuer certificate",
       true};
-  const LcuError refused_bare =
-      LcuError::Http{"SSL peer certificate or SSH remote key was not OK", true};
+  const LcuError refused_bare = LcuError::Http{"SSL peer certificate or SSH remote key was not OK", true};
   const LcuError connection_refused =
       LcuError::Http{"Couldn't connect to server: Failed to connect to 127.0.0.1 port 1"};
   const std::string note =

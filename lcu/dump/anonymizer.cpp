@@ -24,8 +24,7 @@ std::uint64_t pseudonymize_number(Anonymizer& anonymizer, std::uint64_t number) 
 void append_session_identifier(std::vector<std::string>& out, const nlohmann::json& session, const char* key) {
   const auto it = session.find(key);
   if (it == session.end()) return;
-  out.push_back(it->is_string() ? it->get<std::string>()
-                                : json::compact_text(*it));
+  out.push_back(it->is_string() ? it->get<std::string>() : json::compact_text(*it));
 }
 
 // Replaces the object's keys that are exactly a collected identifier.
@@ -152,8 +151,8 @@ void anonymize_value(Anonymizer& anonymizer, nlohmann::json& value, std::optiona
 }
 
 std::string scrub_user_path(std::string_view path) {
-  for (const std::string_view marker : {std::string_view("\\Users\\"), std::string_view("/Users/"),
-                                        std::string_view("/home/")}) {
+  for (const std::string_view marker :
+       {std::string_view("\\Users\\"), std::string_view("/Users/"), std::string_view("/home/")}) {
     const std::size_t at = path.find(marker);
     if (at == std::string_view::npos) continue;
     const std::size_t name = at + marker.size();

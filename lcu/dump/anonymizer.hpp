@@ -21,10 +21,12 @@ namespace lcu::dump {
 
 // Object keys whose values are always pseudonymized (exact, case-sensitive).
 inline constexpr std::array<std::string_view, 18> IDENTIFYING_KEYS = {
-    "puuid",        "summonerId",           "accountId",    "gameName",   "tagLine",
-    "gameTag",      "displayName",          "internalName", "summonerInternalName",
-    "summonerName", "playerName",           "pid",          "statusMessage",
-    "uuid",         "email",                "idToken",      "accessToken", "token"};
+    "puuid",         "summonerId",   "accountId",
+    "gameName",      "tagLine",      "gameTag",
+    "displayName",   "internalName", "summonerInternalName",
+    "summonerName",  "playerName",   "pid",
+    "statusMessage", "uuid",         "email",
+    "idToken",       "accessToken",  "token"};
 
 inline constexpr std::uint64_t PSEUDONYM_NUMBER_BASE = 900000001;
 
@@ -46,9 +48,9 @@ std::vector<std::string> collect_identifiers(const std::optional<Summoner>& summ
 std::optional<std::uint64_t> identifier_number(std::string_view text);
 
 struct Anonymizer {
-  std::vector<std::string> identifiers;  // all collected identifiers, in order (object keys)
-  std::vector<std::string> id_strings;   // those of 6 bytes or more, in order
-  std::vector<std::uint64_t> id_numbers; // those that read as identifier_number, in order
+  std::vector<std::string> identifiers;   // all collected identifiers, in order (object keys)
+  std::vector<std::string> id_strings;    // those of 6 bytes or more, in order
+  std::vector<std::uint64_t> id_numbers;  // those that read as identifier_number, in order
   std::unordered_map<std::string, std::string> string_pseudonyms;
   std::unordered_map<std::uint64_t, std::uint64_t> number_pseudonyms;
   DumpSalt salt{};
@@ -73,8 +75,7 @@ bool scrub_identifiers_in_place(Anonymizer& anonymizer, std::string& text);
 // - array elements in index order under the array's key; object members in ascending key order
 //   under their own keys;
 // - an object key that is exactly one of the collected identifiers becomes its pseudonym.
-void anonymize_value(Anonymizer& anonymizer, nlohmann::json& value,
-                     std::optional<std::string_view> key = std::nullopt);
+void anonymize_value(Anonymizer& anonymizer, nlohmann::json& value, std::optional<std::string_view> key = std::nullopt);
 
 // The user name in a path cut out: after the first of "\Users\", "/Users/", "/home/" that occurs
 // (tried in that order, case-sensitive), up to the next "\" or "/" or the end, becomes "<user>".

@@ -12,7 +12,6 @@
 namespace lcu::dump {
 namespace {
 
-
 DumpSalt counting_salt() {
   DumpSalt salt;
   std::iota(salt.begin(), salt.end(), static_cast<unsigned char>(0));
@@ -36,13 +35,21 @@ TEST(CollectIdentifiers, SummonerThenSessionWithoutEmptyAndZero) {
   };
   Summoner unknown;  // nothing read: empty puuid, ids 0
   const std::vector<Case> cases = {
-      {"both", player(), nlohmann::json{{"puuid", "3a9e4c1b-2d7f"}, {"accountId", 98765}, {"summonerId", nullptr}, {"x", 1}},
+      {"both",
+       player(),
+       nlohmann::json{{"puuid", "3a9e4c1b-2d7f"}, {"accountId", 98765}, {"summonerId", nullptr}, {"x", 1}},
        {"3a9e4c1b-2d7f", "12345678", "98765", "3a9e4c1b-2d7f", "98765", "null"}},
-      {"session only, members in fixed order", std::nullopt,
-       nlohmann::json{{"summonerId", "+42"}, {"puuid", ""}, {"accountId", 0}}, {"+42"}},
-      {"non-string members as compact JSON", std::nullopt, nlohmann::json{{"puuid", {{"a", 1}}}, {"accountId", 1.5}},
+      {"session only, members in fixed order",
+       std::nullopt,
+       nlohmann::json{{"summonerId", "+42"}, {"puuid", ""}, {"accountId", 0}},
+       {"+42"}},
+      {"non-string members as compact JSON",
+       std::nullopt,
+       nlohmann::json{{"puuid", {{"a", 1}}}, {"accountId", 1.5}},
        {"{\"a\":1}", "1.5"}},
-      {"a session that is not an object", player(), nlohmann::json::array({"3a9e4c1b-2d7f"}),
+      {"a session that is not an object",
+       player(),
+       nlohmann::json::array({"3a9e4c1b-2d7f"}),
        {"3a9e4c1b-2d7f", "12345678", "98765"}},
       {"an unreadable summoner", unknown, std::nullopt, {}},
       {"nothing", std::nullopt, std::nullopt, {}},
@@ -56,9 +63,19 @@ TEST(CollectIdentifiers, NumbersAreWholeDecimalTextsAboveZero) {
     std::optional<std::uint64_t> number;
   };
   const std::vector<Case> cases = {
-      {"12345", 12345u}, {"+7", 7u}, {"007", 7u}, {"18446744073709551615", UINT64_MAX},
-      {"18446744073709551616", std::nullopt}, {"0", std::nullopt}, {"+0", std::nullopt}, {"+", std::nullopt},
-      {"-5", std::nullopt}, {"++1", std::nullopt}, {"1a", std::nullopt}, {" 1", std::nullopt}, {"", std::nullopt},
+      {"12345", 12345u},
+      {"+7", 7u},
+      {"007", 7u},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"0", std::nullopt},
+      {"+0", std::nullopt},
+      {"+", std::nullopt},
+      {"-5", std::nullopt},
+      {"++1", std::nullopt},
+      {"1a", std::nullopt},
+      {" 1", std::nullopt},
+      {"", std::nullopt},
       {"null", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(identifier_number(c.text), c.number) << c.text;
@@ -135,9 +152,11 @@ TEST(AnonymizeValue, IdentifyingKeysKnownNumbersAndTexts) {
 
 TEST(AnonymizeValue, WithoutKnownIdentifiersOnlyIdentifyingKeysChange) {
   Anonymizer a = make_anonymizer(collect_identifiers(std::nullopt, std::nullopt), counting_salt());
-  nlohmann::json body = nlohmann::json::parse(R"({"accountId": 98765, "other": 98765, "text": "3a9e4c1b-2d7f", "3a9e4c1b-2d7f": 1})");
+  nlohmann::json body =
+      nlohmann::json::parse(R"({"accountId": 98765, "other": 98765, "text": "3a9e4c1b-2d7f", "3a9e4c1b-2d7f": 1})");
   anonymize_value(a, body);
-  EXPECT_EQ(body, (nlohmann::json{{"accountId", 900000001}, {"other", 98765}, {"text", "3a9e4c1b-2d7f"}, {"3a9e4c1b-2d7f", 1}}));
+  EXPECT_EQ(body, (nlohmann::json{
+                      {"accountId", 900000001}, {"other", 98765}, {"text", "3a9e4c1b-2d7f"}, {"3a9e4c1b-2d7f", 1}}));
 }
 
 TEST(ScrubIdentifiers, EveryOccurrenceInListOrderAlsoInsideEarlierPseudonyms) {
@@ -168,8 +187,8 @@ TEST(ScrubUserPath, TheUserNameAfterTheFirstMarkerFound) {
       {"/home/ana/.wine/drive_c/lockfile", "/home/<user>/.wine/drive_c/lockfile"},
       {"/home/", "/home/<user>"},
       {R"(/home/bob/c\Users\ana\lockfile)", R"(/home/bob/c\Users\<user>\lockfile)"},  // "\Users\" is tried first
-      {"/home/a/x/home/b/y", "/home/<user>/x/home/b/y"},                               // only the first place
-      {R"(C:\users\ana\lockfile)", R"(C:\users\ana\lockfile)"},                        // case-sensitive
+      {"/home/a/x/home/b/y", "/home/<user>/x/home/b/y"},                              // only the first place
+      {R"(C:\users\ana\lockfile)", R"(C:\users\ana\lockfile)"},                       // case-sensitive
       {"/opt/league/lockfile", "/opt/league/lockfile"},
       {"", ""},
   };

@@ -91,8 +91,8 @@ void DumpFolderWriter::take_facts(const DumpEntry& entry, const EndpointResult& 
     secrets_.redact_strings(*region_);
   }
   if (entry.id == "meta.game-version") {
-    game_version_ = value.is_string() ? std::optional(redacted_text(value.get_ref<const std::string&>()))
-                                      : std::nullopt;
+    game_version_ =
+        value.is_string() ? std::optional(redacted_text(value.get_ref<const std::string&>())) : std::nullopt;
   }
 }
 
@@ -136,7 +136,8 @@ Result<DumpManifest, LcuError> DumpFolderWriter::finish(const LcuClient& client,
   manifest.tool_version = std::move(tool_version);
   manifest.anonymized = anonymize_;
   manifest.credential_source = client.source();
-  if (auto* lockfile = std::get_if<CredentialSource::Lockfile>(&manifest.credential_source.value); lockfile && anonymize_) {
+  if (auto* lockfile = std::get_if<CredentialSource::Lockfile>(&manifest.credential_source.value);
+      lockfile && anonymize_) {
     lockfile->path = scrub_user_path(lockfile->path);
   }
   manifest.inventory_summary = collection::build_category_summary(items);

@@ -22,8 +22,8 @@ const std::string kRedactedSessionJwt(kRedactedJwt);
 // header {"alg":"none"}, payload {"sub":"p"}, signature "sig"
 const std::string kSessionJwt = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJwIn0.c2ln";
 
-EndpointResult answer(std::string id, std::uint16_t status, std::string body,
-                      EndpointGroup group = EndpointGroup::Meta, std::chrono::nanoseconds elapsed = 12ms) {
+EndpointResult answer(std::string id, std::uint16_t status, std::string body, EndpointGroup group = EndpointGroup::Meta,
+                      std::chrono::nanoseconds elapsed = 12ms) {
   std::string path = "/" + id;
   return EndpointResult{make_dump_endpoint(id, path, group), path, RawResponse{status, std::move(body), elapsed}};
 }
@@ -135,14 +135,17 @@ TEST_F(DumpFolder, JsonFilesAreIndentedByTwoWithSortedKeysAndNoFinalLineFeed) {
 
 TEST_F(DumpFolder, OnlySuccessfulAnswersFeedTheInventoryTheRegionAndTheGameVersion) {
   auto item = [](const char* type, int id, const char* ownership) {
-    return nlohmann::json{{"inventoryType", type}, {"itemId", id}, {"ownershipType", ownership}, {"purchaseDate", nullptr}};
+    return nlohmann::json{
+        {"inventoryType", type}, {"itemId", id}, {"ownershipType", ownership}, {"purchaseDate", nullptr}};
   };
   const auto inv = EndpointGroup::Inventory;
   const auto manifest = write_all({
-      answer("inventory.a", 200, nlohmann::json::array({item("EMOTE", 1, "OWNED"), item("EMOTE", 2, "RENTED")}).dump(), inv),
+      answer("inventory.a", 200, nlohmann::json::array({item("EMOTE", 1, "OWNED"), item("EMOTE", 2, "RENTED")}).dump(),
+             inv),
       // A later id wins, and within one answer the later of two equal items.
       answer("inventory.b", 200,
-             nlohmann::json{{"x", {item("EMOTE", 1, "LOYALTY"), item("WARD_SKIN", 3, "OWNED"), item("WARD_SKIN", 3, "F2P")}}}
+             nlohmann::json{
+                 {"x", {item("EMOTE", 1, "LOYALTY"), item("WARD_SKIN", 3, "OWNED"), item("WARD_SKIN", 3, "F2P")}}}
                  .dump(),
              inv),
       answer("inventory.c", 404, nlohmann::json::array({item("EMOTE", 9, "OWNED")}).dump(), inv),
@@ -150,14 +153,25 @@ TEST_F(DumpFolder, OnlySuccessfulAnswersFeedTheInventoryTheRegionAndTheGameVersi
       answer("meta.game-version", 200, "\"14.1.1\""),
       answer("meta.region-locale", 200, R"({"region":"BR","note":"Bearer )" + kSessionJwt + R"("})"),
   });
-  EXPECT_EQ(file("normalized.inventory.json"),
-            nlohmann::json::array({{{"category", "EMOTE"}, {"game", "LOL"}, {"inventoryType", "EMOTE"}, {"itemId", 1},
-                          {"ownershipType", "LOYALTY"}, {"purchaseDate", nullptr}},
-                         {{"category", "EMOTE"}, {"game", "LOL"}, {"inventoryType", "EMOTE"}, {"itemId", 2},
-                          {"ownershipType", "RENTED"}, {"purchaseDate", nullptr}},
-                         {{"category", "WARD_SKIN"}, {"game", "LOL"}, {"inventoryType", "WARD_SKIN"}, {"itemId", 3},
-                          {"ownershipType", "F2P"}, {"purchaseDate", nullptr}}})
-                .dump(2));
+  EXPECT_EQ(file("normalized.inventory.json"), nlohmann::json::array({{{"category", "EMOTE"},
+                                                                       {"game", "LOL"},
+                                                                       {"inventoryType", "EMOTE"},
+                                                                       {"itemId", 1},
+                                                                       {"ownershipType", "LOYALTY"},
+                                                                       {"purchaseDate", nullptr}},
+                                                                      {{"category", "EMOTE"},
+                                                                       {"game", "LOL"},
+                                                                       {"inventoryType", "EMOTE"},
+                                                                       {"itemId", 2},
+                                                                       {"ownershipType", "RENTED"},
+                                                                       {"purchaseDate", nullptr}},
+                                                                      {{"category", "WARD_SKIN"},
+                                                                       {"game", "LOL"},
+                                                                       {"inventoryType", "WARD_SKIN"},
+                                                                       {"itemId", 3},
+                                                                       {"ownershipType", "F2P"},
+                                                                       {"purchaseDate", nullptr}}})
+                                                   .dump(2));
   EXPECT_EQ(manifest.inventory_summary,
             (std::vector<model::CategoryCount>{{model::ItemCategory::WardSkin, model::Game::Lol, 0, 1},
                                                {model::ItemCategory::Emote, model::Game::Lol, 0, 2}}));
@@ -166,7 +180,8 @@ TEST_F(DumpFolder, OnlySuccessfulAnswersFeedTheInventoryTheRegionAndTheGameVersi
   EXPECT_EQ(manifest.region, (nlohmann::json{{"region", "BR"}, {"note", "Bearer " + kRedactedSessionJwt}}));
 
   DumpFolderWriter writer(dir.path(), false, anonymizer);
-  for (const auto& r : {answer("meta.game-version", 200, "14"), answer("meta.region-locale", 500, "{\"region\":\"BR\"}")}) {
+  for (const auto& r :
+       {answer("meta.game-version", 200, "14"), answer("meta.region-locale", 500, "{\"region\":\"BR\"}")}) {
     ASSERT_TRUE(writer.add(r));
   }
   const auto other = writer.finish(offline_client(), "9.9.9");
@@ -193,13 +208,26 @@ TEST_F(DumpFolder, TheManifestIsTheLastFileWithSortedKeysAtEveryLevel) {
   EXPECT_EQ(value.at("region"), nullptr);
   EXPECT_EQ(value.at("inventorySummary"), nlohmann::json::array());
   EXPECT_EQ(value.at("jwt"), nlohmann::json::array());
-  EXPECT_EQ(value.at("entries"),
-            (nlohmann::json::array({{{"bytes", 8}, {"elapsedMs", 12}, {"error", nullptr}, {"file", "meta.game-version.json"},
-                           {"group", "meta"}, {"id", "meta.game-version"}, {"ok", true}, {"path", "/meta.game-version"},
-                           {"shape", "string"}, {"status", 200}},
-                          {{"bytes", 0}, {"elapsedMs", 0}, {"error", "no summoner"}, {"file", nullptr},
-                           {"group", "meta"}, {"id", "z.none"}, {"ok", false}, {"path", "/z.none"},
-                           {"shape", nullptr}, {"status", nullptr}}})));
+  EXPECT_EQ(value.at("entries"), (nlohmann::json::array({{{"bytes", 8},
+                                                          {"elapsedMs", 12},
+                                                          {"error", nullptr},
+                                                          {"file", "meta.game-version.json"},
+                                                          {"group", "meta"},
+                                                          {"id", "meta.game-version"},
+                                                          {"ok", true},
+                                                          {"path", "/meta.game-version"},
+                                                          {"shape", "string"},
+                                                          {"status", 200}},
+                                                         {{"bytes", 0},
+                                                          {"elapsedMs", 0},
+                                                          {"error", "no summoner"},
+                                                          {"file", nullptr},
+                                                          {"group", "meta"},
+                                                          {"id", "z.none"},
+                                                          {"ok", false},
+                                                          {"path", "/z.none"},
+                                                          {"shape", nullptr},
+                                                          {"status", nullptr}}})));
   const auto created = parse_rfc3339(value.at("createdAt").get<std::string>());
   ASSERT_TRUE(created);
   EXPECT_GE(*created, std::chrono::floor<std::chrono::seconds>(before));
@@ -221,7 +249,8 @@ TEST_F(DumpFolder, AnonymizedPathsBodiesTextsAndLockfilePathButNotErrorsOrRegion
           failure("z.failed", LcuError::InvalidPath{"/x/puuid-123456"}, "/x/puuid-123456"),
       },
       true, client);
-  EXPECT_EQ(nlohmann::json::parse(file("collection.x.json")), (nlohmann::json{{"puuid", p("puuid-123456")}, {"summonerId", 900000001}}));
+  EXPECT_EQ(nlohmann::json::parse(file("collection.x.json")),
+            (nlohmann::json{{"puuid", p("puuid-123456")}, {"summonerId", 900000001}}));
   EXPECT_EQ(manifest.entries[0].path, "/c/" + p("2847561") + "/x");
   EXPECT_EQ(file("t.text.txt"), "player " + p("puuid-123456") + " / " + p("2847561"));
   EXPECT_EQ(manifest.entries[4].path, "/x/" + p("puuid-123456"));

@@ -35,8 +35,8 @@ constexpr auto json_enum(json::For<EndpointGroup>) {
 }
 
 struct DumpEndpoint {
-  std::string id;    // "meta.game-version"; also names the endpoint's file
-  std::string path;  // local API path with its query; may hold "{summonerId}" or "{puuid}"
+  std::string id;      // "meta.game-version"; also names the endpoint's file
+  std::string path;    // local API path with its query; may hold "{summonerId}" or "{puuid}"
   bool heavy = false;  // left out of a quick dump
   EndpointGroup group = EndpointGroup::Meta;
 
@@ -64,9 +64,9 @@ inline constexpr std::array<DumpGameDataFile, 9> DUMP_GAME_DATA_FILES = {{
     {"gamedata.achievementtitles", "achievementtitles.json"},
 }};
 
-inline constexpr std::array<std::string_view, 9> DUMP_CATALOG_TYPES = {
-    "CHAMPION", "CHAMPION_SKIN", "WARD_SKIN",       "SUMMONER_ICON", "EMOTE",
-    "COMPANION", "TFT_MAP_SKIN", "TFT_DAMAGE_SKIN", "BUNDLES"};
+inline constexpr std::array<std::string_view, 9> DUMP_CATALOG_TYPES = {"CHAMPION",      "CHAMPION_SKIN",   "WARD_SKIN",
+                                                                       "SUMMONER_ICON", "EMOTE",           "COMPANION",
+                                                                       "TFT_MAP_SKIN",  "TFT_DAMAGE_SKIN", "BUNDLES"};
 
 inline constexpr std::array<std::string_view, 1> SIGNED_INVENTORY_TYPES = {"CHAMPION_SKIN"};
 

@@ -14,9 +14,7 @@ namespace {
 
 constexpr std::string_view kTokenStart = "eyJ";
 
-bool is_ascii_alnum(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool is_ascii_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 bool is_part_char(char c) { return is_ascii_alnum(c) || c == '-' || c == '_' || c == '='; }
 
@@ -59,8 +57,7 @@ std::optional<nlohmann::json> decode_json_part(std::string_view part) {
   return std::move(*value);
 }
 
-std::optional<JwtFinding> inspect_token(std::string_view token, std::string_view endpoint,
-                                        std::string_view path) {
+std::optional<JwtFinding> inspect_token(std::string_view token, std::string_view endpoint, std::string_view path) {
   const std::size_t first_dot = token.find('.');
   const std::size_t second_dot = token.find('.', first_dot + 1);
   auto header = decode_json_part(token.substr(0, first_dot));
@@ -77,15 +74,13 @@ std::optional<JwtFinding> inspect_token(std::string_view token, std::string_view
 
 // Replaces the tokens in the object's keys; members keep their values.
 void redact_object_keys(nlohmann::json& object) {
-  rename_object_keys(object, [](const std::string& key) -> std::optional<std::string> {
-    return redact_jwt_text_if_any(key);
-  });
+  rename_object_keys(object,
+                     [](const std::string& key) -> std::optional<std::string> { return redact_jwt_text_if_any(key); });
 }
 
 class Walk {
  public:
-  Walk(std::string_view endpoint, std::vector<JwtFinding>& findings)
-      : endpoint_(endpoint), findings_(findings) {}
+  Walk(std::string_view endpoint, std::vector<JwtFinding>& findings) : endpoint_(endpoint), findings_(findings) {}
 
   void run(nlohmann::json& value, std::string& path) {
     if (value.is_string()) {
@@ -150,8 +145,8 @@ std::optional<std::string> decode_base64url(std::string_view text) {
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   // libsodium refuses a dangling 6-bit group and set bits beyond the last byte by itself.
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                        nullptr, &length, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &length, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
     return std::nullopt;
   }
   out.resize(length);

@@ -32,10 +32,10 @@ inline constexpr std::array<std::string_view, 8> KEPT_JWT_CLAIMS = {"iss", "aud"
 
 // One redacted token whose header and payload decoded.
 struct JwtFinding {
-  std::string endpoint;    // the id of the entry whose body held it
-  std::string json_path;   // "$", "$.accessToken", "$[1].token", ...
-  nlohmann::json header;   // the decoded header, complete
-  nlohmann::json claims;   // the payload, every member through reduce_claim
+  std::string endpoint;               // the id of the entry whose body held it
+  std::string json_path;              // "$", "$.accessToken", "$[1].token", ...
+  nlohmann::json header;              // the decoded header, complete
+  nlohmann::json claims;              // the payload, every member through reduce_claim
   std::uint64_t signature_bytes = 0;  // decoded length of the third part; 0 when it does not decode
 
   friend bool operator==(const JwtFinding&, const JwtFinding&) = default;

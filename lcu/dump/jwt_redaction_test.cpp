@@ -13,7 +13,6 @@
 namespace lcu::dump {
 namespace {
 
-
 std::string b64url(const std::string& bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
   sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
@@ -32,7 +31,8 @@ std::string token(const nlohmann::json& payload, const std::string& signature = 
 const std::string kToken = token({{"sub", "player-1"}, {"exp", 1700000000}});
 const std::string kOther = token({{"sub", "player-2"}});
 // Padding left on the first and last parts, which the shape test allows.
-const std::string kPadded = b64url(kHeader.dump()) + "==." + b64url(nlohmann::json{{"sub", "p"}}.dump()) + "." + b64url("s") + "==";
+const std::string kPadded =
+    b64url(kHeader.dump()) + "==." + b64url(nlohmann::json{{"sub", "p"}}.dump()) + "." + b64url("s") + "==";
 
 TEST(JwtShape, OnlyThreeNonEmptyBase64urlPartsStartingWithTheHeaderMark) {
   struct Case {
@@ -42,15 +42,15 @@ TEST(JwtShape, OnlyThreeNonEmptyBase64urlPartsStartingWithTheHeaderMark) {
   const std::vector<Case> cases = {
       {kToken, true},
       {"eyJ.a.b", true},
-      {"eyJhbGc=.e30=.c2ln", true},          // "=" passes the shape test anywhere in a part
+      {"eyJhbGc=.e30=.c2ln", true},  // "=" passes the shape test anywhere in a part
       {"eyJ-_.AZaz09.x", true},
       {"eyJ", false},
-      {"eyJa.b", false},                     // two parts
-      {"eyJa.b.c.d", false},                 // four parts
-      {"eyJa..c", false},                    // an empty part
+      {"eyJa.b", false},      // two parts
+      {"eyJa.b.c.d", false},  // four parts
+      {"eyJa..c", false},     // an empty part
       {"eyJa.b.", false},
       {".eyJa.b.c", false},
-      {"eyJa+.b.c", false},                  // standard base64
+      {"eyJa+.b.c", false},  // standard base64
       {"eyJa/.b.c", false},
       {"Bearer eyJa.b.c", false},
       {"eyJa.b.c ", false},
@@ -73,11 +73,11 @@ TEST(Base64url, TrailingPaddingRemovedRemainderOneAndStrayBitsRefused) {
       {"YWI", "ab"},
       {"YWJj", "abc"},
       {"-_8", "\xfb\xff"},
-      {"YR", std::nullopt},     // bits set beyond the last byte
-      {"Y", std::nullopt},      // a length that leaves a remainder of 1
+      {"YR", std::nullopt},  // bits set beyond the last byte
+      {"Y", std::nullopt},   // a length that leaves a remainder of 1
       {"YWJjZ", std::nullopt},
-      {"Y=Q", std::nullopt},    // "=" not at the end
-      {"+/8", std::nullopt},    // standard alphabet
+      {"Y=Q", std::nullopt},  // "=" not at the end
+      {"+/8", std::nullopt},  // standard alphabet
       {"YQ ", std::nullopt},
       {"YWJj\xff\xff\xff\xff", std::nullopt},  // bytes above 0x7F are no letters either
       {"===", ""},
@@ -87,17 +87,17 @@ TEST(Base64url, TrailingPaddingRemovedRemainderOneAndStrayBitsRefused) {
 
 TEST(JwtFindings, ClaimsKeepTheTechnicalOnesAndDescribeTheRest) {
   const nlohmann::json payload = {{"sub", "player"},
-                        {"exp", 1700000000},
-                        {"aud", {"a", "b"}},
-                        {"iss", "https://issuer"},
-                        {"version", 3},
-                        {"Exp", 5},
-                        {"profile", {{"name", "Ana"}, {"tags", {1, 2}}}},
-                        {"list", {{{"b", 1}, {"a", 2}}, {{"c", 3}}}},
-                        {"empty", nlohmann::json::array()},
-                        {"flag", true},
-                        {"nothing", nullptr},
-                        {"ratio", 0.5}};
+                                  {"exp", 1700000000},
+                                  {"aud", {"a", "b"}},
+                                  {"iss", "https://issuer"},
+                                  {"version", 3},
+                                  {"Exp", 5},
+                                  {"profile", {{"name", "Ana"}, {"tags", {1, 2}}}},
+                                  {"list", {{{"b", 1}, {"a", 2}}, {{"c", 3}}}},
+                                  {"empty", nlohmann::json::array()},
+                                  {"flag", true},
+                                  {"nothing", nullptr},
+                                  {"ratio", 0.5}};
   nlohmann::json body = token(payload, std::string(256, 's'));
   std::vector<JwtFinding> findings;
   redact_jwts(body, "account.login-session", "$", findings);
@@ -162,11 +162,11 @@ TEST(JwtFindings, WhatDecodesDecidesTheFindingNotTheReplacement) {
 
 TEST(JwtWalk, PathsFollowTheWalkAndEveryTokenIsRecorded) {
   nlohmann::json body = {{"accessToken", kToken},
-               {"items", {{{"token", kOther}}, {{"token", kToken}}, "plain"}},
-               {"nested", {{"deep", {{"list", {kToken}}}}}},
-               {"a.b", kOther},
-               {"count", 7},
-               {"standard", "eyJa+.b/.c"}};
+                         {"items", {{{"token", kOther}}, {{"token", kToken}}, "plain"}},
+                         {"nested", {{"deep", {{"list", {kToken}}}}}},
+                         {"a.b", kOther},
+                         {"count", 7},
+                         {"standard", "eyJa+.b/.c"}};
   std::vector<JwtFinding> findings{JwtFinding{"earlier", "$", nlohmann::json(), nlohmann::json::object(), 0}};
   redact_jwts(body, "account.chat-me", "$", findings);
   std::vector<std::string> paths;
@@ -178,30 +178,30 @@ TEST(JwtWalk, PathsFollowTheWalkAndEveryTokenIsRecorded) {
   EXPECT_EQ(findings[1].endpoint, "account.chat-me");
   const std::string r(kRedactedJwt);
   EXPECT_EQ(body, (nlohmann::json{{"accessToken", r},
-                        {"items", {{{"token", r}}, {{"token", r}}, "plain"}},
-                        {"nested", {{"deep", {{"list", {r}}}}}},
-                        {"a.b", r},
-                        {"count", 7},
-                        {"standard", "eyJa+.b/.c"}}));
+                                  {"items", {{{"token", r}}, {{"token", r}}, "plain"}},
+                                  {"nested", {{"deep", {{"list", {r}}}}}},
+                                  {"a.b", r},
+                                  {"count", 7},
+                                  {"standard", "eyJa+.b/.c"}}));
 }
 
 TEST(JwtWalk, TokensInsideTextsAndKeysAreCutOutWithoutFindings) {
   nlohmann::json body = {{"authorization", "Bearer " + kToken},
-               {"url", "https://x/cb#access_token=" + kToken + "&id_token=" + kOther},
-               {"link", "/cb?state%3Dx%26token%3D" + kToken},
-               {"glued", "id" + kOther},
-               {kToken, 1},
-               {"prefix " + kOther, {{"inner", "x"}}}};
+                         {"url", "https://x/cb#access_token=" + kToken + "&id_token=" + kOther},
+                         {"link", "/cb?state%3Dx%26token%3D" + kToken},
+                         {"glued", "id" + kOther},
+                         {kToken, 1},
+                         {"prefix " + kOther, {{"inner", "x"}}}};
   std::vector<JwtFinding> findings;
   redact_jwts(body, "e", "$", findings);
   EXPECT_TRUE(findings.empty());
   const std::string r(kRedactedJwt);
   EXPECT_EQ(body, (nlohmann::json{{"authorization", "Bearer " + r},
-                        {"url", "https://x/cb#access_token=" + r + "&id_token=" + r},
-                        {"link", "/cb?state%3Dx%26token%3D" + r},
-                        {"glued", "id" + r},
-                        {r, 1},
-                        {"prefix " + r, {{"inner", "x"}}}}));
+                                  {"url", "https://x/cb#access_token=" + r + "&id_token=" + r},
+                                  {"link", "/cb?state%3Dx%26token%3D" + r},
+                                  {"glued", "id" + r},
+                                  {r, 1},
+                                  {"prefix " + r, {{"inner", "x"}}}}));
 }
 
 TEST(JwtText, EveryTokenRunIsReplacedInPlace) {
@@ -217,10 +217,10 @@ TEST(JwtText, EveryTokenRunIsReplacedInPlace) {
       {"token=" + kToken + "&next=1", "token=" + r + "&next=1"},
       {"Bearer " + kPadded + "; next", "Bearer " + r + "; next"},  // padding inside a part
       {"t=" + kPadded + "=&n", "t=" + r + "&n"},
-      {"expired: " + kToken + ".", "expired: " + r + "."},   // the end of a sentence
+      {"expired: " + kToken + ".", "expired: " + r + "."},  // the end of a sentence
       {"'" + kToken + "'", "'" + r + "'"},
       {"<b>" + kToken + "</b>", "<b>" + r + "</b>"},
-      {kToken + ".more", kToken + ".more"},                  // four parts
+      {kToken + ".more", kToken + ".more"},  // four parts
       {"x" + kToken + ".more", "x" + kToken + ".more"},
       // A token starts wherever its header does, also right after letters, digits or an
       // encoded "=".

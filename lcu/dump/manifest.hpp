@@ -70,7 +70,7 @@ struct DumpManifest {
   std::string created_at;  // after every other file was written
   std::string tool_version;
   bool anonymized = false;
-  CredentialSource credential_source;   // a lockfile path without the user name when anonymizing
+  CredentialSource credential_source;    // a lockfile path without the user name when anonymizing
   std::optional<PeerCertInfo> tls_peer;  // the client's last certificate at the end of the run
   std::optional<std::string> game_version;
   std::optional<nlohmann::json> region;  // "meta.region-locale" as answered
@@ -87,10 +87,10 @@ constexpr auto json_record(json::For<DumpManifest>) {
   using M = DumpManifest;
   return json::record<DumpManifest>("DumpManifest", field("schema", &M::schema), field("created_at", &M::created_at),
                                     field("tool_version", &M::tool_version), field("anonymized", &M::anonymized),
-                                    field("credential_source", &M::credential_source),
-                                    field("tls_peer", &M::tls_peer), field("game_version", &M::game_version),
-                                    field("region", &M::region), field("inventory_summary", &M::inventory_summary),
-                                    field("jwt", &M::jwt), field("entries", &M::entries))
+                                    field("credential_source", &M::credential_source), field("tls_peer", &M::tls_peer),
+                                    field("game_version", &M::game_version), field("region", &M::region),
+                                    field("inventory_summary", &M::inventory_summary), field("jwt", &M::jwt),
+                                    field("entries", &M::entries))
       .camel_case();
 }
 

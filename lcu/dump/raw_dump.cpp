@@ -128,11 +128,11 @@ Result<RawDump, LcuError> raw_dump(const LcuClient& client, const DumpOptions& o
         if (in_flight == static_cast<std::size_t>(DUMP_FETCH_CONCURRENCY)) return;
         ++in_flight;
         // Each task has its own copy of the client; the copies share its connections.
-        requests.post(Job([finished, client, rank = next_start, endpoint = std::move(endpoint),
-                           path = std::move(*path)]() mutable {
-          finished->finish(rank, fetch_dump_endpoint(client, finished->permits, std::move(endpoint), std::move(path)),
-                           true);
-        }));
+        requests.post(Job(
+            [finished, client, rank = next_start, endpoint = std::move(endpoint), path = std::move(*path)]() mutable {
+              finished->finish(
+                  rank, fetch_dump_endpoint(client, finished->permits, std::move(endpoint), std::move(path)), true);
+            }));
       } else {
         finished->finish(next_start, fail_without_summoner(std::move(endpoint)), false);
       }

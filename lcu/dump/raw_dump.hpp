@@ -19,8 +19,8 @@ namespace lcu::dump {
 struct DumpOptions {
   std::filesystem::path dir;  // the folder wanted; created by raw_dump (see create_dump_folder)
   bool anonymize = false;
-  bool quick = false;         // leave out the heavy endpoints
-  std::string tool_version;   // the program's version, for the manifest
+  bool quick = false;        // leave out the heavy endpoints
+  std::string tool_version;  // the program's version, for the manifest
 };
 
 // Called on the dump's own thread after each endpoint result, in the order the results come in:
@@ -54,7 +54,6 @@ inline constexpr std::size_t kDumpResultWindow = 2 * static_cast<std::size_t>(DU
 // be serialised; per-endpoint failures are only entries. After a failed write the remaining
 // results are still collected (and the progress still runs to its end), but nothing more is
 // written.
-Result<RawDump, LcuError> raw_dump(const LcuClient& client, const DumpOptions& options,
-                                   const DumpProgressFn& progress);
+Result<RawDump, LcuError> raw_dump(const LcuClient& client, const DumpOptions& options, const DumpProgressFn& progress);
 
 }  // namespace lcu::dump

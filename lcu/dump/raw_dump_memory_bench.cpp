@@ -61,9 +61,8 @@ void write_large_answer(const fs::path& file, std::size_t bytes) {
   out << '[';
   std::size_t written = 1;
   for (std::uint64_t i = 0; written + 2 < bytes; ++i) {
-    const std::string element = std::string(i == 0 ? "" : ",") + R"({"id":)" + std::to_string(i) +
-                                R"(,"name":"item-)" + std::to_string(i) +
-                                R"(","owned":true,"tags":["a","b"],"price":{"rp":1350,"be":6300}})";
+    const std::string element = std::string(i == 0 ? "" : ",") + R"({"id":)" + std::to_string(i) + R"(,"name":"item-)" +
+                                std::to_string(i) + R"(","owned":true,"tags":["a","b"],"price":{"rp":1350,"be":6300}})";
     out << element;
     written += element.size();
   }
@@ -80,8 +79,9 @@ class FakeProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> args = {kFakeProgram.string(), "--fixtures", fixtures.string(), "--password", kPassword,
-                                     "--write-ca", ca_file.string(), "--no-lockfile"};
+    std::vector<std::string> args = {kFakeProgram.string(), "--fixtures",   fixtures.string(),
+                                     "--password",          kPassword,      "--write-ca",
+                                     ca_file.string(),      "--no-lockfile"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -149,8 +149,8 @@ void BM_RawDumpLargeAnswers(benchmark::State& state) {
   for (auto _ : state) {
     state.counters["before_rss_mib"] = status_mib("VmRSS");
     reset_peak_rss();
-    auto dump = lcu::dump::raw_dump(*client, lcu::dump::DumpOptions{home / std::to_string(run++), false, false, "0.5.2"},
-                                    nullptr);
+    auto dump = lcu::dump::raw_dump(
+        *client, lcu::dump::DumpOptions{home / std::to_string(run++), false, false, "0.5.2"}, nullptr);
     state.counters["peak_rss_mib"] = status_mib("VmHWM");
     if (!dump) {
       state.SkipWithError(lcu::fmt_lcu_error(dump.error()).c_str());

@@ -78,9 +78,8 @@ class RawDumpTypical : public ::testing::Test {
 
   RawDump run(bool anonymize, bool quick) {
     const DumpOptions options{home / "dumps" / "20240501-120000", anonymize, quick, "0.5.2"};
-    auto dump = raw_dump(*client, options, [this](std::uint32_t done, std::uint32_t total) {
-      progress.emplace_back(done, total);
-    });
+    auto dump = raw_dump(*client, options,
+                         [this](std::uint32_t done, std::uint32_t total) { progress.emplace_back(done, total); });
     if (!dump) throw std::runtime_error("dump failed: " + fmt_lcu_error(dump.error()));
     return std::move(*dump);
   }
@@ -173,7 +172,8 @@ TEST_F(RawDumpTypical, FullDumpFilesManifestAndProgress) {
   EXPECT_EQ(files.at("inventory.signed-simple.json"), "\"" + kRedactedJwtText + "\"");
   nlohmann::json eternals_body = nlohmann::json::parse(fixture("/lol-statstones/v2/player-summary-self"));
   const std::string access_token = eternals_body["implementationDetails"]["accessToken"];
-  eternals_body["implementationDetails"] = {{"accessToken", kRedactedJwtText}, {"authorization", "Bearer " + kRedactedJwtText}};
+  eternals_body["implementationDetails"] = {{"accessToken", kRedactedJwtText},
+                                            {"authorization", "Bearer " + kRedactedJwtText}};
   EXPECT_EQ(files.at("progress.eternals.json"), eternals_body.dump(2));
   std::string html = fixture("/lol-catalog/v1/items/BUNDLES");
   ASSERT_NE(html.find(access_token), std::string::npos);
@@ -213,21 +213,22 @@ TEST_F(RawDumpTypical, FullDumpFilesManifestAndProgress) {
 
   // The merged inventory: the bulk and the per-type answers hold the same items once each.
   std::map<std::pair<std::string, std::int64_t>, model::InventoryItem> merged;
-  for (auto& item : model::normalize_inventory(nlohmann::json::parse(fixture(
-           "/lol-inventory/v1/inventory?inventoryTypes=" + collection::build_inventory_types_query(
-                                                              collection::INVENTORY_TYPES))))) {
+  for (auto& item : model::normalize_inventory(
+           nlohmann::json::parse(fixture("/lol-inventory/v1/inventory?inventoryTypes=" +
+                                         collection::build_inventory_types_query(collection::INVENTORY_TYPES))))) {
     merged.insert_or_assign(std::make_pair(item.inventory_type, item.item_id), item);
   }
   std::vector<model::InventoryItem> items;
   nlohmann::json rows = nlohmann::json::array();
   for (const auto& [key, item] : merged) {
     items.push_back(item);
-    rows.push_back({{"category", model::item_category_code(item.category)},
-                    {"game", model::game_code(item.game)},
-                    {"inventoryType", item.inventory_type},
-                    {"itemId", item.item_id},
-                    {"ownershipType", model::ownership_code(item.ownership_type)},
-                    {"purchaseDate", item.purchase_date ? nlohmann::json(*item.purchase_date) : nlohmann::json(nullptr)}});
+    rows.push_back(
+        {{"category", model::item_category_code(item.category)},
+         {"game", model::game_code(item.game)},
+         {"inventoryType", item.inventory_type},
+         {"itemId", item.item_id},
+         {"ownershipType", model::ownership_code(item.ownership_type)},
+         {"purchaseDate", item.purchase_date ? nlohmann::json(*item.purchase_date) : nlohmann::json(nullptr)}});
   }
   EXPECT_GT(items.size(), 300u);
   EXPECT_EQ(files.at("normalized.inventory.json"), rows.dump(2));
@@ -243,8 +244,8 @@ TEST_F(RawDumpTypical, AnonymizedDumpHoldsNoSecretTokenOrIdentifier) {
   ASSERT_EQ(files.size(), 67u);
   const std::set<std::string> tokens = fixture_tokens();
   ASSERT_GE(tokens.size(), 4u);
-  const std::vector<std::string> secrets = {server->password(), lcu_authorization_value(server->password()),
-                                            kPuuid, "2847561", "2003847561"};
+  const std::vector<std::string> secrets = {server->password(), lcu_authorization_value(server->password()), kPuuid,
+                                            "2847561", "2003847561"};
   for (const auto& [name, bytes] : files) {
     for (const auto& secret : secrets) EXPECT_EQ(bytes.find(secret), std::string::npos) << name << " holds " << secret;
     for (const auto& token : tokens) EXPECT_EQ(bytes.find(token), std::string::npos) << name << " holds a token";
@@ -305,7 +306,8 @@ TEST_F(RawDumpTypical, TheEndpointWhoseIdSortsLaterWinsTheMergedInventory) {
   skin["ownershipType"] = "LOYALTY";
   // "inventory.ward_skin" sorts after "inventory.v1-all", "inventory.champion_skin" before it.
   server->set_reply("/lol-inventory/v2/inventory/WARD_SKIN", reply::Answer{200, nlohmann::json::array({ward}).dump()});
-  server->set_reply("/lol-inventory/v2/inventory/CHAMPION_SKIN", reply::Answer{200, nlohmann::json::array({skin}).dump()});
+  server->set_reply("/lol-inventory/v2/inventory/CHAMPION_SKIN",
+                    reply::Answer{200, nlohmann::json::array({skin}).dump()});
   const RawDump dump = run(false, true);
   const nlohmann::json rows = nlohmann::json::parse(read_bytes(dump.dir / "normalized.inventory.json"));
   auto ownership_of = [&rows](const char* type, const nlohmann::json& id) {
@@ -432,13 +434,14 @@ TEST_F(RawDumpTypical, DumpsAtOnceNeedNoThreadOfTheirOwnPerEndpoint) {
   std::vector<std::thread> dumps;
   for (int i = 0; i < kDumps; ++i) {
     dumps.emplace_back([&, i] {
-      auto dump = raw_dump(*client, DumpOptions{home / "dumps" / ("at-once-" + std::to_string(i)), false, true, "0.5.2"},
-                           [&, i](std::uint32_t done, std::uint32_t total) {
-                             progress_of[i].emplace_back(done, total);
-                             const long now = others();
-                             std::lock_guard lock(mutex);
-                             most = std::max(most, now);
-                           });
+      auto dump =
+          raw_dump(*client, DumpOptions{home / "dumps" / ("at-once-" + std::to_string(i)), false, true, "0.5.2"},
+                   [&, i](std::uint32_t done, std::uint32_t total) {
+                     progress_of[i].emplace_back(done, total);
+                     const long now = others();
+                     std::lock_guard lock(mutex);
+                     most = std::max(most, now);
+                   });
       EXPECT_TRUE(dump) << fmt_lcu_error(dump.error());
     });
   }

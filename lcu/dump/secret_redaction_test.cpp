@@ -27,11 +27,12 @@ TEST(SecretRedactor, EveryFormOfThePasswordIsReplacedWhereverItStands) {
       {lcu_authorization_value(kPassword), "Basic " + kRedacted},
       {"Authorization: Basic cmlvdDpzM2NyM3R+Pz5wdzByZA==\r\n", "Authorization: Basic " + kRedacted + "\r\n"},
       {"basic=cmlvdDpzM2NyM3R+Pz5wdzByZA&x", "basic=" + kRedacted + "&x"},  // unpadded
-      {"u=cmlvdDpzM2NyM3R-Pz5wdzByZA==", "u=" + kRedacted},               // URL-safe alphabet
+      {"u=cmlvdDpzM2NyM3R-Pz5wdzByZA==", "u=" + kRedacted},                 // URL-safe alphabet
       {"czNjcjN0fj8+cHcwcmQ=", kRedacted},                                  // the password alone
       {"czNjcjN0fj8-cHcwcmQ;", kRedacted + ";"},
       {"--remoting-auth-token=" + kPassword + " --app-port=1", "--remoting-auth-token=" + kRedacted + " --app-port=1"},
-      {"riot:" + kPassword + "@127.0.0.1 and again " + kPassword, "riot:" + kRedacted + "@127.0.0.1 and again " + kRedacted},
+      {"riot:" + kPassword + "@127.0.0.1 and again " + kPassword,
+       "riot:" + kRedacted + "@127.0.0.1 and again " + kRedacted},
       {"s3cr3t~?>pw0r", "s3cr3t~?>pw0r"},  // not the whole password
       {"", ""},
   };

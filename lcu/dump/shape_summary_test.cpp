@@ -9,7 +9,6 @@
 namespace lcu::dump {
 namespace {
 
-
 nlohmann::json object_with_keys(const std::vector<std::string>& keys) {
   nlohmann::json object = nlohmann::json::object();
   for (const auto& key : keys) object[key] = 1;

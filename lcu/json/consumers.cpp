@@ -110,7 +110,6 @@ const FrameOps kRecordObjectOps{&record_key, &record_next, nullptr, &record_obje
 
 namespace {
 
-
 bool positional_next(Frame& f, Slot& slot, Engine& engine) {
   const auto& info = *static_cast<const RecordInfo*>(f.info);
   if (f.state >= info.count) {
@@ -222,10 +221,18 @@ bool consume_i64(void* dst, const Event& e, Engine& engine) {
   return engine.invalid_type(e, "i64");
 }
 
-bool consume_u64(void* dst, const Event& e, Engine& engine) { return consume_unsigned<std::uint64_t>(dst, e, engine, "u64"); }
-bool consume_u32(void* dst, const Event& e, Engine& engine) { return consume_unsigned<std::uint32_t>(dst, e, engine, "u32"); }
-bool consume_u16(void* dst, const Event& e, Engine& engine) { return consume_unsigned<std::uint16_t>(dst, e, engine, "u16"); }
-bool consume_u8(void* dst, const Event& e, Engine& engine) { return consume_unsigned<std::uint8_t>(dst, e, engine, "u8"); }
+bool consume_u64(void* dst, const Event& e, Engine& engine) {
+  return consume_unsigned<std::uint64_t>(dst, e, engine, "u64");
+}
+bool consume_u32(void* dst, const Event& e, Engine& engine) {
+  return consume_unsigned<std::uint32_t>(dst, e, engine, "u32");
+}
+bool consume_u16(void* dst, const Event& e, Engine& engine) {
+  return consume_unsigned<std::uint16_t>(dst, e, engine, "u16");
+}
+bool consume_u8(void* dst, const Event& e, Engine& engine) {
+  return consume_unsigned<std::uint8_t>(dst, e, engine, "u8");
+}
 
 bool consume_bool(void* dst, const Event& e, Engine& engine) {
   if (e.kind != EventKind::Bool) return engine.invalid_type(e, "a boolean");
@@ -247,19 +254,32 @@ bool consume_string(void* dst, const Event& e, Engine& engine) {
 bool consume_double(void* dst, const Event& e, Engine& engine) {
   auto& out = *static_cast<double*>(dst);
   switch (e.kind) {
-    case EventKind::Float: out = e.floating; return true;
-    case EventKind::Int: out = static_cast<double>(e.integer); return true;
-    case EventKind::Uint: out = static_cast<double>(e.unsigned_integer); return true;
-    default: return engine.invalid_type(e, "f64");
+    case EventKind::Float:
+      out = e.floating;
+      return true;
+    case EventKind::Int:
+      out = static_cast<double>(e.integer);
+      return true;
+    case EventKind::Uint:
+      out = static_cast<double>(e.unsigned_integer);
+      return true;
+    default:
+      return engine.invalid_type(e, "f64");
   }
 }
 
 bool consume_raw(void* dst, const Event& e, Engine& engine) {
   auto& out = *static_cast<nlohmann::json*>(dst);
   switch (e.kind) {
-    case EventKind::Null: out = nullptr; return true;
-    case EventKind::Bool: out = e.boolean; return true;
-    case EventKind::Int: out = e.integer; return true;
+    case EventKind::Null:
+      out = nullptr;
+      return true;
+    case EventKind::Bool:
+      out = e.boolean;
+      return true;
+    case EventKind::Int:
+      out = e.integer;
+      return true;
     case EventKind::Uint:
       if (e.unsigned_integer == 0 && engine.zero_is_negative()) {
         out = std::int64_t{0};
@@ -267,7 +287,9 @@ bool consume_raw(void* dst, const Event& e, Engine& engine) {
         out = e.unsigned_integer;
       }
       return true;
-    case EventKind::Float: out = e.floating; return true;
+    case EventKind::Float:
+      out = e.floating;
+      return true;
     case EventKind::String:
       if (e.string != nullptr) {
         out = std::move(*e.string);
@@ -302,7 +324,9 @@ bool consume_loose_scalar(void* dst, const Event& e, Engine& engine) {
         out.set_string(e.text);
       }
       return true;
-    case EventKind::Int: out.set_integer(e.integer); return true;
+    case EventKind::Int:
+      out.set_integer(e.integer);
+      return true;
     case EventKind::Uint:
       if (e.unsigned_integer > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         out.clear();
@@ -310,7 +334,9 @@ bool consume_loose_scalar(void* dst, const Event& e, Engine& engine) {
         out.set_integer(static_cast<std::int64_t>(e.unsigned_integer));
       }
       return true;
-    case EventKind::Bool: out.set_boolean(e.boolean); return true;
+    case EventKind::Bool:
+      out.set_boolean(e.boolean);
+      return true;
     case EventKind::Object:
     case EventKind::Array:
       out.clear();

@@ -50,8 +50,8 @@ struct MapInfo {
 };
 
 struct TolerantInfo {
-  void* (*emplace)(void* container);                       // appends a default element, returns it
-  void (*drop)(void* container);                           // removes the last element
+  void* (*emplace)(void* container);                        // appends a default element, returns it
+  void (*drop)(void* container);                            // removes the last element
   void (*reread)(void* container, nlohmann::json&& value);  // appends the element if it reads
   ConsumeFn element;
   bool objects_only;
@@ -62,7 +62,6 @@ struct EntriesInfo {
   void (*deliver)(void* context);
   ConsumeFn value;
 };
-
 
 bool consume_i64(void* dst, const Event& event, Engine& engine);
 bool consume_u64(void* dst, const Event& event, Engine& engine);
@@ -85,17 +84,50 @@ template <class T>
 struct Kind {
   static_assert(sizeof(T) == 0, "not a JSON member kind: see lcu/json/reader.hpp");
 };
-template <> struct Kind<std::int64_t> { static constexpr ConsumeFn consume = &consume_i64; };
-template <> struct Kind<std::uint64_t> { static constexpr ConsumeFn consume = &consume_u64; };
-template <> struct Kind<std::uint32_t> { static constexpr ConsumeFn consume = &consume_u32; };
-template <> struct Kind<std::uint16_t> { static constexpr ConsumeFn consume = &consume_u16; };
-template <> struct Kind<std::uint8_t> { static constexpr ConsumeFn consume = &consume_u8; };
-template <> struct Kind<bool> { static constexpr ConsumeFn consume = &consume_bool; };
-template <> struct Kind<std::string> { static constexpr ConsumeFn consume = &consume_string; };
-template <> struct Kind<double> { static constexpr ConsumeFn consume = &consume_double; };
-template <> struct Kind<nlohmann::json> { static constexpr ConsumeFn consume = &consume_raw; };
-template <> struct Kind<AnyValue> { static constexpr ConsumeFn consume = &consume_any; };
-template <> struct Kind<LooseScalar> { static constexpr ConsumeFn consume = &consume_loose_scalar; };
+template <>
+struct Kind<std::int64_t> {
+  static constexpr ConsumeFn consume = &consume_i64;
+};
+template <>
+struct Kind<std::uint64_t> {
+  static constexpr ConsumeFn consume = &consume_u64;
+};
+template <>
+struct Kind<std::uint32_t> {
+  static constexpr ConsumeFn consume = &consume_u32;
+};
+template <>
+struct Kind<std::uint16_t> {
+  static constexpr ConsumeFn consume = &consume_u16;
+};
+template <>
+struct Kind<std::uint8_t> {
+  static constexpr ConsumeFn consume = &consume_u8;
+};
+template <>
+struct Kind<bool> {
+  static constexpr ConsumeFn consume = &consume_bool;
+};
+template <>
+struct Kind<std::string> {
+  static constexpr ConsumeFn consume = &consume_string;
+};
+template <>
+struct Kind<double> {
+  static constexpr ConsumeFn consume = &consume_double;
+};
+template <>
+struct Kind<nlohmann::json> {
+  static constexpr ConsumeFn consume = &consume_raw;
+};
+template <>
+struct Kind<AnyValue> {
+  static constexpr ConsumeFn consume = &consume_any;
+};
+template <>
+struct Kind<LooseScalar> {
+  static constexpr ConsumeFn consume = &consume_loose_scalar;
+};
 
 template <class X>
 struct Kind<std::optional<X>> {
@@ -135,8 +167,8 @@ struct TolerantOps {
 
 template <class T, bool O>
 struct Kind<TolerantList<T, O>> {
-  static constexpr TolerantInfo info{&TolerantOps<T, O>::emplace, &TolerantOps<T, O>::drop,
-                                     &TolerantOps<T, O>::reread, Kind<T>::consume, O};
+  static constexpr TolerantInfo info{&TolerantOps<T, O>::emplace, &TolerantOps<T, O>::drop, &TolerantOps<T, O>::reread,
+                                     Kind<T>::consume, O};
   static bool consume_fn(void* dst, const Event& event, Engine& engine) {
     return consume_tolerant(dst, event, engine, info);
   }
@@ -175,8 +207,7 @@ void* field_address(void* record) {
 template <class T, std::size_t... I>
 constexpr auto make_field_infos(std::index_sequence<I...>) {
   return std::array<FieldInfo, sizeof...(I)>{
-      FieldInfo{kWireName<T, I>.view(), Kind<typename FieldAt<T, I>::member_type>::consume,
-                &field_address<T, I>}...};
+      FieldInfo{kWireName<T, I>.view(), Kind<typename FieldAt<T, I>::member_type>::consume, &field_address<T, I>}...};
 }
 
 template <class T>
@@ -193,7 +224,7 @@ inline constexpr RecordInfo kRecordInfo{kReaderName<T>.view(), kFieldInfos<T>.da
                                         required_mask<T>(std::make_index_sequence<kFieldCount<T>>{})};
 
 template <class T>
-  requires Record<T>
+requires Record<T>
 struct Kind<T> {
   static bool consume_fn(void* dst, const Event& event, Engine& engine) {
     return consume_record(dst, event, engine, kRecordInfo<T>);

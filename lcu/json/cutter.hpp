@@ -83,7 +83,8 @@ class Cutter {
     beginning_ = text.substr(value, beginning_end - value);
     indent_.reset();
     const auto line_start = text.substr(0, first).rfind('\n');
-    if (line_start != std::string_view::npos && line_start > open) indent_ = text.substr(line_start + 1, first - line_start - 1);
+    if (line_start != std::string_view::npos && line_start > open)
+      indent_ = text.substr(line_start + 1, first - line_start - 1);
     return Start::Cuts;
   }
 
@@ -100,9 +101,13 @@ class Cutter {
       if (comma == nullptr) break;
       at = static_cast<std::size_t>(static_cast<const char*>(comma) - text.data());
       switch (separates(text, at, limit)) {
-        case Verdict::Yes: return at;
-        case Verdict::NeedsMore: resume = at; return std::string_view::npos;
-        case Verdict::No: break;
+        case Verdict::Yes:
+          return at;
+        case Verdict::NeedsMore:
+          resume = at;
+          return std::string_view::npos;
+        case Verdict::No:
+          break;
       }
       ++at;
     }

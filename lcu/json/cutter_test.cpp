@@ -70,11 +70,11 @@ TEST(JsonReaderPieces, CutsBetweenTopLevelElementsAndMembersOnly) {
 
 TEST(JsonReaderPieces, TextsThatDoNotReadAreNotReadInPieces) {
   const std::string cases[] = {
-      R"([{"a":1},{"a":2},{"a":3}] [])",     // trailing text
-      R"([{"a":1},{"a":2},{"a":3},])",       // trailing comma
-      R"([{"a":1},{"a":2},{"a":1e999}])",    // out of range
-      "[{\"a\":1},{\"a\":\"\xff\"},{\"a\":3}]",  // not UTF-8
-      R"([{"a":1},{"a":2}},{"a":3}])",       // a brace too many
+      R"([{"a":1},{"a":2},{"a":3}] [])",                                                      // trailing text
+      R"([{"a":1},{"a":2},{"a":3},])",                                                        // trailing comma
+      R"([{"a":1},{"a":2},{"a":1e999}])",                                                     // out of range
+      "[{\"a\":1},{\"a\":\"\xff\"},{\"a\":3}]",                                               // not UTF-8
+      R"([{"a":1},{"a":2}},{"a":3}])",                                                        // a brace too many
       "[{\"a\":1},{\"a\":" + std::string(126, '[') + std::string(126, ']') + "},{\"a\":3}]",  // too deep
   };
   for (const auto& text : cases) {

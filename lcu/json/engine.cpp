@@ -23,16 +23,23 @@ namespace {
 // What the reader found, for error texts: "null", "integer `5`", "string \"x\"", "map", ...
 std::string describe(const Event& e) {
   switch (e.kind) {
-    case EventKind::Null: return "null";
-    case EventKind::Bool: return e.boolean ? "boolean `true`" : "boolean `false`";
-    case EventKind::Int: return "integer `" + number_text(e.integer) + "`";
-    case EventKind::Uint: return "integer `" + number_text(e.unsigned_integer) + "`";
+    case EventKind::Null:
+      return "null";
+    case EventKind::Bool:
+      return e.boolean ? "boolean `true`" : "boolean `false`";
+    case EventKind::Int:
+      return "integer `" + number_text(e.integer) + "`";
+    case EventKind::Uint:
+      return "integer `" + number_text(e.unsigned_integer) + "`";
     case EventKind::Float:
       // As nlohmann writes it back (1e3 shows as 1000.0), so both routes word it alike.
       return "floating point `" + nlohmann::json(e.floating).dump() + "`";
-    case EventKind::String: return "string " + escaped(e.text);
-    case EventKind::Object: return "map";
-    case EventKind::Array: return "sequence";
+    case EventKind::String:
+      return "string " + escaped(e.text);
+    case EventKind::Object:
+      return "map";
+    case EventKind::Array:
+      return "sequence";
   }
   return "value";
 }

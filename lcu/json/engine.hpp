@@ -24,9 +24,9 @@ struct Event {
   std::int64_t integer = 0;
   std::uint64_t unsigned_integer = 0;
   double floating = 0;
-  std::string_view text;            // String: the decoded text
-  std::string* string = nullptr;    // String: the same text when the reader holds it in a string
-                                    // a consumer may move from; null otherwise
+  std::string_view text;          // String: the decoded text
+  std::string* string = nullptr;  // String: the same text when the reader holds it in a string
+                                  // a consumer may move from; null otherwise
 };
 
 class Engine;
@@ -48,10 +48,10 @@ struct Key {
 
 struct Frame;
 struct FrameOps {
-  bool (*key)(Frame& frame, const Key& key, Engine& engine);     // objects only
-  bool (*next)(Frame& frame, Slot& slot, Engine& engine);        // before each value
-  void (*child_done)(Frame& frame, Engine& engine);              // after each value; may be null
-  bool (*end)(Frame& frame, Engine& engine) = nullptr;           // at the closing bracket; may be null
+  bool (*key)(Frame& frame, const Key& key, Engine& engine);  // objects only
+  bool (*next)(Frame& frame, Slot& slot, Engine& engine);     // before each value
+  void (*child_done)(Frame& frame, Engine& engine);           // after each value; may be null
+  bool (*end)(Frame& frame, Engine& engine) = nullptr;        // at the closing bracket; may be null
 };
 
 struct Frame {
@@ -124,8 +124,8 @@ class Engine {
     bool element_open = false;
     bool element_failed = false;
   };
-  std::vector<Tolerant> tolerant_;       // innermost last
-  std::size_t soft_failed_ = kNone;      // the list whose element fail() marked, until recovered
+  std::vector<Tolerant> tolerant_;   // innermost last
+  std::size_t soft_failed_ = kNone;  // the list whose element fail() marked, until recovered
   ElementSource* source_ = nullptr;
 
   Slot root_;

@@ -26,7 +26,7 @@ TEST(ReleaseFreeMemory, TheReadersIdleParsersGiveBackWhatTheyGrewTo) {
   std::string text = "[0";
   while (text.size() < (std::size_t{4} << 20)) text += ",1";
   text += "]";
-  auto numbers = json::read<std::vector<std::int64_t>>(text);
+  auto numbers = json::read<std::vector<std::int64_t> >(text);
   ASSERT_TRUE(numbers);
   ASSERT_EQ(numbers->size(), (text.size() - 1) / 2);
 
@@ -37,7 +37,7 @@ TEST(ReleaseFreeMemory, TheReadersIdleParsersGiveBackWhatTheyGrewTo) {
   EXPECT_GT(before - after, 4 * text.size());
 
   // Reading goes on with a fresh parser.
-  EXPECT_EQ(json::read<std::vector<std::int64_t>>(std::string("[1,2,3]")), (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(json::read<std::vector<std::int64_t> >(std::string("[1,2,3]")), (std::vector<std::int64_t>{1, 2, 3}));
 #endif
 }
 

@@ -18,8 +18,7 @@ struct BenchChroma {
 };
 constexpr auto json_record(lcu::json::For<BenchChroma>) {
   using lcu::json::field;
-  return lcu::json::record<BenchChroma>("BenchChroma", field("id", &BenchChroma::id),
-                                        field("name", &BenchChroma::name),
+  return lcu::json::record<BenchChroma>("BenchChroma", field("id", &BenchChroma::id), field("name", &BenchChroma::name),
                                         field("chromaPath", &BenchChroma::chroma_path),
                                         field("colors", &BenchChroma::colors))
       .positional();
@@ -43,18 +42,18 @@ struct BenchSkin {
   std::optional<BenchQuest> quest_skin_info;
 };
 constexpr auto json_record(lcu::json::For<BenchQuest>) {
-  return lcu::json::record<BenchQuest>("BenchQuest", lcu::json::field("tiers", &BenchQuest::tiers))
-      .positional();
+  return lcu::json::record<BenchQuest>("BenchQuest", lcu::json::field("tiers", &BenchQuest::tiers)).positional();
 }
 constexpr auto json_record(lcu::json::For<BenchSkin>) {
   using lcu::json::field;
-  return lcu::json::record<BenchSkin>(
-      "BenchSkin", field("id", &BenchSkin::id), field("name", &BenchSkin::name),
-      field("isBase", &BenchSkin::is_base), field("isLegacy", &BenchSkin::is_legacy),
-      field("rarity", &BenchSkin::rarity), field("tilePath", &BenchSkin::tile_path),
-      field("splashPath", &BenchSkin::splash_path), field("uncenteredSplashPath", &BenchSkin::uncentered_splash_path),
-      field("loadScreenPath", &BenchSkin::load_screen_path), field("chromas", &BenchSkin::chromas),
-      field("questSkinInfo", &BenchSkin::quest_skin_info))
+  return lcu::json::record<BenchSkin>("BenchSkin", field("id", &BenchSkin::id), field("name", &BenchSkin::name),
+                                      field("isBase", &BenchSkin::is_base), field("isLegacy", &BenchSkin::is_legacy),
+                                      field("rarity", &BenchSkin::rarity), field("tilePath", &BenchSkin::tile_path),
+                                      field("splashPath", &BenchSkin::splash_path),
+                                      field("uncenteredSplashPath", &BenchSkin::uncentered_splash_path),
+                                      field("loadScreenPath", &BenchSkin::load_screen_path),
+                                      field("chromas", &BenchSkin::chromas),
+                                      field("questSkinInfo", &BenchSkin::quest_skin_info))
       .positional();
 }
 

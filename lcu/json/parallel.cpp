@@ -182,13 +182,15 @@ bool run_fast_pieces(std::string_view text, const ParallelParts& parts, std::siz
   Cutter cutter;
   if (cutter.start(text) != Cutter::Start::Cuts) return false;
   const std::size_t close = last_byte(text);
-  if (close == std::string_view::npos || text[close] != cutter.close() || close < cutter.first_piece_start()) return false;
+  if (close == std::string_view::npos || text[close] != cutter.close() || close < cutter.first_piece_start())
+    return false;
   std::vector<std::string_view> pieces;
   cut_rest(cutter, text, cutter.first_piece_start(), close, piece_bytes, pieces);
   if (pieces.size() < 2) return false;
   parts.reserve(parts.context, pieces.size());
-  return read_parts(pieces.size(),
-                    [&](std::size_t index) { return read_piece(cutter.open(), cutter.close(), pieces[index], parts, index, holding); });
+  return read_parts(pieces.size(), [&](std::size_t index) {
+    return read_piece(cutter.open(), cutter.close(), pieces[index], parts, index, holding);
+  });
 }
 
 bool run_fast_chunks(Text input, const ParallelParts& parts, bool try_pieces) {

@@ -103,23 +103,25 @@ class ListParts {
   Convert convert_;
   std::vector<List> lists_;
   std::vector<std::vector<U>> converted_;
-  const ParallelParts slots_{
-      [](void* c, std::size_t count) {
-        auto* p = static_cast<ListParts*>(c);
-        p->lists_.clear();
-        p->lists_.resize(count);
-        p->converted_.clear();
-        p->converted_.resize(count);
-      },
-      [](void* c, std::size_t index) { return Slot{Kind<List>::consume, &static_cast<ListParts*>(c)->lists_[index]}; },
-      [](void* c, std::size_t index) {
-        // On the thread that read the part, which also frees what the conversion leaves.
-        auto* p = static_cast<ListParts*>(c);
-        List read = std::move(p->lists_[index]);
-        p->converted_[index].reserve(read.items.size());
-        for (T& element : read.items) p->converted_[index].push_back(p->convert_(std::move(element)));
-      },
-      this};
+  const ParallelParts slots_{[](void* c, std::size_t count) {
+                               auto* p = static_cast<ListParts*>(c);
+                               p->lists_.clear();
+                               p->lists_.resize(count);
+                               p->converted_.clear();
+                               p->converted_.resize(count);
+                             },
+                             [](void* c, std::size_t index) {
+                               return Slot{Kind<List>::consume, &static_cast<ListParts*>(c)->lists_[index]};
+                             },
+                             [](void* c, std::size_t index) {
+                               // On the thread that read the part, which also frees what the conversion leaves.
+                               auto* p = static_cast<ListParts*>(c);
+                               List read = std::move(p->lists_[index]);
+                               p->converted_[index].reserve(read.items.size());
+                               for (T& element : read.items)
+                                 p->converted_[index].push_back(p->convert_(std::move(element)));
+                             },
+                             this};
 };
 
 // The parts of a parallel object read: each part's entries, in document order.
@@ -147,18 +149,18 @@ class EntryParts {
   using Context = EntriesContext<V, Part>;
   std::vector<Part> parts_;
   std::vector<Context> contexts_;
-  const ParallelParts slots_{
-      [](void* c, std::size_t count) {
-        auto* p = static_cast<EntryParts*>(c);
-        p->contexts_.clear();
-        p->parts_.clear();
-        p->parts_.resize(count);
-        p->contexts_.reserve(count);
-        for (Part& part : p->parts_) p->contexts_.push_back(Context{&part, {}, V{}});
-      },
-      [](void* c, std::size_t index) { return Slot{&Context::consume, &static_cast<EntryParts*>(c)->contexts_[index]}; },
-      [](void*, std::size_t) {},
-      this};
+  const ParallelParts slots_{[](void* c, std::size_t count) {
+                               auto* p = static_cast<EntryParts*>(c);
+                               p->contexts_.clear();
+                               p->parts_.clear();
+                               p->parts_.resize(count);
+                               p->contexts_.reserve(count);
+                               for (Part& part : p->parts_) p->contexts_.push_back(Context{&part, {}, V{}});
+                             },
+                             [](void* c, std::size_t index) {
+                               return Slot{&Context::consume, &static_cast<EntryParts*>(c)->contexts_[index]};
+                             },
+                             [](void*, std::size_t) {}, this};
 };
 
 }  // namespace lcu::json::detail

@@ -13,7 +13,8 @@ namespace {
 using namespace reader_test_support;
 
 TEST(JsonReaderInParallel, ReadsAndConvertsWhatTheOrdinaryReadingDoes) {
-  for (const std::size_t count : {std::size_t{1}, std::size_t{1023}, std::size_t{1025}, std::size_t{5000}, std::size_t{30000}}) {
+  for (const std::size_t count :
+       {std::size_t{1}, std::size_t{1023}, std::size_t{1025}, std::size_t{5000}, std::size_t{30000}}) {
     SCOPED_TRACE(count);
     std::string text = many_elements(count);
     text.reserve(text.size() + kReadPadding);
@@ -46,11 +47,14 @@ TEST(JsonReaderInParallel, ReadsAndConvertsWhatTheOrdinaryReadingDoes) {
 
 TEST(JsonReaderInParallel, OtherTextsReadAsTheOrdinaryReadingReadsThem) {
   const std::string cases[] = {
-      "[]", "{}", "7", R"({"i64": 1})",
-      many_elements(3000).substr(1),             // no opening bracket: trailing text
-      many_elements(3000) + " x",                 // trailing text after a large list
-      many_elements(3000).substr(0, 200000),      // cut short
-      "[" + nested_arrays(127) + "]",             // too deep
+      "[]",
+      "{}",
+      "7",
+      R"({"i64": 1})",
+      many_elements(3000).substr(1),          // no opening bracket: trailing text
+      many_elements(3000) + " x",             // trailing text after a large list
+      many_elements(3000).substr(0, 200000),  // cut short
+      "[" + nested_arrays(127) + "]",         // too deep
   };
   for (const auto& text : cases) {
     SCOPED_TRACE(text.substr(0, 40));
@@ -141,7 +145,9 @@ TEST(JsonReaderHolding, ReadsTheElementsHoldingAnIntegerAsTheOrdinaryReadingRead
 
 TEST(JsonReaderHolding, TextsSimdjsonRefusesOrThatAreNoArrayReadWhole) {
   const std::string cases[] = {
-      "{}", "7", R"({"i64": 7})",
+      "{}",
+      "7",
+      R"({"i64": 7})",
       R"([{"i64": 1, "raw": 123456789012345678901234567890}, {"i64": 7}])",  // every element
       R"([{"i64": 7}, {"i64": 1} x])",                                       // fails
       R"([{"i64": 7}, {"i64": 1})",                                          // fails
@@ -193,15 +199,16 @@ TEST(JsonReaderInParallel, ObjectEntriesAsTheOrdinaryReadingGivesThem) {
   const std::string cases[] = {
       large,
       nested,
-      large.substr(0, large.size() - 1),                           // cut short
-      large + " x",                                                // trailing text
-      large.substr(0, 600000) + R"("u8":300},"9":{"i64":1}})",     // a member that does not read
+      large.substr(0, large.size() - 1),                        // cut short
+      large + " x",                                             // trailing text
+      large.substr(0, 600000) + R"("u8":300},"9":{"i64":1}})",  // a member that does not read
   };
   using Entries = std::vector<std::pair<std::string, Kinds>>;
   for (const auto& text : cases) {
     SCOPED_TRACE(text.substr(text.size() - 40));
     Entries ordinary, parallel;
-    const auto ordinary_read = read_object_entries<Kinds>(text, [&](std::string&& k, Kinds&& v) { ordinary.emplace_back(k, v); });
+    const auto ordinary_read =
+        read_object_entries<Kinds>(text, [&](std::string&& k, Kinds&& v) { ordinary.emplace_back(k, v); });
     const auto parallel_read =
         read_object_entries_in_parallel<Kinds>(text, [&](std::string&& k, Kinds&& v) { parallel.emplace_back(k, v); });
     ASSERT_EQ(parallel_read.has_value(), ordinary_read.has_value());

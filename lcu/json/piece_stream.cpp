@@ -87,9 +87,13 @@ void PieceStream::received(std::string_view so_far, std::size_t total) noexcept 
     if (s.mode == Mode::Waiting) {
       s.buffer = so_far.data();
       switch (s.cutter.start(so_far)) {
-        case Cutter::Start::NeedsMore: return;
-        case Cutter::Start::Never: s.mode = Mode::Off; return;
-        case Cutter::Start::Cuts: break;
+        case Cutter::Start::NeedsMore:
+          return;
+        case Cutter::Start::Never:
+          s.mode = Mode::Off;
+          return;
+        case Cutter::Start::Cuts:
+          break;
       }
       // Every piece but the last is at least piece_bytes long; the rest after the last byte is
       // cut finer (see finish()).

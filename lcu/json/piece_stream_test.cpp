@@ -25,7 +25,8 @@ void arrive(BodyWatcher& watcher, std::string_view text, std::size_t step) {
 
 TEST(JsonReaderWhileArriving, PiecesAreReadAsTheyArriveAndJoinToTheWholeReading) {
   std::string nested = "[";  // the nested elements begin as the top-level ones do
-  for (int i = 0; i < 20000; ++i) nested += std::string(i ? "," : "") + R"({"i64":)" + std::to_string(i) + R"(,"raw":[{"i64":0},{"i64":1}]})";
+  for (int i = 0; i < 20000; ++i)
+    nested += std::string(i ? "," : "") + R"({"i64":)" + std::to_string(i) + R"(,"raw":[{"i64":0},{"i64":1}]})";
   nested += "]";
   struct Case {
     std::string text;
@@ -161,13 +162,16 @@ TEST(JsonReaderWhileArriving, ListsAndObjectsAnswerAsTheirParallelReadings) {
   }
   std::string object = testsupport::game_data_text("skins.pt_BR.2023.json");
   object.reserve(object.size() + kReadPadding);
-  for (const std::string_view text : {std::string_view(object), std::string_view(object).substr(0, object.size() - 3)}) {
+  for (const std::string_view text :
+       {std::string_view(object), std::string_view(object).substr(0, object.size() - 3)}) {
     using Entries = std::vector<std::pair<std::string, nlohmann::json>>;
     Entries streamed, ordinary;
     ObjectEntriesReadWhileArriving<nlohmann::json> reading;
     arrive(reading.watcher(), text, 65536);
-    const auto streamed_read = reading.finish(Text(text), [&](std::string&& k, nlohmann::json&& v) { streamed.emplace_back(k, v); });
-    const auto ordinary_read = read_object_entries<nlohmann::json>(text, [&](std::string&& k, nlohmann::json&& v) { ordinary.emplace_back(k, v); });
+    const auto streamed_read =
+        reading.finish(Text(text), [&](std::string&& k, nlohmann::json&& v) { streamed.emplace_back(k, v); });
+    const auto ordinary_read = read_object_entries<nlohmann::json>(
+        text, [&](std::string&& k, nlohmann::json&& v) { ordinary.emplace_back(k, v); });
     ASSERT_EQ(streamed_read.has_value(), ordinary_read.has_value());
     if (ordinary_read) {
       EXPECT_EQ(streamed, ordinary);

@@ -11,7 +11,6 @@
 
 namespace lcu::json {
 
-
 // Spare bytes a text's buffer needs behind its end for the tokenizer to read it in place.
 inline constexpr std::size_t kReadPadding = 64;
 

@@ -127,7 +127,8 @@ void release_idle_parsers();
 // several threads at once. A text that does not read so is read by read() and converted here,
 // errors included.
 template <class T, bool O = false, class Convert>
-auto read_in_parallel(Text text, Convert convert) -> Result<std::vector<std::invoke_result_t<Convert&, T&&>>, JsonError> {
+auto read_in_parallel(Text text, Convert convert)
+    -> Result<std::vector<std::invoke_result_t<Convert&, T&&>>, JsonError> {
   detail::ListParts<T, O, Convert> parts(std::move(convert));
   if (detail::fast_route_read([&] { return detail::run_fast_chunks(text, parts.slots()); })) return parts.joined();
   return parts.read_whole(text);

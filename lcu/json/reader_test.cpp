@@ -264,7 +264,8 @@ TEST(JsonReader, RequiredMembersMustBePresent) {
   EXPECT_EQ(read<Token>(R"(["a"])").error().message, "missing field `refresh` at line 1 column 5");
 
   // In a tolerant list the element alone is left out, nested or not.
-  const auto list = read<TolerantList<Token>>(R"([{"access": "a"}, ["b", "c"], [[1]], {"access": "d", "refresh": "e"}])");
+  const auto list =
+      read<TolerantList<Token>>(R"([{"access": "a"}, ["b", "c"], [[1]], {"access": "d", "refresh": "e"}])");
   ASSERT_TRUE(list);
   EXPECT_EQ(list->items, (std::vector<Token>{{"b", "c", std::nullopt}, {"d", "e", std::nullopt}}));
   EXPECT_EQ(read_value<TolerantList<Token>>(nlohmann::json::parse(R"([{"access": "a"}, ["b", "c"]])"))->items,
@@ -344,14 +345,19 @@ TEST(JsonReader, TextAroundTheValue) {
       {"[]]", "trailing characters at line 1 column 3"},
       {std::string("[]\0", 3), "trailing characters at line 1 column 3"},
       {std::string("[] \0[]", 6), "trailing characters at line 1 column 4"},
-      {std::string("[\0]", 3), "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 2"},
-      {std::string("[\"\0\"]", 5), "syntax error while parsing value - invalid string: control character U+0000 (NUL) must be escaped to \\u0000; last read: '\"<U+0000>' at line 1 column 3"},
+      {std::string("[\0]", 3),
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 2"},
+      {std::string("[\"\0\"]", 5),
+       "syntax error while parsing value - invalid string: control character U+0000 (NUL) must be escaped to \\u0000; last read: '\"<U+0000>' at line 1 column 3"},
       {"\xEF\xBB\xBF[]", "expected value, found a byte order mark at line 1 column 1"},
-      {"", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 0"},
-      {"[{\"id\": 1},]", "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at line 1 column 12"},
+      {"",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 0"},
+      {"[{\"id\": 1},]",
+       "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at line 1 column 12"},
       {"[\n{\"id\": 1}", "syntax error while parsing array - unexpected end of input; expected ']' at line 2 column 9"},
       {"{\"id\": 1}", "invalid type: map, expected a sequence at line 1 column 1"},
-      {"[\"\xFF\"]", "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xFF' at line 1 column 3"},
+      {"[\"\xFF\"]",
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xFF' at line 1 column 3"},
       {"[\n  {\"id\": 1,\n   \"name\": null}]", "invalid type: null, expected a string at line 3 column 15"},
   };
   for (const auto& c : cases) {
@@ -374,9 +380,12 @@ TEST(JsonReader, TextAroundTheValue) {
 
 TEST(JsonReader, ObjectEntriesArriveInDocumentOrder) {
   std::vector<std::pair<std::string, Champion>> seen;
-  const auto collect = [&](std::string&& key, Champion&& value) { seen.emplace_back(std::move(key), std::move(value)); };
+  const auto collect = [&](std::string&& key, Champion&& value) {
+    seen.emplace_back(std::move(key), std::move(value));
+  };
 
-  ASSERT_TRUE(read_object_entries<Champion>(R"({"b": {"id": 2}, "a": [1, "A"], "b": {"id": 3}, "\u00e9": {}})", collect));
+  ASSERT_TRUE(
+      read_object_entries<Champion>(R"({"b": {"id": 2}, "a": [1, "A"], "b": {"id": 3}, "\u00e9": {}})", collect));
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0], (std::pair<std::string, Champion>{"b", {2, "", ""}}));
   EXPECT_EQ(seen[1], (std::pair<std::string, Champion>{"a", {1, "A", ""}}));

@@ -46,9 +46,9 @@ struct Skin {
 };
 constexpr auto json_record(For<Quest>) { return record<Quest>("Quest", field("tiers", &Quest::tiers)).positional(); }
 constexpr auto json_record(For<Skin>) {
-  return record<Skin>("Skin", field("id", &Skin::id), field("name", &Skin::name),
-                      field("isBase", &Skin::is_base), field("tilePath", &Skin::tile_path),
-                      field("chromas", &Skin::chromas), field("questSkinInfo", &Skin::quest_skin_info))
+  return record<Skin>("Skin", field("id", &Skin::id), field("name", &Skin::name), field("isBase", &Skin::is_base),
+                      field("tilePath", &Skin::tile_path), field("chromas", &Skin::chromas),
+                      field("questSkinInfo", &Skin::quest_skin_info))
       .positional();
 }
 
@@ -105,17 +105,18 @@ struct Kinds {
   friend bool operator==(const Kinds&, const Kinds&) = default;
 };
 constexpr auto json_record(For<Kinds>) {
-  return record<Kinds>("Kinds", field("i64", &Kinds::i64), field("u64", &Kinds::u64),
-                       field("u32", &Kinds::u32), field("u16", &Kinds::u16), field("u8", &Kinds::u8),
-                       field("f64", &Kinds::f64), field("flag", &Kinds::flag), field("text", &Kinds::text),
-                       field("maybe", &Kinds::maybe), field("raw", &Kinds::raw),
-                       field("maybeRaw", &Kinds::maybe_raw), field("names", &Kinds::names),
+  return record<Kinds>("Kinds", field("i64", &Kinds::i64), field("u64", &Kinds::u64), field("u32", &Kinds::u32),
+                       field("u16", &Kinds::u16), field("u8", &Kinds::u8), field("f64", &Kinds::f64),
+                       field("flag", &Kinds::flag), field("text", &Kinds::text), field("maybe", &Kinds::maybe),
+                       field("raw", &Kinds::raw), field("maybeRaw", &Kinds::maybe_raw), field("names", &Kinds::names),
                        field("loose", &Kinds::loose))
       .positional();
 }
 
 // `depth` arrays, each inside the one before.
-inline std::string nested_arrays(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+inline std::string nested_arrays(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
 
 // The ids of `list`, in order.
 inline std::vector<std::int64_t> chroma_ids(const std::vector<Chroma>& list) {
@@ -128,7 +129,11 @@ inline std::vector<std::int64_t> chroma_ids(const std::vector<Chroma>& list) {
 inline std::string kinds(const nlohmann::json& array) {
   std::string out;
   for (const auto& v : array) {
-    out += v.is_number_unsigned() ? 'u' : v.is_number_integer() ? 'i' : v.is_number_float() ? 'f' : v.is_string() ? 's' : 'o';
+    out += v.is_number_unsigned()  ? 'u'
+           : v.is_number_integer() ? 'i'
+           : v.is_number_float()   ? 'f'
+           : v.is_string()         ? 's'
+                                   : 'o';
   }
   return out;
 }
@@ -171,8 +176,7 @@ struct RawParts {
       [](void* c, std::size_t index) {
         return detail::Slot{detail::Kind<nlohmann::json>::consume, &static_cast<RawParts*>(c)->values[index]};
       },
-      [](void*, std::size_t) {},
-      this};
+      [](void*, std::size_t) {}, this};
 };
 
 // The pieces' elements or members joined in order, as one value.

@@ -86,19 +86,26 @@ struct Described {
   meta::DeclPlace place;
   std::optional<std::string_view> doc_text;
 
-  constexpr Self camel_case() const { return with([](Self& s) { s.naming = meta::NamingRule::CamelCase; }); }
+  constexpr Self camel_case() const {
+    return with([](Self& s) { s.naming = meta::NamingRule::CamelCase; });
+  }
   constexpr Self screaming_snake() const {
     return with([](Self& s) { s.naming = meta::NamingRule::ScreamingSnake; });
   }
-  constexpr Self lowercase() const { return with([](Self& s) { s.naming = meta::NamingRule::Lowercase; }); }
+  constexpr Self lowercase() const {
+    return with([](Self& s) { s.naming = meta::NamingRule::Lowercase; });
+  }
   constexpr Self described(std::string_view module,
-                           meta::DeclPlace at = {__builtin_FILE(), static_cast<std::uint32_t>(__builtin_LINE())}) const {
+                           meta::DeclPlace at = {__builtin_FILE(),
+                                                 static_cast<std::uint32_t>(__builtin_LINE())}) const {
     return with([&](Self& s) {
       s.module_path = module;
       s.place = at;
     });
   }
-  constexpr Self doc(std::string_view text) const { return with([&](Self& s) { s.doc_text = text; }); }
+  constexpr Self doc(std::string_view text) const {
+    return with([&](Self& s) { s.doc_text = text; });
+  }
 
  private:
   template <class F>
@@ -178,7 +185,9 @@ constexpr RecordDesc<T, M> transparent(std::string_view name, M T::*member) {
 }
 
 template <class T>
-concept Record = requires { json_record(For<T>{}); };
+concept Record = requires {
+  json_record(For<T>{});
+};
 
 // ---- enumerations ------------------------------------------------------------------------------
 
@@ -222,7 +231,9 @@ constexpr EnumDesc<E, sizeof...(V)> enumeration(std::string_view name, V... vari
 }
 
 template <class E>
-concept Enumeration = requires { json_enum(For<E>{}); };
+concept Enumeration = requires {
+  json_enum(For<E>{});
+};
 
 // ---- tagged unions -----------------------------------------------------------------------------
 
@@ -253,8 +264,8 @@ struct UnionDesc : Described<UnionDesc<U, A...>> {
 };
 
 template <class U, class... A>
-constexpr UnionDesc<U, A...> tagged_union(std::string_view name, std::string_view tag,
-                                          std::variant<A...> U::*member, Alternative<A>... alternatives) {
+constexpr UnionDesc<U, A...> tagged_union(std::string_view name, std::string_view tag, std::variant<A...> U::*member,
+                                          Alternative<A>... alternatives) {
   UnionDesc<U, A...> desc{};
   desc.name = detail::checked_name(name);
   desc.tag = detail::checked_name(tag);
@@ -264,7 +275,9 @@ constexpr UnionDesc<U, A...> tagged_union(std::string_view name, std::string_vie
 }
 
 template <class U>
-concept TaggedUnion = requires { json_union(For<U>{}); };
+concept TaggedUnion = requires {
+  json_union(For<U>{});
+};
 
 // ---- compile-time wire names -------------------------------------------------------------------
 
@@ -285,8 +298,8 @@ constexpr std::size_t name_room(std::string_view declared, std::string_view pref
 
 // `prefix` + the wire form, quoted as a JSON string when asked (names need no escaping).
 template <std::size_t N>
-constexpr NameText<N> wire_text(std::optional<meta::NamingRule> rule, std::string_view declared,
-                                bool quoted, std::string_view prefix = {}) {
+constexpr NameText<N> wire_text(std::optional<meta::NamingRule> rule, std::string_view declared, bool quoted,
+                                std::string_view prefix = {}) {
   NameText<N> out{};
   auto put = [&out](char c) { out.chars[out.size++] = c; };
   if (quoted) put('"');
@@ -303,8 +316,7 @@ constexpr NameText<N> wire_text(std::optional<meta::NamingRule> rule, std::strin
 template <class T>
 inline constexpr auto kRecordDesc = json_record(For<T>{});
 template <class T>
-inline constexpr std::size_t kFieldCount =
-    std::tuple_size_v<std::remove_cvref_t<decltype(kRecordDesc<T>.fields)>>;
+inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(kRecordDesc<T>.fields)>>;
 template <class T, std::size_t I>
 using FieldAt = std::tuple_element_t<I, std::remove_cvref_t<decltype(kRecordDesc<T>.fields)>>;
 
@@ -316,8 +328,9 @@ inline constexpr auto kQuotedWireName = wire_text<name_room(std::get<I>(kRecordD
     kRecordDesc<T>.naming, std::get<I>(kRecordDesc<T>.fields).name, true);
 // The reader's name of the record in its errors: "struct GameDataSkin".
 template <class T>
-inline constexpr auto kReaderName =
-    wire_text<name_room(kRecordDesc<T>.name, "struct ")>(std::nullopt, kRecordDesc<T>.name, false, "struct ");
+inline constexpr auto kReaderName = wire_text<name_room(kRecordDesc<T>.name, "struct ")>(std::nullopt,
+                                                                                         kRecordDesc<T>.name, false,
+                                                                                         "struct ");
 
 template <class E>
 inline constexpr auto kEnumDesc = json_enum(For<E>{});
@@ -346,12 +359,11 @@ inline constexpr auto kQuotedEnumCodes = make_codes<E, true>();
 template <class U>
 inline constexpr auto kUnionDesc = json_union(For<U>{});
 template <class U>
-inline constexpr auto kQuotedTag =
-    wire_text<name_room(kUnionDesc<U>.tag)>(kUnionDesc<U>.naming, kUnionDesc<U>.tag, true);
+inline constexpr auto kQuotedTag = wire_text<name_room(kUnionDesc<U>.tag)>(kUnionDesc<U>.naming, kUnionDesc<U>.tag,
+                                                                           true);
 template <class U, std::size_t I>
-inline constexpr auto kQuotedAlternative =
-    wire_text<name_room(std::get<I>(kUnionDesc<U>.alternatives).name)>(
-        kUnionDesc<U>.naming, std::get<I>(kUnionDesc<U>.alternatives).name, true);
+inline constexpr auto kQuotedAlternative = wire_text<name_room(std::get<I>(kUnionDesc<U>.alternatives).name)>(
+    kUnionDesc<U>.naming, std::get<I>(kUnionDesc<U>.alternatives).name, true);
 
 }  // namespace detail
 

@@ -92,10 +92,8 @@ template <class T, std::size_t... I>
 std::vector<Field> fields_of(std::index_sequence<I...>) {
   using json::detail::FieldAt;
   using json::detail::kRecordDesc;
-  return {Field{std::get<I>(kRecordDesc<T>.fields).name,
-                FieldTypeOf<typename FieldAt<T, I>::member_type>::get(),
-                std::get<I>(kRecordDesc<T>.fields).doc_text,
-                kNullable<typename FieldAt<T, I>::member_type>,
+  return {Field{std::get<I>(kRecordDesc<T>.fields).name, FieldTypeOf<typename FieldAt<T, I>::member_type>::get(),
+                std::get<I>(kRecordDesc<T>.fields).doc_text, kNullable<typename FieldAt<T, I>::member_type>,
                 std::get<I>(kRecordDesc<T>.fields).plain_number_mark}...};
 }
 

@@ -29,7 +29,9 @@ void write_value(JsonWriter& out, const T& value);
 namespace detail {
 
 template <class T>
-concept HandWritten = requires(JsonWriter& out, const T& value) { write_json(out, value); };
+concept HandWritten = requires(JsonWriter& out, const T& value) {
+  write_json(out, value);
+};
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -83,9 +85,8 @@ void write_value(JsonWriter& out, const T& value) {
   } else if constexpr (Enumeration<T>) {
     out.raw(detail::kQuotedEnumCodes<T>[static_cast<std::size_t>(value)].view());
   } else if constexpr (TaggedUnion<T>) {
-    detail::write_union(
-        out, value,
-        std::make_index_sequence<std::tuple_size_v<decltype(detail::kUnionDesc<T>.alternatives)>>{});
+    detail::write_union(out, value,
+                        std::make_index_sequence<std::tuple_size_v<decltype(detail::kUnionDesc<T>.alternatives)>>{});
   } else if constexpr (detail::IsOptional<T>::value) {
     if (value) {
       write_value(out, *value);

@@ -84,14 +84,12 @@ void write_json(JsonWriter& out, const Odd& odd) { out.value("odd " + std::to_st
 
 TEST(RecordWriter, MembersInDeclaredOrderUnderTheirWireNames) {
   Swatch swatch{7, std::nullopt, Tone::DeepDark, {"#fff", "a\"b"}, {{"b", "B"}, {"a", "A"}}, -9};
-  EXPECT_EQ(to_json(swatch),
-            R"({"swatchId":7,"label":null,"tone":"DEEP_DARK","hexCodes":["#fff","a\"b"],)"
-            R"("names":{"a":"A","b":"B"},"itemId":-9})");
+  EXPECT_EQ(to_json(swatch), R"({"swatchId":7,"label":null,"tone":"DEEP_DARK","hexCodes":["#fff","a\"b"],)"
+                             R"("names":{"a":"A","b":"B"},"itemId":-9})");
   swatch.label = "x";
   swatch.hex_codes.clear();
   swatch.names.clear();
-  EXPECT_EQ(to_json(swatch),
-            R"({"swatchId":7,"label":"x","tone":"DEEP_DARK","hexCodes":[],"names":{},"itemId":-9})");
+  EXPECT_EQ(to_json(swatch), R"({"swatchId":7,"label":"x","tone":"DEEP_DARK","hexCodes":[],"names":{},"itemId":-9})");
 
   EXPECT_EQ(to_json(Plain{}), R"({"best_swatch":null,"all_swatches":[]})");
   EXPECT_EQ(to_json(Plain{Swatch{}, {Swatch{}}}),

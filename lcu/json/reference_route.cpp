@@ -160,8 +160,7 @@ std::optional<JsonError> run_reference(std::string_view text, Slot root) {
   } catch (const std::exception& ex) {
     engine.fail_hard(std::string("cannot read JSON: ") + ex.what());
   }
-  const std::size_t consumed =
-      handler.syntax_position().value_or(static_cast<std::size_t>(mark - text.data()));
+  const std::size_t consumed = handler.syntax_position().value_or(static_cast<std::size_t>(mark - text.data()));
   return error_at(text, consumed, std::move(engine.error()));
 }
 

@@ -27,16 +27,19 @@ TEST(JsonReaderTokenizers, EdgeCasesReadAsTheReferenceReadsThem) {
   };
   const std::string deep = nested_arrays(127);
   const Case cases[] = {
-      {"integers keep nlohmann's kinds", "[-0, 0, -0.0, 1.0, 1E3, 0.5e1, 18446744073709551615, -9223372036854775808, 9223372036854775807]",
-       true, "[0,0,-0.0,1.0,1000.0,5.0,18446744073709551615,-9223372036854775808,9223372036854775807]", "iuffffuiu"},
+      {"integers keep nlohmann's kinds",
+       "[-0, 0, -0.0, 1.0, 1E3, 0.5e1, 18446744073709551615, -9223372036854775808, 9223372036854775807]", true,
+       "[0,0,-0.0,1.0,1000.0,5.0,18446744073709551615,-9223372036854775808,9223372036854775807]", "iuffffuiu"},
       {"a minus zero is told apart from zeros in strings", R"(["-0", "a:-0", "\"-0", 0, [-0], -0])", true,
        R"(["-0","a:-0","\"-0",0,[0],0])", "sssuoi"},
-      {"integers beyond 64 bits become doubles", "[18446744073709551616, -9223372036854775809, 123456789012345678901234567890]",
-       false, "[1.8446744073709552e+19,-9.223372036854776e+18,1.2345678901234568e+29]", "fff"},
+      {"integers beyond 64 bits become doubles",
+       "[18446744073709551616, -9223372036854775809, 123456789012345678901234567890]", false,
+       "[1.8446744073709552e+19,-9.223372036854776e+18,1.2345678901234568e+29]", "fff"},
       {"a double too small is zero", "[1e-400, -1e-400]", true, "[0.0,-0.0]", "ff"},
       {"a double too large fails", "[1e400]", false,
        "[json.exception.out_of_range.406] number overflow parsing '1e400' at line 1 column 6", ""},
-      {"escapes", R"(["a\u0000b", "\ud83d\ude00\u00e9\/"])", true, "[\"a\\u0000b\",\"\xF0\x9F\x98\x80\xC3\xA9/\"]", "ss"},
+      {"escapes", R"(["a\u0000b", "\ud83d\ude00\u00e9\/"])", true, "[\"a\\u0000b\",\"\xF0\x9F\x98\x80\xC3\xA9/\"]",
+       "ss"},
       {"a lone high surrogate fails", R"(["\ud800x"])", false,
        "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last read: '\"\\ud800x' at line 1 column 9",
        ""},
@@ -44,12 +47,14 @@ TEST(JsonReaderTokenizers, EdgeCasesReadAsTheReferenceReadsThem) {
        "syntax error while parsing value - invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF; last read: '\"\\udc00' at line 1 column 8",
        ""},
       {"invalid UTF-8 fails", "[\"\xC3\"]", false,
-       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xC3\"' at line 1 column 4", ""},
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xC3\"' at line 1 column 4",
+       ""},
       {"a NUL after the value fails", std::string("[]\0", 3), false, "trailing characters at line 1 column 3", ""},
       {"a NUL in a string fails", std::string("[\"\0\"]", 5), false,
        "syntax error while parsing value - invalid string: control character U+0000 (NUL) must be escaped to \\u0000; last read: '\"<U+0000>' at line 1 column 3",
        ""},
-      {"a byte order mark fails", "\xEF\xBB\xBF[]", false, "expected value, found a byte order mark at line 1 column 1", ""},
+      {"a byte order mark fails", "\xEF\xBB\xBF[]", false, "expected value, found a byte order mark at line 1 column 1",
+       ""},
       {"127 levels read", deep, true, deep, "o"},
       {"128 levels fail", nested_arrays(128), false, "recursion limit exceeded at line 1 column 128", ""},
       {"a trailing comma fails", "[1,]", false,
@@ -83,12 +88,14 @@ TEST(JsonReaderTokenizers, MinusZeroKeepsItsKindInUntypedMembersAndRereadElement
 
   // Zeros inside members no record names, scalar or nested, are not given to the records but
   // still count for telling the later ones apart.
-  const auto after_unnamed = read<Kinds>(R"({"other": -0, "more": [0, {"a": [-0, 0]}], "raw": [0, -0, 0], "tail": -0})");
+  const auto after_unnamed =
+      read<Kinds>(R"({"other": -0, "more": [0, {"a": [-0, 0]}], "raw": [0, -0, 0], "tail": -0})");
   ASSERT_TRUE(after_unnamed) << after_unnamed.error().message;
   EXPECT_EQ(kinds(after_unnamed->raw), "uiu");
 
   // A failed element is read again from the parsed document; its zeros keep their kinds there.
-  const auto list = read<TolerantList<Kinds>>(R"([{"raw": 0, "i64": "x"}, {"raw": [0, -0], "i64": 1, "i64": 2}, {"raw": -0}])");
+  const auto list =
+      read<TolerantList<Kinds>>(R"([{"raw": 0, "i64": "x"}, {"raw": [0, -0], "i64": 1, "i64": 2}, {"raw": -0}])");
   ASSERT_TRUE(list);
   ASSERT_EQ(list->items.size(), 2u);
   EXPECT_EQ(list->items[0].i64, 2);

@@ -33,7 +33,9 @@ TEST(JsonReaderTolerantList, UnreadableElementsAreLeftOutAndTheNextOneReads) {
   const Case cases[] = {
       {"wrong kind in the middle", R"([{"id":1},{"id":"x","name":"n"},{"id":3}])", false, {1, 3}},
       {"failure deep inside nested containers",
-       R"([{"id":1,"colors":["a",{"x":[[2]]}],"name":"n"},{"id":2}])", false, {2}},
+       R"([{"id":1,"colors":["a",{"x":[[2]]}],"name":"n"},{"id":2}])",
+       false,
+       {2}},
       {"failure at a container's opening", R"([{"id":{"a":[1]},"name":"n"},{"name":[1,[2]]},{"id":3}])", false, {3}},
       {"scalar elements", R"([5,{"id":1},null,"x",{"id":4},true])", false, {1, 4}},
       {"unknown members are read over", R"([{"x":{"y":[1,{"z":2}]},"id":9}])", false, {9}},
@@ -63,12 +65,14 @@ TEST(JsonReaderTolerantList, TextFaultsStillFailTheWholeRead) {
   const std::string deep_element = "[{\"id\":1}," + nested_arrays(127) + "]";
   const std::string just_deep_enough = R"([{"id":"x","skip":)" + nested_arrays(125) + "},{\"id\":1}]";
   const std::string cases[] = {
-      R"([{"id":"x"},{"id":1,]])",        // syntax error after a skipped element
-      R"([{"id":1},{"id":"x" "y"}])",     // syntax error inside a skipped element
-      R"([{"id":1}] x)",                  // trailing text
+      R"([{"id":"x"},{"id":1,]])",     // syntax error after a skipped element
+      R"([{"id":1},{"id":"x" "y"}])",  // syntax error inside a skipped element
+      R"([{"id":1}] x)",               // trailing text
       R"([{"id":1}])" + std::string(1, '\0') + "x",
       "\xEF\xBB\xBF[]",
-      deep_in_bad, deep_in_good, deep_element,
+      deep_in_bad,
+      deep_in_good,
+      deep_element,
   };
   for (const auto& text : cases) {
     SCOPED_TRACE(text.substr(0, 40));
@@ -96,12 +100,13 @@ TEST(JsonReaderTolerantList, InsideRecordsAndObjectEntries) {
   EXPECT_FALSE((read_object_entries<TolerantList<Chroma>>(R"({"b":[{"id":"x"}],"c":[1,]})", [](auto&&, auto&&) {})));
 }
 
-
 // A record whose member is itself a tolerant list, read as an element of a tolerant list.
 struct Holder {
   std::int64_t id = 0;
   TolerantList<Chroma> chromas;
-  friend bool operator==(const Holder& a, const Holder& b) { return a.id == b.id && a.chromas.items == b.chromas.items; }
+  friend bool operator==(const Holder& a, const Holder& b) {
+    return a.id == b.id && a.chromas.items == b.chromas.items;
+  }
 };
 constexpr auto json_record(For<Holder>) {
   return record<Holder>("Holder", field("id", &Holder::id), field("chromas", &Holder::chromas));

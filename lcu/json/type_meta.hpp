@@ -39,12 +39,12 @@ struct FieldType {
     Bool,
     U16,
     U32,
-    I64,      // signed 64-bit; see Field::plain_number for how the page sees it
+    I64,  // signed 64-bit; see Field::plain_number for how the page sees it
     Text,
-    Ref,      // another described type, via `ref`
-    List,     // list of `args[0]`
-    TextMap,  // map from text to text
-    Nullable, // `args[0]` or null
+    Ref,       // another described type, via `ref`
+    List,      // list of `args[0]`
+    TextMap,   // map from text to text
+    Nullable,  // `args[0]` or null
   };
   Kind kind = Kind::Text;
   TypeMetaFn ref = nullptr;
@@ -58,9 +58,7 @@ struct FieldType {
   static FieldType text_map() { return {Kind::TextMap, nullptr, {}}; }
   static FieldType of(TypeMetaFn type) { return {Kind::Ref, type, {}}; }
   static FieldType list(FieldType element) { return {Kind::List, nullptr, {std::move(element)}}; }
-  static FieldType nullable(FieldType inner) {
-    return {Kind::Nullable, nullptr, {std::move(inner)}};
-  }
+  static FieldType nullable(FieldType inner) { return {Kind::Nullable, nullptr, {std::move(inner)}}; }
 };
 
 struct Field {

@@ -13,7 +13,9 @@ bool walk(J& v, Engine& engine, std::string& scratch) {
   using json = nlohmann::json;
   Event e;
   switch (v.type()) {
-    case json::value_t::null: e.kind = EventKind::Null; return engine.value(e);
+    case json::value_t::null:
+      e.kind = EventKind::Null;
+      return engine.value(e);
     case json::value_t::boolean:
       e.kind = EventKind::Bool;
       e.boolean = *v.template get_ptr<const json::boolean_t*>();
@@ -58,7 +60,8 @@ bool walk(J& v, Engine& engine, std::string& scratch) {
       return engine.end_container();
     }
     case json::value_t::binary:
-    case json::value_t::discarded: break;
+    case json::value_t::discarded:
+      break;
   }
   return engine.fail("invalid type: binary or discarded value");
 }

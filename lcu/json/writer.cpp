@@ -33,13 +33,27 @@ void append_escaped(std::string& out, std::string_view text) {
     }
     flush(i);
     switch (b) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
       default:
         out.append("\\u00");
         out.push_back(kHex[b >> 4]);
@@ -192,14 +206,20 @@ JsonWriter& JsonWriter::value(const nlohmann::json& any) {
       begin_array();
       for (const auto& element : any) value(element);
       return end_array();
-    case json::value_t::string: return value(std::string_view(*any.get_ptr<const json::string_t*>()));
-    case json::value_t::boolean: return value(*any.get_ptr<const json::boolean_t*>());
-    case json::value_t::number_integer: return signed_value(*any.get_ptr<const json::number_integer_t*>());
-    case json::value_t::number_unsigned: return unsigned_value(*any.get_ptr<const json::number_unsigned_t*>());
-    case json::value_t::number_float: return value(*any.get_ptr<const json::number_float_t*>());
+    case json::value_t::string:
+      return value(std::string_view(*any.get_ptr<const json::string_t*>()));
+    case json::value_t::boolean:
+      return value(*any.get_ptr<const json::boolean_t*>());
+    case json::value_t::number_integer:
+      return signed_value(*any.get_ptr<const json::number_integer_t*>());
+    case json::value_t::number_unsigned:
+      return unsigned_value(*any.get_ptr<const json::number_unsigned_t*>());
+    case json::value_t::number_float:
+      return value(*any.get_ptr<const json::number_float_t*>());
     case json::value_t::null:
     case json::value_t::binary:
-    case json::value_t::discarded: break;
+    case json::value_t::discarded:
+      break;
   }
   return null();
 }

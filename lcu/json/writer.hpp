@@ -51,13 +51,11 @@ class JsonWriter {
   JsonWriter& value(std::nullptr_t);
   JsonWriter& value(double number);
   template <std::signed_integral I>
-    requires(!std::same_as<I, bool>)
-  JsonWriter& value(I number) {
+  requires(!std::same_as<I, bool>) JsonWriter& value(I number) {
     return signed_value(static_cast<std::int64_t>(number));
   }
   template <std::unsigned_integral U>
-    requires(!std::same_as<U, bool>)
-  JsonWriter& value(U number) {
+  requires(!std::same_as<U, bool>) JsonWriter& value(U number) {
     return unsigned_value(static_cast<std::uint64_t>(number));
   }
   // Any untyped value; its objects come out in the value's own (ascending) member order.

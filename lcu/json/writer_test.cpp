@@ -13,8 +13,14 @@ namespace lcu::json {
 namespace {
 
 TEST(JsonWriterEscape, MatchesNlohmannForEveryAsciiByteAndUnicode) {
-  std::vector<std::string> texts = {"", "plain", "a/b", "\"quoted\" \\ back", "\x7F", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
-                                    "\xE2\x80\xA8\xE2\x80\xA9", std::string("nul\0in", 6)};
+  std::vector<std::string> texts = {"",
+                                    "plain",
+                                    "a/b",
+                                    "\"quoted\" \\ back",
+                                    "\x7F",
+                                    "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+                                    "\xE2\x80\xA8\xE2\x80\xA9",
+                                    std::string("nul\0in", 6)};
   for (int b = 0; b < 0x80; ++b) texts.push_back(std::string("<") + static_cast<char>(b) + ">");
   for (const auto& t : texts) EXPECT_EQ(escaped(t), nlohmann::json(t).dump()) << t;
   EXPECT_EQ(escaped("\x1F"), "\"\\u001f\"");  // lower-case hex
@@ -22,7 +28,9 @@ TEST(JsonWriterEscape, MatchesNlohmannForEveryAsciiByteAndUnicode) {
 }
 
 TEST(JsonWriterEscape, IllFormedUtf8BecomesReplacementCharacters) {
-  for (const std::string bad : {"a\xFF" "b", "\xE2\x82", "\xF0\x9F\x98\xF0\x9F\x98\x80", "\xED\xA0\x80\"", "\xC0\xAF\n"}) {
+  for (const std::string bad : {"a\xFF"
+                                "b",
+                                "\xE2\x82", "\xF0\x9F\x98\xF0\x9F\x98\x80", "\xED\xA0\x80\"", "\xC0\xAF\n"}) {
     const std::string out = escaped(bad);
     EXPECT_EQ(out, nlohmann::json(utf8::repair(bad)).dump()) << bad;
     EXPECT_TRUE(utf8::is_valid(out));

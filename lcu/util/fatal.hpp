@@ -14,7 +14,7 @@ void install_fatal_terminate_handler() noexcept;
 }  // namespace lcu
 
 // Checks an internal invariant in every build type (unlike assert).
-#define LT_EXPECT(cond, message)                                  \
-  do {                                                            \
-    if (!(cond)) ::lcu::fatal(message);                           \
+#define LT_EXPECT(cond, message)        \
+  do {                                  \
+    if (!(cond)) ::lcu::fatal(message); \
   } while (false)

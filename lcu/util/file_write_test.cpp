@@ -84,8 +84,8 @@ TEST(WriteFileInSteps, NamesTheFailedStepAndKeepsTheAskedMode) {
     WriteStep step;
     int error;
   };
-  for (const Case& c : {Case{dir / "missing/program", WriteStep::Create, ENOENT},
-                        Case{dir / "taken", WriteStep::Rename, EISDIR}}) {
+  for (const Case& c :
+       {Case{dir / "missing/program", WriteStep::Create, ENOENT}, Case{dir / "taken", WriteStep::Rename, EISDIR}}) {
     auto written = write_file_in_steps(c.target, "content", options);
     ASSERT_FALSE(written) << c.target;
     EXPECT_EQ(written.error().step, c.step) << c.target;

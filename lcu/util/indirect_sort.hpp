@@ -32,7 +32,8 @@ void place_in_order(std::vector<T>& records, LessAt less_at) {
 
 template <class T, class Less>
 void indirect_stable_sort(std::vector<T>& records, Less less) {
-  detail::place_in_order(records, [&records, &less](std::uint32_t a, std::uint32_t b) { return less(records[a], records[b]); });
+  detail::place_in_order(records,
+                         [&records, &less](std::uint32_t a, std::uint32_t b) { return less(records[a], records[b]); });
 }
 
 // The same, comparing a small key made once per record instead of the records: the keys lie

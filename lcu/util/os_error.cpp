@@ -27,8 +27,7 @@ std::string os_error_message(int error_number) {
 }
 
 std::string os_error_text(int error_number) {
-  return os_error_message(error_number) + " (os error " +
-         decimal_text(static_cast<std::int64_t>(error_number)) + ")";
+  return os_error_message(error_number) + " (os error " + decimal_text(static_cast<std::int64_t>(error_number)) + ")";
 }
 
 }  // namespace lcu

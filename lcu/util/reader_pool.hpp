@@ -26,8 +26,8 @@ class Job {
  public:
   Job() = default;
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Job>)
-  explicit Job(F f) : body_(std::make_unique<Body<F>>(std::move(f))) {}
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Job>) explicit Job(F f)
+      : body_(std::make_unique<Body<F>>(std::move(f))) {}
 
   explicit operator bool() const { return body_ != nullptr; }
   void operator()() { body_->run(); }

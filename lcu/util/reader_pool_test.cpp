@@ -138,10 +138,13 @@ TEST(OrderedReads, ManyCallersShareTheFixedThreads) {
 TEST(ReaderSpinTime, ReadersLookForWorkOnlyWhenTheRequestsKeepTwoHardwareThreads) {
   using std::chrono::microseconds;
   const microseconds looks = std::chrono::milliseconds(3);
-  const std::vector<std::pair<std::size_t, microseconds>> cases = {
-      {0, microseconds::zero()}, {2, microseconds::zero()}, {3, microseconds::zero()},
-      {4, looks},                {5, looks},                {8, looks},
-      {64, looks}};
+  const std::vector<std::pair<std::size_t, microseconds>> cases = {{0, microseconds::zero()},
+                                                                   {2, microseconds::zero()},
+                                                                   {3, microseconds::zero()},
+                                                                   {4, looks},
+                                                                   {5, looks},
+                                                                   {8, looks},
+                                                                   {64, looks}};
   for (const auto& [hardware, spin] : cases) {
     EXPECT_EQ(reader_spin_time(hardware, kReaderThreads), spin) << hardware;
   }
@@ -155,7 +158,7 @@ TEST(ReaderPool, JobsPostedWhileTheThreadsLookForWorkOrSleepAllRun) {
     pool.post(Job([ran] { ran->set_value(); }));
     return done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
   };
-  EXPECT_TRUE(run_one());  // the threads may not even have started
+  EXPECT_TRUE(run_one());                                     // the threads may not even have started
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(run_one()) << i;  // each posted while they look
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_TRUE(run_one());  // after they went to sleep

@@ -44,8 +44,8 @@ TEST(TextOrderKey, EveryPairOrdersAsTheTextsCompare) {
   };
   for (const auto& a : texts) {
     for (const auto& b : texts) {
-      EXPECT_EQ(TextOrderKey(a).compare(TextOrderKey(b)), sign(a.compare(b))) << testing::PrintToString(a) << " vs "
-                                                                              << testing::PrintToString(b);
+      EXPECT_EQ(TextOrderKey(a).compare(TextOrderKey(b)), sign(a.compare(b)))
+          << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
     }
   }
 }

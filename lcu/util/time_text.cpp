@@ -102,8 +102,8 @@ UtcFields utc_fields(SysTime instant) noexcept {
 }
 
 std::optional<SysTime> from_utc_fields(const UtcFields& f) noexcept {
-  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > days_in_month(f.year, f.month) ||
-      f.hour > 23 || f.minute > 59 || f.second > 59 || f.nanos > 999'999'999) {
+  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > days_in_month(f.year, f.month) || f.hour > 23 ||
+      f.minute > 59 || f.second > 59 || f.nanos > 999'999'999) {
     return std::nullopt;
   }
   const std::int64_t day = days_from_civil(f.year, f.month, f.day);
@@ -148,8 +148,9 @@ std::optional<SysTime> parse_rfc3339(std::string_view t) noexcept {
     return std::nullopt;
   }
   if (pos != t.size()) return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > days_in_month(year, static_cast<unsigned>(month)) ||
-      hour > 23 || minute > 59 || second > 59) {
+  if (month < 1 || month > 12 || day < 1 ||
+      static_cast<unsigned>(day) > days_in_month(year, static_cast<unsigned>(month)) || hour > 23 || minute > 59 ||
+      second > 59) {
     return std::nullopt;
   }
   const std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));

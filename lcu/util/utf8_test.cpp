@@ -36,8 +36,10 @@ TEST(Utf8Repair, OneReplacementPerMaximalSubpart) {
       {"\xF4\x90\x80\x80", times(kFffd, 4)},  // above U+10FFFF
       {"\xF5\x80", times(kFffd, 2)},
       {"\xFF", kFffd},
-      {"\xF0\x9F\x98", kFffd},                // truncated 4-byte sequence at the end: one
-      {"\xE2\x82" "A", kFffd + "A"},          // truncated 3-byte sequence before ASCII
+      {"\xF0\x9F\x98", kFffd},  // truncated 4-byte sequence at the end: one
+      {"\xE2\x82"
+       "A",
+       kFffd + "A"},  // truncated 3-byte sequence before ASCII
       {"\xF0\x9F\x98\xF0\x9F\x98\x80", kFffd + "\xF0\x9F\x98\x80"},
       {"a\x80\x80\x80z", "a" + times(kFffd, 3) + "z"},  // lone continuation bytes: one each
       {std::string("nul\0kept", 8), std::string("nul\0kept", 8)},
@@ -83,16 +85,15 @@ TEST(Utf8Decode, CodePointsAndEncodeRoundTrip) {
   EXPECT_EQ(decode("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), std::u32string(U"a\u00E9\u20AC\U0001F600"));
   EXPECT_EQ(encode(U"a\u00E9\u20AC\U0001F600\U0010FFFF"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
   std::string out;
-  append(out, 0xD800);     // surrogate
-  append(out, 0x110000);   // beyond Unicode
+  append(out, 0xD800);    // surrogate
+  append(out, 0x110000);  // beyond Unicode
   EXPECT_EQ(out, kFffd + kFffd);
 }
 
 TEST(Utf8WhiteSpace, ExactlyTheTwentyFiveCodePoints) {
-  const std::set<char32_t> expected = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
-                                       0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
-                                       0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
-                                       0x2029, 0x202F, 0x205F, 0x3000};
+  const std::set<char32_t> expected = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                                       0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                       0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
   ASSERT_EQ(expected.size(), 25u);
   std::set<char32_t> found;
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
@@ -114,14 +115,20 @@ TEST(Utf8Trim, RemovesWhiteSpaceAtBothEndsOnly) {
   const std::vector<Case> cases = {
       {"", ""},
       {" \t\r\n", ""},
-      {"\xC2\xA0x y\xE3\x80\x80", "x y"},                     // NBSP and ideographic space go, inner space stays
-      {"\xC2\x85lockfile\xE2\x80\xA8", "lockfile"},          // NEL, LINE SEPARATOR
-      {"\x0B\x0C" "a" "\x0B\x0C", "a"},                       // VT, FF
+      {"\xC2\xA0x y\xE3\x80\x80", "x y"},            // NBSP and ideographic space go, inner space stays
+      {"\xC2\x85lockfile\xE2\x80\xA8", "lockfile"},  // NEL, LINE SEPARATOR
+      {"\x0B\x0C"
+       "a"
+       "\x0B\x0C",
+       "a"},                                                       // VT, FF
       {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // ZERO WIDTH SPACE is not White_Space
-      {"\xEF\xBB\xBF" "x", "\xEF\xBB\xBF" "x"},               // BOM is not White_Space
+      {"\xEF\xBB\xBF"
+       "x",
+       "\xEF\xBB\xBF"
+       "x"},  // BOM is not White_Space
       {"\x1Fx\x1F", "\x1Fx\x1F"},
-      {" x \xFF ", "x \xFF"},                                  // an ill-formed byte stops the trimming
-      {"\xA0 x", "\xA0 x"},                                    // a lone A0 byte is not U+00A0
+      {" x \xFF ", "x \xFF"},  // an ill-formed byte stops the trimming
+      {"\xA0 x", "\xA0 x"},    // a lone A0 byte is not U+00A0
       {"x \xC2", "x \xC2"},
   };
   for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.input), c.expected) << c.input;
@@ -140,8 +147,13 @@ TEST(Utf8CodePoints, CountAndCutNeverSplitASequence) {
   EXPECT_EQ(first_code_points(six_hundred, 500).size(), 1000u);
 
   // Ill-formed parts count like the U+FFFD that replaces them.
-  EXPECT_EQ(count_code_points("a\xE1\x80" "b\xFF"), 4u);
-  EXPECT_EQ(first_code_points("a\xE1\x80" "b", 2), "a\xE1\x80");
+  EXPECT_EQ(count_code_points("a\xE1\x80"
+                              "b\xFF"),
+            4u);
+  EXPECT_EQ(first_code_points("a\xE1\x80"
+                              "b",
+                              2),
+            "a\xE1\x80");
 }
 
 }  // namespace

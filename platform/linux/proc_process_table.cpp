@@ -57,9 +57,7 @@ std::optional<std::string> read_proc_file(const fs::path& path, std::size_t max 
   return out;
 }
 
-std::string first_nul_part(std::string_view bytes) {
-  return std::string(bytes.substr(0, bytes.find('\0')));
-}
+std::string first_nul_part(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
 
 bool starts_with_wine(std::string_view name) { return name.substr(0, 4) == "wine"; }
 
@@ -126,8 +124,7 @@ std::optional<fs::path> map_windows_path(const fs::path& wine_prefix, std::strin
   return out;
 }
 
-ProcProcessTable::ProcProcessTable()
-    : ProcProcessTable(Options{"/proc", ::geteuid(), home_wine_prefix()}) {}
+ProcProcessTable::ProcProcessTable() : ProcProcessTable(Options{"/proc", ::geteuid(), home_wine_prefix()}) {}
 
 ProcProcessTable::ProcProcessTable(Options options) : options_(std::move(options)) {}
 
@@ -183,13 +180,11 @@ std::optional<ProcProcessTable::Inspected> ProcProcessTable::inspect(std::uint32
   Inspected out;
   ProcessDetails& details = out.details;
   if (const auto cmdline = read_proc_file(dir / "cmdline")) details.cmd = split_nul_separated(*cmdline);
-  details.name = process_name(*comm, details.cmd.empty() ? std::nullopt
-                                                         : std::optional<std::string>(details.cmd[0]));
+  details.name = process_name(*comm, details.cmd.empty() ? std::nullopt : std::optional<std::string>(details.cmd[0]));
 
   std::error_code ec;
   const fs::path exe_link = fs::read_symlink(dir / "exe", ec);
-  const bool windows_argv0 =
-      !details.cmd.empty() && map_windows_path("/", details.cmd[0]).has_value();
+  const bool windows_argv0 = !details.cmd.empty() && map_windows_path("/", details.cmd[0]).has_value();
   const bool wine_loader = !ec && starts_with_wine(exe_link.filename().string());
   out.wine = windows_argv0 || wine_loader;
   if (out.wine) {
@@ -210,8 +205,8 @@ std::optional<ProcessDetails> ProcProcessTable::process_details(std::uint32_t pi
   return std::move(inspected->details);
 }
 
-std::vector<fs::path> ProcProcessTable::windows_path_locations(
-    std::string_view windows_path, std::span<const std::uint32_t> pids) const {
+std::vector<fs::path> ProcProcessTable::windows_path_locations(std::string_view windows_path,
+                                                               std::span<const std::uint32_t> pids) const {
   std::vector<fs::path> prefixes;
   for (const std::uint32_t pid : pids) {
     const auto inspected = inspect(pid);
@@ -230,8 +225,6 @@ std::vector<fs::path> ProcProcessTable::windows_path_locations(
   return out;
 }
 
-std::unique_ptr<ProcessTable> make_system_process_table() {
-  return std::make_unique<ProcProcessTable>();
-}
+std::unique_ptr<ProcessTable> make_system_process_table() { return std::make_unique<ProcProcessTable>(); }
 
 }  // namespace lt::platform

@@ -43,8 +43,8 @@ class ProcProcessTable final : public ProcessTable {
 
   std::vector<ProcessName> list_processes() const override;
   std::optional<ProcessDetails> process_details(std::uint32_t pid) const override;
-  std::vector<std::filesystem::path> windows_path_locations(
-      std::string_view windows_path, std::span<const std::uint32_t> pids) const override;
+  std::vector<std::filesystem::path> windows_path_locations(std::string_view windows_path,
+                                                            std::span<const std::uint32_t> pids) const override;
 
  private:
   struct Inspected {

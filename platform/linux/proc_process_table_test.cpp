@@ -53,14 +53,17 @@ std::vector<ProcessName> sorted(std::vector<ProcessName> names) {
   return names;
 }
 
-
 TEST(ProcProcessTable, NamesComeFromCommOrFromTheFirstArgumentWhenCommIsCut) {
   lcu::TempDir proc("lt-proc");
   const FakeProcess processes[] = {
       {100, "bash", {"/bin/bash", "-l"}, "/usr/bin/bash", {}},
       {101, "LeagueClientUx.", {"/opt/lol/LeagueClientUx.exe", "--app-port=1"}, "/opt/lol/LeagueClientUx.exe", {}},
-      {102, "LeagueClientUx.", {"C:\\Riot Games\\League of Legends\\LeagueClientUx.exe"}, "/usr/lib/wine/wine64-preloader", {}},
-      {103, "LeagueClientUx.", {}, std::nullopt, {}},  // no command line: keep what there is
+      {102,
+       "LeagueClientUx.",
+       {"C:\\Riot Games\\League of Legends\\LeagueClientUx.exe"},
+       "/usr/lib/wine/wine64-preloader",
+       {}},
+      {103, "LeagueClientUx.", {}, std::nullopt, {}},                   // no command line: keep what there is
       {104, "LeagueClient", {"/renamed/by/itself"}, std::nullopt, {}},  // comm not cut: trusted
       {105, "wine-preloader", {"D:\\Games\\LeagueClient.exe"}, "/usr/lib/wine/wine-preloader", {}},
   };
@@ -69,19 +72,21 @@ TEST(ProcProcessTable, NamesComeFromCommOrFromTheFirstArgumentWhenCommIsCut) {
   proc.write_file("123abc/comm", "x\n");
   proc.write_file("uptime", "1.0 2.0\n");
 
-  EXPECT_EQ(sorted(fake_table(proc).list_processes()),
-            (std::vector<ProcessName>{{100, "bash"},
-                                      {101, "LeagueClientUx.exe"},
-                                      {102, "LeagueClientUx.exe"},
-                                      {103, "LeagueClientUx."},
-                                      {104, "LeagueClient"},
-                                      {105, "LeagueClient.exe"}}));
+  EXPECT_EQ(sorted(fake_table(proc).list_processes()), (std::vector<ProcessName>{{100, "bash"},
+                                                                                 {101, "LeagueClientUx.exe"},
+                                                                                 {102, "LeagueClientUx.exe"},
+                                                                                 {103, "LeagueClientUx."},
+                                                                                 {104, "LeagueClient"},
+                                                                                 {105, "LeagueClient.exe"}}));
 }
 
 TEST(ProcProcessTable, OtherUsersProcessesAreInvisible) {
   lcu::TempDir proc("lt-proc");
-  add_process(proc, {200, "LeagueClientUx.", {"/x/LeagueClientUx.exe", "--app-port=1",
-                                              "--remoting-auth-token=someone-elses"}, "/x/LeagueClientUx.exe", {}});
+  add_process(proc, {200,
+                     "LeagueClientUx.",
+                     {"/x/LeagueClientUx.exe", "--app-port=1", "--remoting-auth-token=someone-elses"},
+                     "/x/LeagueClientUx.exe",
+                     {}});
   const ProcProcessTable other_user({proc.path(), ::geteuid() + 1, std::nullopt});
   EXPECT_TRUE(other_user.list_processes().empty());
   EXPECT_EQ(other_user.process_details(200), std::nullopt);
@@ -92,8 +97,7 @@ TEST(ProcProcessTable, OtherUsersProcessesAreInvisible) {
 
 TEST(ProcProcessTable, DetailsOfNativeAndEndedProcesses) {
   lcu::TempDir proc("lt-proc");
-  add_process(proc, {300, "LeagueClient", {"/opt/lol/LeagueClient", "", "a b", "\xff"},
-                     "/opt/lol/LeagueClient", {}});
+  add_process(proc, {300, "LeagueClient", {"/opt/lol/LeagueClient", "", "a b", "\xff"}, "/opt/lol/LeagueClient", {}});
   add_process(proc, {301, "LeagueClient", {}, std::nullopt, {}});  // zombie: nothing readable
   fs::create_directories(proc / "302");                            // ended while being read
   const auto table = fake_table(proc);
@@ -117,14 +121,14 @@ TEST(ProcProcessTable, WineProcessesMapTheirWindowsPathsThroughTheirPrefix) {
   lcu::TempDir proc("lt-proc");
   const fs::path own_prefix = "/home/u/games/lol-prefix";
   const fs::path home_prefix = "/home/u/.wine";
-  add_process(proc, {400, "LeagueClientUx.",
+  add_process(proc, {400,
+                     "LeagueClientUx.",
                      {"C:\\Riot Games\\League of Legends\\LeagueClientUx.exe", "--app-port=1"},
                      "/usr/lib/wine/wine64-preloader",
                      {"HOME=/home/u", "WINEPREFIX=" + own_prefix.string()}});
   add_process(proc, {401, "LeagueClient.ex", {"D:/LoL/LeagueClient.exe"}, "/usr/bin/wine64", {}});
   // A Wine loader without a Windows path to map: its own folder is not the client's.
-  add_process(proc, {402, "wine64-preloade", {"/usr/lib/wine/wine64-preloader"},
-                     "/usr/lib/wine/wine64-preloader", {}});
+  add_process(proc, {402, "wine64-preloade", {"/usr/lib/wine/wine64-preloader"}, "/usr/lib/wine/wine64-preloader", {}});
   add_process(proc, {403, "LeagueClient", {"/opt/lol/LeagueClient"}, "/opt/lol/LeagueClient", {}});
   const auto table = fake_table(proc, home_prefix);
 
@@ -185,25 +189,29 @@ TEST(ProcProcessTable, DiscoveryFindsAWineClientsLockfile) {
   const fs::path prefix = home / "prefix";
   fs::create_directories(prefix / "dosdevices");
   fs::create_symlink("../drive_c", prefix / "dosdevices/c:");
-  home.write_file("prefix/drive_c/Riot Games/League of Legends/lockfile",
-                 "LeagueClient:4242:50000:wine-pass:https\n");
+  home.write_file("prefix/drive_c/Riot Games/League of Legends/lockfile", "LeagueClient:4242:50000:wine-pass:https\n");
   const fs::path shown = prefix / "dosdevices/c:/Riot Games/League of Legends/lockfile";
 
   {
     lcu::TempDir proc("lt-proc");
-    add_process(proc, {500, "LeagueClientUx.",
+    add_process(proc, {500,
+                       "LeagueClientUx.",
                        {"C:\\Riot Games\\League of Legends\\LeagueClientUx.exe", "--app-port=50000"},
-                       "/usr/lib/wine/wine64-preloader", {"WINEPREFIX=" + prefix.string()}});
+                       "/usr/lib/wine/wine64-preloader",
+                       {"WINEPREFIX=" + prefix.string()}});
     const auto found = lcu::discover_credentials(fake_table(proc), std::nullopt);
     ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(*found, (lcu::LcuCredentials{50000, "wine-pass",
-                                           {lcu::CredentialSource::Lockfile{shown.string()}}, 4242}));
+    EXPECT_EQ(*found,
+              (lcu::LcuCredentials{50000, "wine-pass", {lcu::CredentialSource::Lockfile{shown.string()}}, 4242}));
   }
   {
     // Started from elsewhere: the default C: path inside the process's prefix still finds it.
     lcu::TempDir proc("lt-proc");
-    add_process(proc, {501, "LeagueClient.ex", {"Y:\\elsewhere\\LeagueClient.exe"},
-                       "/usr/lib/wine/wine64-preloader", {"WINEPREFIX=" + prefix.string()}});
+    add_process(proc, {501,
+                       "LeagueClient.ex",
+                       {"Y:\\elsewhere\\LeagueClient.exe"},
+                       "/usr/lib/wine/wine64-preloader",
+                       {"WINEPREFIX=" + prefix.string()}});
     const auto found = lcu::discover_credentials(fake_table(proc), std::nullopt);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->source, (lcu::CredentialSource{lcu::CredentialSource::Lockfile{shown.string()}}));
@@ -211,10 +219,12 @@ TEST(ProcProcessTable, DiscoveryFindsAWineClientsLockfile) {
   {
     // Its command line carries everything: no lockfile needed.
     lcu::TempDir proc("lt-proc");
-    add_process(proc, {502, "LeagueClientUx.",
-                       {"C:\\Riot Games\\League of Legends\\LeagueClientUx.exe",
-                        "\"--remoting-auth-token=cmd-pass\"", "\"--app-port=50001\""},
-                       "/usr/lib/wine/wine64-preloader", {"WINEPREFIX=" + prefix.string()}});
+    add_process(proc, {502,
+                       "LeagueClientUx.",
+                       {"C:\\Riot Games\\League of Legends\\LeagueClientUx.exe", "\"--remoting-auth-token=cmd-pass\"",
+                        "\"--app-port=50001\""},
+                       "/usr/lib/wine/wine64-preloader",
+                       {"WINEPREFIX=" + prefix.string()}});
     EXPECT_EQ(lcu::discover_credentials(fake_table(proc), std::nullopt),
               (lcu::LcuCredentials{50001, "cmd-pass", {lcu::CredentialSource::ProcessCommandLine{}}, 502}));
   }
@@ -257,8 +267,8 @@ TEST(ProcProcessTable, FindsARealSpawnedClient) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
-  std::vector<std::string> args = {exe.string(), "--app-port=51234", "--remoting-auth-token",
-                                   "real-token", "--locale=de_DE"};
+  std::vector<std::string> args = {exe.string(), "--app-port=51234", "--remoting-auth-token", "real-token",
+                                   "--locale=de_DE"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

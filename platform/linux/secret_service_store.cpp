@@ -17,7 +17,14 @@ const SecretSchema kSchema = {"org.freedesktop.Secret.Generic",
                               {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                              0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 struct PasswordDeleter {
   void operator()(gchar* p) const noexcept { secret_password_free(p); }  // wipes the text too

@@ -158,8 +158,6 @@ lcu::Result<std::filesystem::path, std::string> app_data_dir(std::string_view id
   });
 }
 
-std::optional<std::filesystem::path> downloads_dir() {
-  return xdg::download_dir(xdg::process_environment());
-}
+std::optional<std::filesystem::path> downloads_dir() { return xdg::download_dir(xdg::process_environment()); }
 
 }  // namespace lt::platform

@@ -15,18 +15,17 @@ struct FakeEnv {
   std::map<std::string, std::string> files;
 
   Environment env() const {
-    return Environment{
-        [this](std::string_view n) -> std::optional<std::string> {
-          auto it = vars.find(std::string(n));
-          if (it == vars.end()) return std::nullopt;
-          return it->second;
-        },
-        [this] { return passwd; },
-        [this](const fs::path& p) -> std::optional<std::string> {
-          auto it = files.find(p.string());
-          if (it == files.end()) return std::nullopt;
-          return it->second;
-        }};
+    return Environment{[this](std::string_view n) -> std::optional<std::string> {
+                         auto it = vars.find(std::string(n));
+                         if (it == vars.end()) return std::nullopt;
+                         return it->second;
+                       },
+                       [this] { return passwd; },
+                       [this](const fs::path& p) -> std::optional<std::string> {
+                         auto it = files.find(p.string());
+                         if (it == files.end()) return std::nullopt;
+                         return it->second;
+                       }};
   }
 };
 
@@ -38,7 +37,8 @@ TEST(XdgFolders, DataHome) {
   };
   const Case cases[] = {
       {"xdg var wins", {{{"HOME", "/home/a"}, {"XDG_DATA_HOME", "/data"}}, {}, {}}, "/data"},
-      {"relative xdg var is ignored", {{{"HOME", "/home/a"}, {"XDG_DATA_HOME", "rel/data"}}, {}, {}},
+      {"relative xdg var is ignored",
+       {{{"HOME", "/home/a"}, {"XDG_DATA_HOME", "rel/data"}}, {}, {}},
        "/home/a/.local/share"},
       {"empty xdg var is ignored", {{{"HOME", "/home/a"}, {"XDG_DATA_HOME", ""}}, {}, {}}, "/home/a/.local/share"},
       {"passwd when HOME unset", {{}, "/home/pw", {}}, "/home/pw/.local/share"},
@@ -73,29 +73,36 @@ TEST(XdgFolders, DownloadDir) {
   };
   const Case cases[] = {
       {"from user-dirs.dirs",
-       {{{"HOME", "/home/a"}}, {}, {{dirs, "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"}}},
+       {{{"HOME", "/home/a"}},
+        {},
+        {{dirs, "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"}}},
        "/home/a/Downloads"},
       {"absolute entry", {{{"HOME", "/home/a"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"/srv/dl\"\n"}}}, "/srv/dl"},
       {"escaped quote in entry",
-       {{{"HOME", "/home/a"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"$HOME/My \\\"DL\\\"\"\n"}}}, "/home/a/My \"DL\""},
+       {{{"HOME", "/home/a"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"$HOME/My \\\"DL\\\"\"\n"}}},
+       "/home/a/My \"DL\""},
       {"last entry wins",
        {{{"HOME", "/home/a"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"$HOME/One\"\nXDG_DOWNLOAD_DIR=\"$HOME/Two\"\n"}}},
        "/home/a/Two"},
-      {"disabled entry is the home folder", {{{"HOME", "/home/a"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"}}},
+      {"disabled entry is the home folder",
+       {{{"HOME", "/home/a"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"}}},
        std::nullopt},
-      {"home spelled absolutely", {{{"HOME", "/home/a"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"/home/a\"\n"}}},
+      {"home spelled absolutely",
+       {{{"HOME", "/home/a"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"/home/a\"\n"}}},
        std::nullopt},
       {"relative entry", {{{"HOME", "/home/a"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"Downloads\"\n"}}}, std::nullopt},
-      {"commented out", {{{"HOME", "/home/a"}}, {}, {{dirs, "#XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"}}},
-       std::nullopt},
+      {"commented out", {{{"HOME", "/home/a"}}, {}, {{dirs, "#XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"}}}, std::nullopt},
       {"no file", {{{"HOME", "/home/a"}}, {}, {}}, std::nullopt},
       {"environment wins over the file",
        {{{"HOME", "/home/a"}, {"XDG_DOWNLOAD_DIR", "/env/dl"}}, {}, {{dirs, "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"}}},
        "/env/dl"},
-      {"environment naming the home folder", {{{"HOME", "/home/a"}, {"XDG_DOWNLOAD_DIR", "/home/a/"}}, {}, {}},
+      {"environment naming the home folder",
+       {{{"HOME", "/home/a"}, {"XDG_DOWNLOAD_DIR", "/home/a/"}}, {}, {}},
        std::nullopt},
       {"file under XDG_CONFIG_HOME",
-       {{{"HOME", "/home/a"}, {"XDG_CONFIG_HOME", "/cfg"}}, {}, {{"/cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/D\"\n"}}},
+       {{{"HOME", "/home/a"}, {"XDG_CONFIG_HOME", "/cfg"}},
+        {},
+        {{"/cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/D\"\n"}}},
        "/home/a/D"},
   };
   for (const auto& c : cases) {

@@ -66,8 +66,10 @@ void AsyncMutex::release() {
       return;
     }
   }
-  if (next.pool) next.pool->resume(next.handle);
-  else next.handle.resume();
+  if (next.pool)
+    next.pool->resume(next.handle);
+  else
+    next.handle.resume();
 }
 
 }  // namespace lt::webview

@@ -88,21 +88,22 @@ lcu::Result<PublicKey, std::string> parse_public_key(std::string_view text) {
 }
 
 lcu::Result<Signature, std::string> parse_signature(std::string_view text) {
-  const std::string malformed =
-      minisign_text("die Update-Signatur ist keine minisign-Signatur", "the update signature is not a minisign signature");
+  const std::string malformed = minisign_text("die Update-Signatur ist keine minisign-Signatur",
+                                              "the update signature is not a minisign signature");
   std::string file = unwrap(text);
   auto all = lines(file);
   std::vector<std::string_view> parts;
   for (auto l : all)
     if (!trim(l).empty()) parts.push_back(l);
-  if (parts.size() < 4 || parts[0].rfind("untrusted comment:", 0) != 0 ||
-      parts[2].rfind("trusted comment: ", 0) != 0)
+  if (parts.size() < 4 || parts[0].rfind("untrusted comment:", 0) != 0 || parts[2].rfind("trusted comment: ", 0) != 0)
     return lcu::fail(malformed);
   auto sig = base64_decode(trim(parts[1]));
   if (!sig || sig->size() != 74) return lcu::fail(malformed);
   Signature s;
-  if ((*sig)[0] == 'E' && (*sig)[1] == 'd') s.prehashed = false;
-  else if ((*sig)[0] == 'E' && (*sig)[1] == 'D') s.prehashed = true;
+  if ((*sig)[0] == 'E' && (*sig)[1] == 'd')
+    s.prehashed = false;
+  else if ((*sig)[0] == 'E' && (*sig)[1] == 'D')
+    s.prehashed = true;
   else
     return lcu::fail(minisign_text("die Update-Signatur verwendet ein unbekanntes Verfahren",
                                    "the update signature uses an unknown algorithm"));
@@ -119,13 +120,14 @@ lcu::Result<void, std::string> verify(const PublicKey& key, const Signature& s, 
   if (sodium_init() < 0)
     return lcu::fail(minisign_text("libsodium konnte nicht gestartet werden", "libsodium failed to start"));
   if (s.key_id != key.key_id)
-    return lcu::fail(minisign_text("das Update wurde mit einem anderen Schlüssel als dem eingestellten Update-Schlüssel signiert",
-                                   "the update was signed with another key than the configured update key"));
+    return lcu::fail(
+        minisign_text("das Update wurde mit einem anderen Schlüssel als dem eingestellten Update-Schlüssel signiert",
+                      "the update was signed with another key than the configured update key"));
   int rc;
   if (s.prehashed) {
     unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
+                       0);
     rc = crypto_sign_verify_detached(s.signature.data(), digest, sizeof digest, key.key.data());
   } else {
     rc = crypto_sign_verify_detached(s.signature.data(), reinterpret_cast<const unsigned char*>(data.data()),

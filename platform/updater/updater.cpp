@@ -130,13 +130,15 @@ lcu::Result<std::optional<UpdateInfo>, std::string> parse_manifest(std::string_v
   // Depth-limited: the manifest comes from the network.
   auto parsed = lcu::json::parse_value(body);
   if (!parsed || !parsed->is_object())
-    return lcu::fail(updater_text("die Update-Beschreibung ist kein JSON-Objekt", "the update manifest is not a JSON object"));
+    return lcu::fail(
+        updater_text("die Update-Beschreibung ist kein JSON-Objekt", "the update manifest is not a JSON object"));
   const nlohmann::json& json = *parsed;
   auto text = [&](const char* key, bool required) -> lcu::Result<std::string, std::string> {
     auto it = json.find(key);
     if (it == json.end() || it->is_null()) {
       if (required)
-        return lcu::fail(updater_text("der Update-Beschreibung fehlt \"", "the update manifest has no \"") + key + "\"");
+        return lcu::fail(updater_text("der Update-Beschreibung fehlt \"", "the update manifest has no \"") + key +
+                         "\"");
       return std::string();
     }
     if (!it->is_string())
@@ -173,10 +175,10 @@ lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, s
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) {
     const int e = errno;
-    return lcu::fail(os_error(updater_text("das installierte Programm kann nicht gelesen werden: ",
-                                           "cannot read the installed program ") +
-                                  target.string(),
-                              e));
+    return lcu::fail(os_error(
+        updater_text("das installierte Programm kann nicht gelesen werden: ", "cannot read the installed program ") +
+            target.string(),
+        e));
   }
   // The new program keeps the installed one's permissions, and its name must survive a crash.
   auto written = lcu::write_file_in_steps(
@@ -193,7 +195,8 @@ lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, s
                           "cannot set the new program's permissions");
       break;
     case lcu::WriteStep::Rename:
-      what = updater_text("das installierte Programm kann nicht ersetzt werden", "cannot replace the installed program");
+      what =
+          updater_text("das installierte Programm kann nicht ersetzt werden", "cannot replace the installed program");
       break;
     case lcu::WriteStep::Write:
     case lcu::WriteStep::Flush:
@@ -245,10 +248,11 @@ struct HttpAnswer {
 };
 
 lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const std::string& url, bool download,
-                                             const std::function<void(const DownloadEvent&)>* on_event) {
+                                              const std::function<void(const DownloadEvent&)>* on_event) {
   lcu::curl::EasyPtr curl(curl_easy_init());
   if (!curl)
-    return lcu::fail(updater_text("eine HTTP-Übertragung konnte nicht gestartet werden", "could not start an HTTP transfer"));
+    return lcu::fail(
+        updater_text("eine HTTP-Übertragung konnte nicht gestartet werden", "could not start an HTTP transfer"));
   Transfer t;
   t.curl = curl.get();
   t.body.limit = download ? static_cast<size_t>(config.max_download_bytes) : 1 << 20;
@@ -277,11 +281,13 @@ lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   CURLcode rc = curl_easy_perform(c);
   if (t.body.too_large)
-    return lcu::fail(download ? updater_text("das Update ist größer als erlaubt", "the update is larger than allowed")
-                              : updater_text("die Update-Beschreibung ist zu groß", "the update manifest is too large"));
+    return lcu::fail(download
+                         ? updater_text("das Update ist größer als erlaubt", "the update is larger than allowed")
+                         : updater_text("die Update-Beschreibung ist zu groß", "the update manifest is too large"));
   if (rc != CURLE_OK) {
     std::string detail = error[0] ? error : curl_easy_strerror(rc);
-    return lcu::fail(updater_text("der Update-Server ist nicht erreichbar: ", "could not reach the update server: ") + detail);
+    return lcu::fail(updater_text("der Update-Server ist nicht erreichbar: ", "could not reach the update server: ") +
+                     detail);
   }
   HttpAnswer answer;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);

@@ -19,10 +19,10 @@ struct UpdaterConfig {
   std::string pubkey;                  // base64 of a minisign public-key file
   std::string current_version;
   std::string target = "linux";
-  std::string arch;                    // empty: the architecture the program was built for
-  std::filesystem::path executable;    // the file an update replaces
+  std::string arch;                  // empty: the architecture the program was built for
+  std::filesystem::path executable;  // the file an update replaces
   std::string user_agent;
-  std::string ca_file;                 // extra trust root for the update server (tests); empty: the system's
+  std::string ca_file;  // extra trust root for the update server (tests); empty: the system's
   long connect_timeout_seconds = 30;
   long manifest_timeout_seconds = 60;
   uint64_t max_download_bytes = uint64_t{1} << 30;
@@ -31,7 +31,7 @@ struct UpdaterConfig {
 struct UpdateInfo {
   std::string version;
   std::string current_version;
-  std::string date;       // RFC 3339 text, or empty
+  std::string date;  // RFC 3339 text, or empty
   std::string notes;
   std::string url;        // https address of the new program
   std::string signature;  // base64 of the minisign signature file

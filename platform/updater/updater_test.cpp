@@ -89,8 +89,10 @@ TEST_F(UpdaterTest, GoodUpdateInstallsAndReportsProgress) {
 
       ASSERT_GE(events.size(), 3u);
       EXPECT_EQ(events.front().kind, DownloadEvent::Kind::Started);
-      if (chunked) EXPECT_FALSE(events.front().content_length.has_value());
-      else EXPECT_EQ(events.front().content_length, new_program.size());
+      if (chunked)
+        EXPECT_FALSE(events.front().content_length.has_value());
+      else
+        EXPECT_EQ(events.front().content_length, new_program.size());
       EXPECT_EQ(events.back().kind, DownloadEvent::Kind::Finished);
       uint64_t received = 0;
       for (size_t i = 1; i + 1 < events.size(); ++i) {
@@ -159,13 +161,13 @@ TEST_F(UpdaterTest, BadUpdatesFailClearlyAndLeaveTheProgramUntouched) {
        "the update was signed with another key than the configured update key"},
       {"tampered file", tampered, good_sig, "die Update-Datei passt nicht zu ihrer Signatur",
        "the update file does not match its signature"},
-      {"tampered prehashed file", tampered, key.sign(new_program, true), "die Update-Datei passt nicht zu ihrer Signatur",
-       "the update file does not match its signature"},
+      {"tampered prehashed file", tampered, key.sign(new_program, true),
+       "die Update-Datei passt nicht zu ihrer Signatur", "the update file does not match its signature"},
       {"forged trusted comment", new_program, minisign::base64_encode(forged_comment),
        "der vertrauenswürdige Kommentar der Update-Signatur passt nicht zu ihr",
        "the update signature's trusted comment does not match its signature"},
-      {"not a signature", new_program, minisign::base64_encode("hello"), "die Update-Signatur ist keine minisign-Signatur",
-       "the update signature is not a minisign signature"},
+      {"not a signature", new_program, minisign::base64_encode("hello"),
+       "die Update-Signatur ist keine minisign-Signatur", "the update signature is not a minisign signature"},
   };
   for (const auto& c : cases) {
     for (std::uint8_t language : {lcu::kUiGerman, lcu::kUiEnglish}) {
@@ -235,8 +237,9 @@ TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
     std::string version;
     bool expect_update;
   };
-  const Case cases[] = {{204, "", false}, {200, "0.5.2", false}, {200, "0.5.1", false},
-                        {200, "0.5.3-beta.1", true}, {200, "0.5.2-rc.1", false}, {200, "1.0.0", true}};
+  const Case cases[] = {{204, "", false},           {200, "0.5.2", false},
+                        {200, "0.5.1", false},      {200, "0.5.3-beta.1", true},
+                        {200, "0.5.2-rc.1", false}, {200, "1.0.0", true}};
   for (const auto& c : cases) {
     server.set_manifest_status(c.status);
     server.offer(c.version, new_program, key.sign(new_program, false));
@@ -356,8 +359,9 @@ TEST(UpdateManifest, Format) {
       }
     }
   }
-  EXPECT_EQ(fill_endpoint("https://h/api/v1/updates/{{target}}/{{arch}}/{{current_version}}", "linux", "x86_64", "0.5.2"),
-            "https://h/api/v1/updates/linux/x86_64/0.5.2");
+  EXPECT_EQ(
+      fill_endpoint("https://h/api/v1/updates/{{target}}/{{arch}}/{{current_version}}", "linux", "x86_64", "0.5.2"),
+      "https://h/api/v1/updates/linux/x86_64/0.5.2");
 }
 
 TEST(Minisign, PublicKeyForms) {

@@ -35,7 +35,8 @@ std::string origin_of(std::string_view uri) {
   if (uri.substr(colon, 3) != "://") return {};
   size_t host_start = colon + 3;
   size_t host_end = uri.find_first_of("/?#", host_start);
-  std::string_view authority = uri.substr(host_start, host_end == std::string_view::npos ? uri.npos : host_end - host_start);
+  std::string_view authority =
+      uri.substr(host_start, host_end == std::string_view::npos ? uri.npos : host_end - host_start);
   if (authority.find('@') != std::string_view::npos) return {};  // no user info in our origins
   std::string out;
   for (char c : scheme) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -129,7 +130,8 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
     // system's reason stays as it comes.
     const std::string failed(lcu::pick_text("Neustart fehlgeschlagen: ", "restart failed: "));
     if (exe_.empty() || argv_.empty())
-      return failed + std::string(lcu::pick_text("der Pfad des Programms ist unbekannt", "the program's own path is unknown"));
+      return failed +
+             std::string(lcu::pick_text("der Pfad des Programms ist unbekannt", "the program's own path is unknown"));
     std::vector<char*> args;
     for (auto& a : argv_) args.push_back(a.data());
     args.push_back(nullptr);
@@ -235,7 +237,8 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
           break;
         }
     }
-    if (!handled && !call.resolver.answered()) call.resolver.reject("Command " + quote_input(call.command) + " not found");
+    if (!handled && !call.resolver.answered())
+      call.resolver.reject("Command " + quote_input(call.command) + " not found");
   }
 
   bool handle_event_command(std::string_view command, Invoke& call) {
@@ -355,9 +358,8 @@ void AppHandle::run_on_main(std::function<void()> work) const { core_->dispatch(
 
 void AppHandle::run_callback(uint64_t callback_id, std::string value_json) const {
   auto core = core_;
-  core_->dispatch([core, callback_id, value = std::move(value_json)] {
-    core->engine().eval(callback_script(callback_id, value));
-  });
+  core_->dispatch(
+      [core, callback_id, value = std::move(value_json)] { core->engine().eval(callback_script(callback_id, value)); });
 }
 
 lcu::Result<void, std::string> AppHandle::open_url(const std::string& url) const {
@@ -400,8 +402,8 @@ Builder& Builder::setup(std::function<void(const AppHandle&)> step) {
 
 App Builder::build(Context context) {
   LT_EXPECT(!context.config.windows.empty(), "the configuration has no window");
-  return App(std::make_shared<AppCore>(std::move(context), std::move(plugins_), std::move(handler_),
-                                       std::move(setup_)));
+  return App(
+      std::make_shared<AppCore>(std::move(context), std::move(plugins_), std::move(handler_), std::move(setup_)));
 }
 
 AppHandle App::handle() const { return AppHandle(core_); }
@@ -422,9 +424,11 @@ void App::run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
   auto core = core_;
-  start([&](EngineHost& host, EngineOptions engine_options) {
-    return make_gtk_engine(core->context(), host, std::move(engine_options), &argc, &argv);
-  }, options);
+  start(
+      [&](EngineHost& host, EngineOptions engine_options) {
+        return make_gtk_engine(core->context(), host, std::move(engine_options), &argc, &argv);
+      },
+      options);
   core_->engine().run_loop();
   // Tasks may still be inside libcurl or holding locks: no static destructors, no joins.
   _exit(0);

@@ -75,8 +75,10 @@ class AppHandle {
     auto name = event_name_for(std::type_index(typeid(T)));
     if (!name) return lcu::fail(std::string("event payload type not registered"));
     std::string text;
-    if constexpr (HasEventJson<T>) text = write_event_json(payload);
-    else text = lcu::json::compact_text(payload);
+    if constexpr (HasEventJson<T>)
+      text = write_event_json(payload);
+    else
+      text = lcu::json::compact_text(payload);
     if (!emit(*name, text)) return lcu::fail("event " + *name + " could not be sent");
     return {};
   }

@@ -62,8 +62,8 @@ Context test_context() {
   Capability cap;
   cap.identifier = "test";
   cap.windows = {"main"};
-  cap.commands = {"plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit", "plugin:event|emit_to",
-                  "plugin:window|title", "plugin:process|restart"};
+  cap.commands = {"plugin:event|listen",  "plugin:event|unlisten", "plugin:event|emit",
+                  "plugin:event|emit_to", "plugin:window|title",   "plugin:process|restart"};
   ctx.capabilities.push_back(cap);
   return ctx;
 }
@@ -134,8 +134,7 @@ TEST_F(ShellCore, SetupRunsAfterTheWindowAndBeforeAnyCall) {
   EXPECT_EQ(*app->handle().state<int>(), 42);
   EXPECT_FALSE(app->handle().manage(std::make_shared<int>(7)));  // the first value stays
   EXPECT_EQ(*app->handle().state<int>(), 42);
-  EXPECT_EQ(app->handle().require_state<double>("get_status").error(),
-            AppHandle::state_not_managed_text("get_status"));
+  EXPECT_EQ(app->handle().require_state<double>("get_status").error(), AppHandle::state_not_managed_text("get_status"));
 }
 
 TEST_F(ShellCore, CommandsAnswerAndUnknownNamesAreRejected) {
@@ -172,10 +171,19 @@ TEST_F(ShellCore, CallsFromElsewhereReachNoCommand) {
     std::string text;
   };
   const Case cases[] = {
-      {"remote page", "https://evil.example/index.html", "main", {}, "Command add not allowed from origin https://evil.example"},
-      {"look-alike origin", "trovanta://localhost.evil/", "main", {}, "Command add not allowed from origin trovanta://localhost.evil"},
+      {"remote page",
+       "https://evil.example/index.html",
+       "main",
+       {},
+       "Command add not allowed from origin https://evil.example"},
+      {"look-alike origin",
+       "trovanta://localhost.evil/",
+       "main",
+       {},
+       "Command add not allowed from origin trovanta://localhost.evil"},
       {"no page", "", "main", {}, "Command add not allowed from origin (none)"},
-      {"wrong key", "trovanta://localhost/index.html", "main", std::string("00"), "Command add not allowed from origin trovanta://localhost"},
+      {"wrong key", "trovanta://localhost/index.html", "main", std::string("00"),
+       "Command add not allowed from origin trovanta://localhost"},
       {"other window", "trovanta://localhost/index.html", "other", {}, "Command add not allowed on window other"},
   };
   for (const auto& c : cases) {
@@ -194,11 +202,11 @@ TEST_F(ShellCore, PlatformCommandsOutsideTheProvidedSetAreRefused) {
     std::string text;
   };
   const Case cases[] = {
-      {"plugin:window|set_size", "Command plugin:window|set_size not allowed"},   // not granted
-      {"plugin:opener|open_url", "Command plugin:opener|open_url not allowed"},   // not granted
-      {"plugin:process|exit", "Command plugin:process|exit not allowed"},         // not granted
-      {"plugin:window|title", "Command plugin:window|title not found"},           // granted, not provided
-      {"plugin:event", "Command plugin:event not allowed"},                       // malformed
+      {"plugin:window|set_size", "Command plugin:window|set_size not allowed"},  // not granted
+      {"plugin:opener|open_url", "Command plugin:opener|open_url not allowed"},  // not granted
+      {"plugin:process|exit", "Command plugin:process|exit not allowed"},        // not granted
+      {"plugin:window|title", "Command plugin:window|title not found"},          // granted, not provided
+      {"plugin:event", "Command plugin:event not allowed"},                      // malformed
   };
   for (const auto& c : cases) {
     Answer a = call(c.cmd);
@@ -240,11 +248,12 @@ struct Page {
 
 TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
   Page page(script);
-  page.run("globalThis.out = [];"
-           "window.__TROVANTA__.invoke('good').then(v => out.push(['ok', v]));"
-           "window.__TROVANTA__.invoke('bad', {x: 1}).catch(e => out.push(['err', e, typeof e]));"
-           "window.__TROVANTA__.invoke('good', {f: () => 1}).catch(e => out.push(['unsendable', e]));"
-           "window.__TROVANTA__.invoke('garbled').catch(e => out.push(['garbled', e]));");
+  page.run(
+      "globalThis.out = [];"
+      "window.__TROVANTA__.invoke('good').then(v => out.push(['ok', v]));"
+      "window.__TROVANTA__.invoke('bad', {x: 1}).catch(e => out.push(['err', e, typeof e]));"
+      "window.__TROVANTA__.invoke('good', {f: () => 1}).catch(e => out.push(['unsendable', e]));"
+      "window.__TROVANTA__.invoke('garbled').catch(e => out.push(['garbled', e]));");
   EXPECT_EQ(page.run("out"), R"([["unsendable","cannot be cloned"],["ok",{"n":1}],["err","Kaputt","string"],)"
                              R"(["garbled","invalid reply from the back end"]])");
   // Arguments default to {}; the key travels with every call.
@@ -252,11 +261,12 @@ TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
   EXPECT_EQ(page.run("posted[1].key"), json(key).dump());
   // Nesting beyond the back end's depth limit is refused before it is sent: the message object
   // is one level, the arguments the next.
-  page.run("globalThis.nest = (n) => { let v = 0; for (let i = 0; i < n; i++) v = [v]; return v; };"
-           "globalThis.cyclic = []; cyclic.push(cyclic); globalThis.deep = {};"
-           "for (const [name, args] of [['126', nest(126)], ['127', nest(127)], ['100000', nest(100000)],"
-           "                            ['cycle', {c: cyclic}]])"
-           "  window.__TROVANTA__.invoke('good', args).then(() => { deep[name] = 'sent'; }, e => { deep[name] = e; });");
+  page.run(
+      "globalThis.nest = (n) => { let v = 0; for (let i = 0; i < n; i++) v = [v]; return v; };"
+      "globalThis.cyclic = []; cyclic.push(cyclic); globalThis.deep = {};"
+      "for (const [name, args] of [['126', nest(126)], ['127', nest(127)], ['100000', nest(100000)],"
+      "                            ['cycle', {c: cyclic}]])"
+      "  window.__TROVANTA__.invoke('good', args).then(() => { deep[name] = 'sent'; }, e => { deep[name] = e; });");
   EXPECT_EQ(json::parse(page.run("deep")),
             json::parse(R"({"126":"sent","127":"malformed command call","100000":"malformed command call",
                             "cycle":"malformed command call"})"));
@@ -268,11 +278,13 @@ TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
 
 TEST_F(ShellCore, EventsReachListenersUntilTheyUnlisten) {
   Page page(script);
-  page.run("globalThis.got = []; globalThis.h = window.__TROVANTA__.transformCallback(e => got.push(e));"
-           "globalThis.h2 = window.__TROVANTA__.transformCallback(e => got.push(['once', e.payload]), true);");
+  page.run(
+      "globalThis.got = []; globalThis.h = window.__TROVANTA__.transformCallback(e => got.push(e));"
+      "globalThis.h2 = window.__TROVANTA__.transformCallback(e => got.push(['once', e.payload]), true);");
   auto listen = [&](const std::string& handler) {
-    Answer a = call("plugin:event|listen", {{"event", "status-changed"}, {"target", {{"kind", "Any"}}},
-                                            {"handler", std::stoull(page.run(handler))}});
+    Answer a =
+        call("plugin:event|listen",
+             {{"event", "status-changed"}, {"target", {{"kind", "Any"}}}, {"handler", std::stoull(page.run(handler))}});
     EXPECT_TRUE(a.ok) << a.text;
     return a.text;
   };
@@ -322,8 +334,9 @@ TEST_F(ShellCore, PageEmitsAndTypedEvents) {
   ASSERT_TRUE(call("plugin:event|listen", {{"event", "dump-progress"}, {"handler", std::stoull(page.run("h"))}}).ok);
 
   EXPECT_TRUE(call("plugin:event|emit", {{"event", "dump-progress"}, {"payload", {{"done", 1}}}}).ok);
-  EXPECT_TRUE(call("plugin:event|emit_to", {{"target", {{"kind", "AnyLabel"}, {"label", "main"}}},
-                                            {"event", "dump-progress"}, {"payload", 2}}).ok);
+  EXPECT_TRUE(call("plugin:event|emit_to",
+                   {{"target", {{"kind", "AnyLabel"}, {"label", "main"}}}, {"event", "dump-progress"}, {"payload", 2}})
+                  .ok);
   EXPECT_TRUE(call("plugin:event|emit_to", {{"target", "elsewhere"}, {"event", "dump-progress"}, {"payload", 3}}).ok);
   EXPECT_TRUE(call("plugin:event|emit", {{"event", "dump-progress"}}).ok);  // no payload: null
 

@@ -76,14 +76,22 @@ struct ArgDecoder<nlohmann::json> {
 
 template <typename T>
 constexpr std::string_view integer_name() {
-  if constexpr (std::is_same_v<T, uint8_t>) return "u8";
-  else if constexpr (std::is_same_v<T, uint16_t>) return "u16";
-  else if constexpr (std::is_same_v<T, uint32_t>) return "u32";
-  else if constexpr (std::is_same_v<T, uint64_t>) return "u64";
-  else if constexpr (std::is_same_v<T, int8_t>) return "i8";
-  else if constexpr (std::is_same_v<T, int16_t>) return "i16";
-  else if constexpr (std::is_same_v<T, int32_t>) return "i32";
-  else return "i64";
+  if constexpr (std::is_same_v<T, uint8_t>)
+    return "u8";
+  else if constexpr (std::is_same_v<T, uint16_t>)
+    return "u16";
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    return "u32";
+  else if constexpr (std::is_same_v<T, uint64_t>)
+    return "u64";
+  else if constexpr (std::is_same_v<T, int8_t>)
+    return "i8";
+  else if constexpr (std::is_same_v<T, int16_t>)
+    return "i16";
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return "i32";
+  else
+    return "i64";
 }
 
 // Integers: only integral JSON numbers within the type's range (1.0 and 1e3 are not integers
@@ -143,8 +151,10 @@ Decoded<T> decode_arg(std::string_view command, const nlohmann::json& args, std:
     if (it != args.end()) value = &*it;
   }
   if (!value) {
-    if constexpr (is_optional<T>::value) return T{};
-    else return lcu::fail(missing_key_text(command, name));
+    if constexpr (is_optional<T>::value)
+      return T{};
+    else
+      return lcu::fail(missing_key_text(command, name));
   }
   auto decoded = ArgDecoder<T>::decode(*value);
   if (!decoded) return lcu::fail(invalid_args_text(command, name, decoded.error()));
@@ -161,16 +171,16 @@ lcu::Result<std::tuple<Ts...>, std::string> decode_args(std::string_view command
     if (!error.empty()) return;
     using T = std::tuple_element_t<I, std::tuple<Ts...>>;
     auto r = decode_arg<T>(command, args, names[I]);
-    if (!r) error = std::move(r.error());
-    else std::get<I>(slots).emplace(std::move(*r));
+    if (!r)
+      error = std::move(r.error());
+    else
+      std::get<I>(slots).emplace(std::move(*r));
   };
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (step(std::integral_constant<size_t, I>{}), ...);
-  }(std::index_sequence_for<Ts...>{});
+  [&]<size_t... I>(std::index_sequence<I...>) { (step(std::integral_constant<size_t, I>{}), ...); }
+  (std::index_sequence_for<Ts...>{});
   if (!error.empty()) return lcu::fail(std::move(error));
-  return [&]<size_t... I>(std::index_sequence<I...>) {
-    return std::tuple<Ts...>(std::move(*std::get<I>(slots))...);
-  }(std::index_sequence_for<Ts...>{});
+  return [&]<size_t... I>(std::index_sequence<I...>) { return std::tuple<Ts...>(std::move(*std::get<I>(slots))...); }
+  (std::index_sequence_for<Ts...>{});
 }
 
 }  // namespace lt::webview

@@ -10,8 +10,8 @@ enum class Target { Home, Profile, Login };
 template <>
 struct ArgDecoder<Lang> {
   static Decoded<Lang> decode(const nlohmann::json& v) {
-    return decode_string_enum(v, std::array{std::pair{std::string_view("de"), Lang::De},
-                                            std::pair{std::string_view("en"), Lang::En}});
+    return decode_string_enum(
+        v, std::array{std::pair{std::string_view("de"), Lang::De}, std::pair{std::string_view("en"), Lang::En}});
   }
 };
 
@@ -35,11 +35,14 @@ TEST(DecodeArgs, RejectionTexts) {
   };
   const Case cases[] = {
       {R"({})", "invalid args `lang` for command `set_language`: command set_language missing required key lang"},
-      {R"({"lang":"fr"})", "invalid args `lang` for command `set_language`: unknown variant `fr`, expected `de` or `en`"},
-      {R"({"lang":"DE"})", "invalid args `lang` for command `set_language`: unknown variant `DE`, expected `de` or `en`"},
+      {R"({"lang":"fr"})",
+       "invalid args `lang` for command `set_language`: unknown variant `fr`, expected `de` or `en`"},
+      {R"({"lang":"DE"})",
+       "invalid args `lang` for command `set_language`: unknown variant `DE`, expected `de` or `en`"},
       {R"({"lang":5})", "invalid args `lang` for command `set_language`: invalid type: integer `5`, expected a string"},
       {R"({"lang":null})", "invalid args `lang` for command `set_language`: invalid type: null, expected a string"},
-      {R"({"lang":["de"]})", "invalid args `lang` for command `set_language`: invalid type: sequence, expected a string"},
+      {R"({"lang":["de"]})",
+       "invalid args `lang` for command `set_language`: invalid type: sequence, expected a string"},
       {R"(null)", "invalid args `lang` for command `set_language`: command set_language missing required key lang"},
   };
   for (const auto& c : cases) {
@@ -81,7 +84,8 @@ TEST(DecodeArgs, ValuesInParameterOrder) {
   // The first failing parameter in order decides the text, whatever the key order.
   auto bad = decode_args<bool, bool>("run_raw_dump", json::parse(R"({"quick":1})"), {"anonymize", "quick"});
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error(), "invalid args `anonymize` for command `run_raw_dump`: command run_raw_dump missing required key anonymize");
+  EXPECT_EQ(bad.error(),
+            "invalid args `anonymize` for command `run_raw_dump`: command run_raw_dump missing required key anonymize");
 }
 
 TEST(DecodeArgs, OptionalIsAbsentWhenMissingOrNull) {
@@ -90,12 +94,14 @@ TEST(DecodeArgs, OptionalIsAbsentWhenMissingOrNull) {
     ASSERT_TRUE(r.has_value()) << args;
     EXPECT_FALSE(std::get<0>(*r).has_value()) << args;
   }
-  auto given = decode_args<std::optional<std::string>>("set_lockfile_path", json::parse(R"({"path":"C:/x"})"), {"path"});
+  auto given =
+      decode_args<std::optional<std::string>>("set_lockfile_path", json::parse(R"({"path":"C:/x"})"), {"path"});
   ASSERT_TRUE(given.has_value());
   EXPECT_EQ(std::get<0>(*given), "C:/x");
   auto wrong = decode_args<std::optional<std::string>>("set_lockfile_path", json::parse(R"({"path":3})"), {"path"});
   ASSERT_FALSE(wrong.has_value());
-  EXPECT_EQ(wrong.error(), "invalid args `path` for command `set_lockfile_path`: invalid type: integer `3`, expected a string");
+  EXPECT_EQ(wrong.error(),
+            "invalid args `path` for command `set_lockfile_path`: invalid type: integer `3`, expected a string");
 }
 
 TEST(DecodeArgs, LongValuesAreQuotedCutAt200Characters) {

@@ -8,8 +8,8 @@ namespace {
 
 void append_escape(std::string& out, char32_t unit) {
   static constexpr char kHex[] = "0123456789abcdef";
-  const char escape[] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
-                         kHex[unit & 0xF]};
+  const char escape[] = {
+      '\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
   out.append(escape, sizeof escape);
 }
 

@@ -18,11 +18,15 @@ TEST(AsciiJson, CharactersBeyondAsciiBecomeEscapes) {
   };
   const Case cases[] = {
       {R"({"a":[1,2.5,null,true],"q":"\"\\/"})", R"([{"a":[1,2.5,null,true],"q":"\"\\/"})"},
-      {"\"Cora\xC3\xA7\xC3\xA3o\"", R"(["Cora\u00e7\u00e3o")"},          // two-byte sequences
-      {"\"a\xE2\x80\xA8" "b\"", R"(["a\u2028b")"},                          // line separator
-      {"\"\xF0\x9F\x90\x89\"", R"(["\ud83d\udc09")"},                       // beyond U+FFFF
-      {"\"\xEF\xBF\xBF\"", R"(["\uffff")"},                                 // last of the BMP
-      {"\"x\xFF" "y\xE2\x82\"", R"(["x\ufffdy\ufffd")"},                    // ill-formed bytes
+      {"\"Cora\xC3\xA7\xC3\xA3o\"", R"(["Cora\u00e7\u00e3o")"},  // two-byte sequences
+      {"\"a\xE2\x80\xA8"
+       "b\"",
+       R"(["a\u2028b")"},                              // line separator
+      {"\"\xF0\x9F\x90\x89\"", R"(["\ud83d\udc09")"},  // beyond U+FFFF
+      {"\"\xEF\xBF\xBF\"", R"(["\uffff")"},            // last of the BMP
+      {"\"x\xFF"
+       "y\xE2\x82\"",
+       R"(["x\ufffdy\ufffd")"},  // ill-formed bytes
       {"", "["},
   };
   for (const Case& c : cases) EXPECT_EQ(ascii(c.json), c.want) << c.json;
@@ -30,7 +34,8 @@ TEST(AsciiJson, CharactersBeyondAsciiBecomeEscapes) {
 
 TEST(AsciiJson, ParsesToTheSameValue) {
   const nlohmann::json value = {
-      {"name", "Pulsefire Ezreal \xE2\x80\x94 \xE6\x99\xA8 \xF0\x9F\x90\x89 \"quoted\" \\ back \xE2\x80\xA8\xE2\x80\xA9"},
+      {"name",
+       "Pulsefire Ezreal \xE2\x80\x94 \xE6\x99\xA8 \xF0\x9F\x90\x89 \"quoted\" \\ back \xE2\x80\xA8\xE2\x80\xA9"},
       {"list", {1, -2, 3.25, nullptr, false, "\xC3\xA9t\xC3\xA9"}},
   };
   const std::string utf8 = value.dump();

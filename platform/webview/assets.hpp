@@ -14,7 +14,7 @@ struct Asset {
   std::string_view path;          // request path, "/index.html"
   std::string_view content_type;  // "text/html; charset=utf-8"
   std::span<const unsigned char> brotli;
-  std::size_t size = 0;           // decompressed size
+  std::size_t size = 0;  // decompressed size
 };
 
 struct AssetTable {

@@ -73,7 +73,8 @@ void BM_EmitToTwoListeners(benchmark::State& state) {
     core.app->host().on_call(listen, "trovanta://localhost/index.html", "main", Resolver([](Answer) {}, ""));
   }
   auto handle = core.app->handle();
-  const std::string payload = R"({"state":"connected","port":51234,"source":{"kind":"processCommandLine"},"summoner":null})";
+  const std::string payload =
+      R"({"state":"connected","port":51234,"source":{"kind":"processCommandLine"},"summoner":null})";
   for (auto _ : state) benchmark::DoNotOptimize(handle.emit("status-changed", payload));
 }
 BENCHMARK(BM_EmitToTwoListeners);

@@ -5,7 +5,8 @@
 namespace lt::webview {
 
 void CommandSet::check_has_app(const std::string& command) const {
-  LT_EXPECT(app_ != nullptr || describing_, "command " + command + " takes the application, but the command set has none");
+  LT_EXPECT(app_ != nullptr || describing_,
+            "command " + command + " takes the application, but the command set has none");
 }
 
 void CommandSet::add(std::string name, std::function<void(Invoke&)> entry) {

@@ -124,10 +124,8 @@ void answer_value(Resolver& r, JsonOf<T> v) {
   r.resolve(std::move(v.json));
 }
 template <typename T>
-  requires lcu::meta::detail::kDescribable<T>
-void answer_value(Resolver& r, const T& v) {
-  r.resolve(JsonText{lcu::json::to_json(v)});
-}
+requires lcu::meta::detail::kDescribable<T>
+void answer_value(Resolver& r, const T& v) { r.resolve(JsonText{lcu::json::to_json(v)}); }
 
 template <typename T>
 struct is_json_of : std::false_type {};
@@ -136,9 +134,9 @@ struct is_json_of<JsonOf<T>> : std::true_type {};
 
 // A value a body answers itself, as opposed to the lcu::Result of one.
 template <typename V>
-constexpr bool is_plain_answer_v = std::is_same_v<V, JsonText> || std::is_same_v<V, nlohmann::json> ||
-                                   std::is_same_v<V, std::nullptr_t> || is_json_of<V>::value ||
-                                   lcu::meta::detail::kDescribable<V>;
+constexpr bool is_plain_answer_v =
+    std::is_same_v<V, JsonText> || std::is_same_v<V, nlohmann::json> || std::is_same_v<V, std::nullptr_t> ||
+    is_json_of<V>::value || lcu::meta::detail::kDescribable<V>;
 
 template <typename R>
 void answer_result(Resolver& r, R&& result) {
@@ -146,8 +144,10 @@ void answer_result(Resolver& r, R&& result) {
   if constexpr (is_plain_answer_v<Plain>) {
     answer_value(r, std::forward<R>(result));
   } else {
-    if (result) answer_value(r, std::move(*result));
-    else r.reject(std::move(result.error()));
+    if (result)
+      answer_value(r, std::move(*result));
+    else
+      r.reject(std::move(result.error()));
   }
 }
 
@@ -209,23 +209,25 @@ lcu::Result<std::tuple<Args...>, std::string> supply_args(const Invoke& call, co
       auto state = app ? app->template require_state<Managed>(call.command)
                        : lcu::Result<std::shared_ptr<Managed>, std::string>(
                              lcu::fail(AppHandle::state_not_managed_text(call.command)));
-      if (!state) error = std::move(state.error());
-      else std::get<I>(slots).emplace(std::move(*state));
+      if (!state)
+        error = std::move(state.error());
+      else
+        std::get<I>(slots).emplace(std::move(*state));
     } else if constexpr (std::is_same_v<T, AppHandle>) {
       std::get<I>(slots).emplace(*app);  // checked when the command was added
     } else {
       auto r = decode_arg<T>(call.command, call.args, names[json_index<I, Args...>()]);
-      if (!r) error = std::move(r.error());
-      else std::get<I>(slots).emplace(std::move(*r));
+      if (!r)
+        error = std::move(r.error());
+      else
+        std::get<I>(slots).emplace(std::move(*r));
     }
   };
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (step(std::integral_constant<size_t, I>{}), ...);
-  }(std::index_sequence_for<Args...>{});
+  [&]<size_t... I>(std::index_sequence<I...>) { (step(std::integral_constant<size_t, I>{}), ...); }
+  (std::index_sequence_for<Args...>{});
   if (!error.empty()) return lcu::fail(std::move(error));
-  return [&]<size_t... I>(std::index_sequence<I...>) {
-    return std::tuple<Args...>(std::move(*std::get<I>(slots))...);
-  }(std::index_sequence_for<Args...>{});
+  return [&]<size_t... I>(std::index_sequence<I...>) { return std::tuple<Args...>(std::move(*std::get<I>(slots))...); }
+  (std::index_sequence_for<Args...>{});
 }
 
 template <typename T>
@@ -321,8 +323,8 @@ class CommandSet {
   }
 
   template <bool Async, typename F, size_t N>
-  CommandSet& add_command(std::string name, std::array<std::string_view, N> names,
-                          std::optional<std::string_view> doc, F body) {
+  CommandSet& add_command(std::string name, std::array<std::string_view, N> names, std::optional<std::string_view> doc,
+                          F body) {
     return add_typed<Async>(std::move(name), names, doc, std::move(body),
                             static_cast<typename detail::callable_args<F>::type*>(nullptr));
   }

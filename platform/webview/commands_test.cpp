@@ -158,8 +158,9 @@ TEST(CommandSet, ATaskThatCannotStartIsRejectedWithAText) {
   for (const char* command : {"sum_later", "under_lock"}) {
     Answer a = calls.one(set, command, {{"a", 1}});
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.text, std::string("Command ") + command +
-                          " could not be started: no worker thread could be started (Resource temporarily unavailable)");
+    EXPECT_EQ(a.text,
+              std::string("Command ") + command +
+                  " could not be started: no worker thread could be started (Resource temporarily unavailable)");
   }
   // Synchronous commands need no worker.
   EXPECT_EQ(calls.one(set, "sum", {{"a", 1}, {"b", 1}}).text, "2");
@@ -182,20 +183,29 @@ std::string notation(const std::optional<lcu::meta::FieldType>& type) {
   using Kind = lcu::meta::FieldType::Kind;
   if (!type) return "-";
   switch (type->kind) {
-    case Kind::Bool: return "bool";
-    case Kind::I64: return "i64";
-    case Kind::Text: return "text";
-    case Kind::Ref: return std::string(type->ref().name);
-    case Kind::Nullable: return notation(type->args.at(0)) + "?";
-    default: return "other";
+    case Kind::Bool:
+      return "bool";
+    case Kind::I64:
+      return "i64";
+    case Kind::Text:
+      return "text";
+    case Kind::Ref:
+      return std::string(type->ref().name);
+    case Kind::Nullable:
+      return notation(type->args.at(0)) + "?";
+    default:
+      return "other";
   }
 }
 
 std::string value_notation(const CommandInfo& info) {
   switch (info.value_kind) {
-    case CommandInfo::Value::Nothing: return "null";
-    case CommandInfo::Value::Described: return notation(info.value);
-    case CommandInfo::Value::Undescribed: return "json";
+    case CommandInfo::Value::Nothing:
+      return "null";
+    case CommandInfo::Value::Described:
+      return notation(info.value);
+    case CommandInfo::Value::Undescribed:
+      return "json";
   }
   return "?";
 }
@@ -210,9 +220,8 @@ void add_described_commands(CommandSet& set) {
     if (a < 0) co_return lcu::fail(std::string("negativ"));
     co_return Tally{counter->base + a, std::nullopt};
   });
-  set.async("label", {"flag"}, doc("zwei\nZeilen"), [](AppHandle, bool flag) {
-    return JsonOf<std::string>{JsonText{flag ? "\"ja\"" : "\"nein\""}};
-  });
+  set.async("label", {"flag"}, doc("zwei\nZeilen"),
+            [](AppHandle, bool flag) { return JsonOf<std::string>{JsonText{flag ? "\"ja\"" : "\"nein\""}}; });
   set.sync("forget", [](State<Counter>) { return nullptr; });
   set.sync("raw", {"payload"}, [](json payload) { return payload; });
 }
@@ -226,10 +235,8 @@ TEST(CommandSet, RecordsEachCommandFromItsBodyInTheOrderAdded) {
     bool async;
   };
   const Expected expected[] = {
-      {"tally", "Zählt.", "a:i64 note:text?", "Tally", false},
-      {"tally_later", std::nullopt, "a:i64", "Tally", true},
-      {"label", "zwei\nZeilen", "flag:bool", "text", true},
-      {"forget", std::nullopt, "", "null", false},
+      {"tally", "Zählt.", "a:i64 note:text?", "Tally", false}, {"tally_later", std::nullopt, "a:i64", "Tally", true},
+      {"label", "zwei\nZeilen", "flag:bool", "text", true},    {"forget", std::nullopt, "", "null", false},
       {"raw", std::nullopt, "payload:-", "json", false},
   };
   App app = test_app();

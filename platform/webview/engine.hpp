@@ -42,11 +42,11 @@ class EngineHost {
 };
 
 struct EngineOptions {
-  bool automation = false;            // let WebKitWebDriver drive the window
-  std::string data_dir;               // persistent web data (local storage)
+  bool automation = false;  // let WebKitWebDriver drive the window
+  std::string data_dir;     // persistent web data (local storage)
   std::string cache_dir;
   std::string bridge_handler = "trovanta";
-  std::string bridge_script;          // injected into pages of the app origin
+  std::string bridge_script;  // injected into pages of the app origin
 };
 
 class Engine {

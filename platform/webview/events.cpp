@@ -75,9 +75,11 @@ std::string bridge_script(std::string_view handler_name, std::string_view key, i
   if (window.__TROVANTA__) return;
   const post = window.webkit.messageHandlers[)JS" +
          handler + R"JS(];
-  const key = )JS" + key_literal +
+  const key = )JS" +
+         key_literal +
          R"JS(;
-  const maxDepth = )JS" + std::to_string(max_depth) +
+  const maxDepth = )JS" +
+         std::to_string(max_depth) +
          R"JS(;
   // Whether arrays and objects nest deeper than `limit` in `value` (itself counting as one).
   // Iterative, so no depth can overflow the page's stack; a cycle counts as too deep.

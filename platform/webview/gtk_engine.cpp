@@ -49,8 +49,8 @@ void paint_window_background(GtkWidget* window, const Rgba& c) {
   // The alpha written without a float: the C locale's decimal point is GTK's, not always ours.
   const unsigned alpha = (c.a * 1000u + 127u) / 255u;
   char css[96];
-  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%u.%03u); }", unsigned{c.r},
-                unsigned{c.g}, unsigned{c.b}, alpha / 1000u, alpha % 1000u);
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%u.%03u); }", unsigned{c.r}, unsigned{c.g},
+                unsigned{c.b}, alpha / 1000u, alpha % 1000u);
   auto provider = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
   gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
@@ -79,8 +79,8 @@ class GtkEngine final : public Engine {
 
     GRef<WebKitWebsiteDataManager> data;
     if (!options_.data_dir.empty()) {
-      data = GRef<WebKitWebsiteDataManager>::adopt(
-          compat::new_data_manager(options_.data_dir.c_str(), options_.cache_dir.empty() ? nullptr : options_.cache_dir.c_str()));
+      data = GRef<WebKitWebsiteDataManager>::adopt(compat::new_data_manager(
+          options_.data_dir.c_str(), options_.cache_dir.empty() ? nullptr : options_.cache_dir.c_str()));
     } else {
       data = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
     }
@@ -115,9 +115,9 @@ class GtkEngine final : public Engine {
       webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
-                                         content.get(), "settings", settings.get(), "is-controlled-by-automation",
-                                         options_.automation ? TRUE : FALSE, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                         "user-content-manager", content.get(), "settings", settings.get(),
+                                         "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     if (config.background_color) {
       // Before the page is loaded: the view's first frame is this colour instead of white.
       const GdkRGBA rgba = to_gdk(*config.background_color);
@@ -140,10 +140,9 @@ class GtkEngine final : public Engine {
     if (const auto& icon = context_.default_window_icon;
         icon && icon->width > 0 && icon->height > 0 && icon->rgba.size() == size_t{icon->width} * icon->height * 4) {
       GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
-      auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                                     static_cast<int>(icon->width),
-                                                                     static_cast<int>(icon->height),
-                                                                     static_cast<int>(icon->width * 4)));
+      auto pixbuf = GRef<GdkPixbuf>::adopt(
+          gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+                                    static_cast<int>(icon->height), static_cast<int>(icon->width * 4)));
       g_bytes_unref(bytes);
       gtk_window_set_icon(GTK_WINDOW(window_), pixbuf.get());
     }
@@ -198,7 +197,8 @@ class GtkEngine final : public Engine {
       GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
       auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
       g_bytes_unref(bytes);
-      WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(r.body.size()));
+      WebKitURISchemeResponse* response =
+          webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(r.body.size()));
       webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), r.reason.c_str());
       // Once headers are set WebKit ignores set_content_type: the type goes into the headers.
       SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -217,11 +217,14 @@ class GtkEngine final : public Engine {
   void trim_heap_soon() {
     if (trim_pending_) return;
     trim_pending_ = true;
-    g_timeout_add(1000, [](gpointer data) -> gboolean {
-      static_cast<GtkEngine*>(data)->trim_pending_ = false;
-      lcu::release_free_memory();
-      return G_SOURCE_REMOVE;
-    }, this);
+    g_timeout_add(
+        1000,
+        [](gpointer data) -> gboolean {
+          static_cast<GtkEngine*>(data)->trim_pending_ = false;
+          lcu::release_free_memory();
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -242,15 +245,13 @@ class GtkEngine final : public Engine {
               append_ascii_json(*envelope, answer.text);
               *envelope += "}";
             } else {
-              *envelope = "{\"ok\":false,\"error\":" +
-                          lcu::json::compact_ascii_text(answer.text) +
-                          "}";
+              *envelope = "{\"ok\":false,\"error\":" + lcu::json::compact_ascii_text(answer.text) + "}";
             }
             const bool large = answer.text.size() >= kLargeAnswer;
             answer = Answer{};  // megabytes for a collection: not kept until the main thread runs
-            GBytes* bytes = g_bytes_new_with_free_func(envelope->data(), envelope->size(),
-                                                       [](gpointer p) { delete static_cast<std::string*>(p); },
-                                                       envelope.get());
+            GBytes* bytes = g_bytes_new_with_free_func(
+                envelope->data(), envelope->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+                envelope.get());
             envelope.release();  // the bytes own it now
             self->dispatch([self, held_reply, context, bytes, large] {
               // One string, which the page's bridge script parses: building the value here would
@@ -334,7 +335,7 @@ class GtkEngine final : public Engine {
   const Context& context_;
   EngineHost& host_;
   EngineOptions options_;
-  bool software_only_;  // no GPU to render with: no compositing either
+  bool software_only_;         // no GPU to render with: no compositing either
   bool trim_pending_ = false;  // main thread only
   std::thread::id main_thread_;
   std::string label_;

@@ -58,9 +58,7 @@ void Resolver::resolve(JsonText json) {
   send({true, std::move(json.text)});
 }
 
-void Resolver::resolve(const nlohmann::json& value) {
-  send({true, lcu::json::compact_text(value)});
-}
+void Resolver::resolve(const nlohmann::json& value) { send({true, lcu::json::compact_text(value)}); }
 
 void Resolver::reject(std::string message) { send({false, std::move(message)}); }
 

@@ -50,8 +50,10 @@ class Resolver {
   // Resolves with the value or rejects with the error text.
   template <typename T>
   void answer(lcu::Result<T, std::string>&& result) {
-    if (result) resolve(std::move(*result));
-    else reject(std::move(result.error()));
+    if (result)
+      resolve(std::move(*result));
+    else
+      reject(std::move(result.error()));
   }
 
   bool answered() const noexcept { return !sink_; }

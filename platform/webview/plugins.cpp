@@ -80,14 +80,15 @@ class UpdaterPlugin final : public Plugin {
       if (auto it = call.args.find("onEvent"); it != call.args.end()) {
         channel = callback_id(*it);
         if (!channel)
-          return call.resolver.reject(invalid_args_text("download_and_install", "onEvent",
-                                                        invalid_type_reason(*it, "a callback id"))),
+          return call.resolver.reject(
+                     invalid_args_text("download_and_install", "onEvent", invalid_type_reason(*it, "a callback id"))),
                  true;
       }
       auto update = updates_->get(std::get<0>(*rid));
       if (!update)
-        return call.resolver.reject(std::string(lcu::pick_text("kein Update mit dieser Ressourcen-ID; zuerst nach Updates suchen",
-                                                               "no update with this resource id; check for updates first"))),
+        return call.resolver.reject(
+                   std::string(lcu::pick_text("kein Update mit dieser Ressourcen-ID; zuerst nach Updates suchen",
+                                              "no update with this resource id; check for updates first"))),
                true;
       auto updater = updater_;
       start_call_task(call, [updater, app, channel, info = *update](const std::shared_ptr<Invoke>& owned) {

@@ -24,8 +24,7 @@ inline gboolean register_reply_handler(WebKitUserContentManager* manager, const 
 // A persistent data folder keeps local storage across runs (the 4.1 API sets it on the data
 // manager; the 6.0 API moved it to a network session).
 inline WebKitWebsiteDataManager* new_data_manager(const char* data_dir, const char* cache_dir) {
-  return webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir,
-                                         nullptr);
+  return webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
 }
 
 inline WebKitWebContext* new_context(WebKitWebsiteDataManager* data) {

@@ -36,8 +36,8 @@ enum class Lang { De, En };
 template <>
 struct lt::webview::ArgDecoder<Lang> {
   static Decoded<Lang> decode(const nlohmann::json& v) {
-    return decode_string_enum(v, std::array{std::pair{std::string_view("de"), Lang::De},
-                                            std::pair{std::string_view("en"), Lang::En}});
+    return decode_string_enum(
+        v, std::array{std::pair{std::string_view("de"), Lang::De}, std::pair{std::string_view("en"), Lang::En}});
   }
 };
 
@@ -104,12 +104,15 @@ int main(int argc, char** argv) {
   // Never answers in time: the window closes while it runs.
   commands->async("sleep_long", [close_after_ms] {
     if (close_after_ms) {
-      g_timeout_add(static_cast<guint>(std::atoi(close_after_ms)), [](gpointer) -> gboolean {
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
-        g_list_free(windows);
-        return G_SOURCE_REMOVE;
-      }, nullptr);
+      g_timeout_add(
+          static_cast<guint>(std::atoi(close_after_ms)),
+          [](gpointer) -> gboolean {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
+            g_list_free(windows);
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
     }
     sleep(3600);
     return nullptr;

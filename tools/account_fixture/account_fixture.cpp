@@ -36,10 +36,10 @@ namespace {
 
 // The 19 inventory types in the order the client is asked for them.
 const std::vector<std::string> kInventoryTypes = {
-    "CHAMPION",      "CHAMPION_SKIN",   "WARD_SKIN",      "SUMMONER_ICON",  "EMOTE",
-    "REGALIA_BANNER", "REGALIA_CREST",  "STATSTONE",      "SKIN_AUGMENT",   "NEXUS_FINISHER",
-    "SKIN_BORDER",   "ACHIEVEMENT_TITLE", "COMPANION",    "TFT_MAP_SKIN",   "TFT_DAMAGE_SKIN",
-    "TFT_ZOOM_SKIN", "TFT_PLAYBOOK",    "EVENT_PASS",     "BUNDLES"};
+    "CHAMPION",       "CHAMPION_SKIN",     "WARD_SKIN",  "SUMMONER_ICON", "EMOTE",
+    "REGALIA_BANNER", "REGALIA_CREST",     "STATSTONE",  "SKIN_AUGMENT",  "NEXUS_FINISHER",
+    "SKIN_BORDER",    "ACHIEVEMENT_TITLE", "COMPANION",  "TFT_MAP_SKIN",  "TFT_DAMAGE_SKIN",
+    "TFT_ZOOM_SKIN",  "TFT_PLAYBOOK",      "EVENT_PASS", "BUNDLES"};
 
 constexpr std::int64_t kSummonerId = 2847561;
 constexpr std::int64_t kClassicBase = 60000000;
@@ -91,8 +91,8 @@ std::string client_date(std::int64_t unix_seconds) {
   civil_from_days(unix_seconds / 86400, y, mo, d);
   const std::int64_t s = unix_seconds % 86400;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02u%02uT%02d%02d%02d.000Z", y, mo, d,
-                static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+  std::snprintf(buf, sizeof buf, "%04d%02u%02uT%02d%02d%02d.000Z", y, mo, d, static_cast<int>(s / 3600),
+                static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
   return buf;
 }
 
@@ -114,8 +114,8 @@ std::int64_t id_of(const json& element) {
 }
 
 struct GameData {
-  json skins;            // object keyed by skin id
-  json champions;        // champion-summary.json
+  json skins;      // object keyed by skin id
+  json champions;  // champion-summary.json
   json icons, emotes, wards, companions, damage_skins, map_skins;
   std::vector<json> champion_files;  // champions/{id}.json with newer skins
   // Synthetic files, generated here, written as they are.
@@ -126,39 +126,58 @@ struct GameData {
 void make_synthetic_files(GameData& g) {
   g.regalia = json::array();
   for (int i = 1; i <= 12; ++i) {
-    g.regalia.push_back({{"id", i}, {"regaliaType", "kBanner"}, {"localizedName", "Estandarte " + std::to_string(i)},
-                         {"assetPath", "/lol-game-data/assets/ASSETS/Regalia/Banners/Banner_" + std::to_string(i) + ".png"}});
+    g.regalia.push_back(
+        {{"id", i},
+         {"regaliaType", "kBanner"},
+         {"localizedName", "Estandarte " + std::to_string(i)},
+         {"assetPath", "/lol-game-data/assets/ASSETS/Regalia/Banners/Banner_" + std::to_string(i) + ".png"}});
   }
   for (int i = 1; i <= 8; ++i) {
-    g.regalia.push_back({{"id", 100 + i}, {"regaliaType", "kCrest"}, {"localizedName", "Brasão " + std::to_string(i)},
-                         {"assetPath", "/lol-game-data/assets/ASSETS/Regalia/Crests/Crest_" + std::to_string(i) + ".png"}});
+    g.regalia.push_back(
+        {{"id", 100 + i},
+         {"regaliaType", "kCrest"},
+         {"localizedName", "Brasão " + std::to_string(i)},
+         {"assetPath", "/lol-game-data/assets/ASSETS/Regalia/Crests/Crest_" + std::to_string(i) + ".png"}});
   }
   json packs = json::array();
   for (int i = 1; i <= 10; ++i) {
-    packs.push_back({{"itemId", 600 + i}, {"name", "Pacote de Estatísticas " + std::to_string(i)},
-                     {"imagePath", "/lol-game-data/assets/ASSETS/Loadouts/Statstones/Pack_" + std::to_string(i) + ".png"}});
+    packs.push_back(
+        {{"itemId", 600 + i},
+         {"name", "Pacote de Estatísticas " + std::to_string(i)},
+         {"imagePath", "/lol-game-data/assets/ASSETS/Loadouts/Statstones/Pack_" + std::to_string(i) + ".png"}});
   }
   g.statstones = {{"statstoneData", json::array()}, {"packData", packs}};
   // Skin augments point at a skin through the asset path of their overlay.
-  struct Aug { int id; const char* alias; int skin; };
+  struct Aug {
+    int id;
+    const char* alias;
+    int skin;
+  };
   const Aug augs[] = {{1, "Ahri", 14}, {2, "Ahri", 27}, {3, "Jinx", 4}, {4, "Seraphine", 1}, {5, "Annie", 99}};
   g.skin_augments = json::array();
   for (const auto& a : augs) {
     char path[200];
-    std::snprintf(path, sizeof path, "/lol-game-data/assets/ASSETS/Characters/%s/Skins/Skin%02d/Augments/Overlay.png", a.alias, a.skin);
-    g.skin_augments.push_back({{"itemId", a.id}, {"contentId", uuid_for(900 + a.id)},
-                               {"augments", json::array({{{"overlays", json::array({{{"centeredLCOverlayPath", path}}})}}})}});
+    std::snprintf(path, sizeof path, "/lol-game-data/assets/ASSETS/Characters/%s/Skins/Skin%02d/Augments/Overlay.png",
+                  a.alias, a.skin);
+    g.skin_augments.push_back(
+        {{"itemId", a.id},
+         {"contentId", uuid_for(900 + a.id)},
+         {"augments", json::array({{{"overlays", json::array({{{"centeredLCOverlayPath", path}}})}}})}});
   }
   g.finishers = json::array();
   for (int i = 1; i <= 6; ++i) {
-    g.finishers.push_back({{"itemId", 7000 + i}, {"translatedName", "Finalizador " + std::to_string(i)},
-                           {"iconPath", "/lol-game-data/assets/ASSETS/Loadouts/NexusFinishers/Finisher_" + std::to_string(i) + ".png"},
-                           {"rarity", i % 3 == 0 ? "kLegendary" : "kEpic"}});
+    g.finishers.push_back(
+        {{"itemId", 7000 + i},
+         {"translatedName", "Finalizador " + std::to_string(i)},
+         {"iconPath", "/lol-game-data/assets/ASSETS/Loadouts/NexusFinishers/Finisher_" + std::to_string(i) + ".png"},
+         {"rarity", i % 3 == 0 ? "kLegendary" : "kEpic"}});
   }
   g.borders = json::array();
   for (int i = 1; i <= 15; ++i) {
-    g.borders.push_back({{"id", 300 + i}, {"name", "Borda " + std::to_string(i)},
-                         {"imagePath", "/lol-game-data/assets/ASSETS/Regalia/Borders/Border_" + std::to_string(i) + ".png"}});
+    g.borders.push_back(
+        {{"id", 300 + i},
+         {"name", "Borda " + std::to_string(i)},
+         {"imagePath", "/lol-game-data/assets/ASSETS/Regalia/Borders/Border_" + std::to_string(i) + ".png"}});
   }
   g.titles = json::array();
   for (int i = 1; i <= 30; ++i) {
@@ -166,8 +185,10 @@ void make_synthetic_files(GameData& g) {
   }
   g.event_passes = json::array();
   for (int i = 1; i <= 8; ++i) {
-    g.event_passes.push_back({{"itemId", 5100 + i}, {"name", "Passe do Evento " + std::to_string(i)},
-                              {"inventoryIcon", "/lol-game-data/assets/ASSETS/Loadouts/EventPass/Pass_" + std::to_string(i) + ".png"}});
+    g.event_passes.push_back(
+        {{"itemId", 5100 + i},
+         {"name", "Passe do Evento " + std::to_string(i)},
+         {"inventoryIcon", "/lol-game-data/assets/ASSETS/Loadouts/EventPass/Pass_" + std::to_string(i) + ".png"}});
   }
 }
 
@@ -231,7 +252,8 @@ struct Builder {
   std::set<std::pair<std::string, std::int64_t>> owned_keys;
 
   std::int64_t random_date() {
-    return kFirstPurchase + static_cast<std::int64_t>(rng.below(static_cast<std::uint64_t>(kLastPurchase - kFirstPurchase)));
+    return kFirstPurchase +
+           static_cast<std::int64_t>(rng.below(static_cast<std::uint64_t>(kLastPurchase - kFirstPurchase)));
   }
   void add(const std::string& type, std::int64_t id, const std::string& ownership = "OWNED",
            std::optional<std::int64_t> when = std::nullopt, bool dated = true) {
@@ -240,9 +262,7 @@ struct Builder {
     owned.push_back({type, id, ownership, when});
     if (ownership == "OWNED") owned_keys.insert({type, id});
   }
-  bool is_owned(const std::string& type, std::int64_t id) const {
-    return owned_keys.count({type, id}) > 0;
-  }
+  bool is_owned(const std::string& type, std::int64_t id) const { return owned_keys.count({type, id}) > 0; }
 
   // Skins of the newer champion files that the older skin list does not hold.
   std::vector<const json*> newer_skins() const {
@@ -299,7 +319,8 @@ struct Builder {
       if (s.contains("chromas") && s["chromas"].is_array()) {
         for (const auto& c : s["chromas"]) {
           // A chroma bought with its skin shares the purchase time.
-          if (maxed || rng.percent(25)) add("CHAMPION_SKIN", c.at("id").get<std::int64_t>(), "OWNED", rng.percent(50) ? when : random_date());
+          if (maxed || rng.percent(25))
+            add("CHAMPION_SKIN", c.at("id").get<std::int64_t>(), "OWNED", rng.percent(50) ? when : random_date());
         }
       }
     }
@@ -312,7 +333,8 @@ struct Builder {
       if (maxed || id == 103085 || id == 222060) {
         add("CHAMPION_SKIN", id);
         if (s->contains("questSkinInfo") && (*s)["questSkinInfo"].is_object()) {
-          for (const auto& t : (*s)["questSkinInfo"].value("tiers", json::array())) add("CHAMPION_SKIN", t.at("id").get<std::int64_t>());
+          for (const auto& t : (*s)["questSkinInfo"].value("tiers", json::array()))
+            add("CHAMPION_SKIN", t.at("id").get<std::int64_t>());
         }
         if (maxed && s->contains("chromas") && (*s)["chromas"].is_array()) {
           for (const auto& c : (*s)["chromas"]) add("CHAMPION_SKIN", c.at("id").get<std::int64_t>());
@@ -332,15 +354,18 @@ struct Builder {
     // Summoner icons: the starter icons without a date, then a random share.
     for (const auto& ic : g.icons) {
       const auto id = ic.at("id").get<std::int64_t>();
-      if (id <= 28) add("SUMMONER_ICON", id, "OWNED", std::nullopt, false);
-      else if (maxed || rng.percent(5)) add("SUMMONER_ICON", id);
+      if (id <= 28)
+        add("SUMMONER_ICON", id, "OWNED", std::nullopt, false);
+      else if (maxed || rng.percent(5))
+        add("SUMMONER_ICON", id);
     }
     // Emotes (id 0 is the empty slot, never an item).
     int f2p_emotes = 0;
     for (const auto& e : g.emotes) {
       const auto id = e.at("id").get<std::int64_t>();
       if (id <= 0) continue;
-      if (maxed || rng.percent(3)) add("EMOTE", id);
+      if (maxed || rng.percent(3))
+        add("EMOTE", id);
       else if (f2p_emotes < 4 && id > 1000 && rng.percent(2)) {
         add("EMOTE", id, "F2P");
         ++f2p_emotes;
@@ -350,8 +375,10 @@ struct Builder {
     for (const auto& w : g.wards) {
       const auto id = w.at("id").get<std::int64_t>();
       if (id <= 0) continue;
-      if (maxed || rng.percent(6)) add("WARD_SKIN", id);
-      else if (id == 99) add("WARD_SKIN", id, "F2P");
+      if (maxed || rng.percent(6))
+        add("WARD_SKIN", id);
+      else if (id == 99)
+        add("WARD_SKIN", id, "F2P");
     }
     auto some = [&](const json& list, const std::string& type, unsigned percent) {
       for (const auto& e : list) {
@@ -388,13 +415,24 @@ json price(const std::string& currency, std::int64_t cost) {
 
 json catalog_entry(const std::string& type, std::int64_t id, const std::string& name, bool active, json prices,
                    bool owned, const std::string& sub = "") {
-  return {{"active", active},       {"description", ""},     {"imagePath", ""},
-          {"inactiveDate", active ? 0 : 1600000000000LL},    {"inventoryType", type},
-          {"itemId", id},           {"itemInstanceId", ""},  {"metadata", json::array()},
-          {"name", name},           {"offerId", ""},         {"owned", owned},
+  return {{"active", active},
+          {"description", ""},
+          {"imagePath", ""},
+          {"inactiveDate", active ? 0 : 1600000000000LL},
+          {"inventoryType", type},
+          {"itemId", id},
+          {"itemInstanceId", ""},
+          {"metadata", json::array()},
+          {"name", name},
+          {"offerId", ""},
+          {"owned", owned},
           {"ownershipType", owned ? json("OWNED") : json(nullptr)},
-          {"prices", std::move(prices)}, {"purchaseDate", 0}, {"releaseDate", 1500000000000LL},
-          {"sale", nullptr},        {"subInventoryType", sub}, {"subTitle", ""},
+          {"prices", std::move(prices)},
+          {"purchaseDate", 0},
+          {"releaseDate", 1500000000000LL},
+          {"sale", nullptr},
+          {"subInventoryType", sub},
+          {"subTitle", ""},
           {"tags", json::array()}};
 }
 
@@ -433,7 +471,8 @@ std::map<std::string, json> build_catalog(const Builder& b, Rng& rng) {
     } else {
       prices.push_back(price("RP", skin_rp(rarity, id)));
     }
-    skins.push_back(catalog_entry("CHAMPION_SKIN", id, s.value("name", ""), !s.value("isLegacy", false), prices, owned));
+    skins.push_back(
+        catalog_entry("CHAMPION_SKIN", id, s.value("name", ""), !s.value("isLegacy", false), prices, owned));
     if (s.contains("chromas") && s["chromas"].is_array()) {
       for (const auto& c : s["chromas"]) {
         const auto cid = c.at("id").get<std::int64_t>();
@@ -456,11 +495,17 @@ std::map<std::string, json> build_catalog(const Builder& b, Rng& rng) {
     const auto id = ic.at("id").get<std::int64_t>();
     json prices;
     switch (id % 4) {
-      case 0: prices = json::array({price("RP", 250)}); break;
-      case 1: prices = json::array({price("lol_blue_essence", 950)}); break;
-      default: continue;
+      case 0:
+        prices = json::array({price("RP", 250)});
+        break;
+      case 1:
+        prices = json::array({price("lol_blue_essence", 950)});
+        break;
+      default:
+        continue;
     }
-    icons.push_back(catalog_entry("SUMMONER_ICON", id, ic.value("title", ""), true, prices, b.is_owned("SUMMONER_ICON", id)));
+    icons.push_back(
+        catalog_entry("SUMMONER_ICON", id, ic.value("title", ""), true, prices, b.is_owned("SUMMONER_ICON", id)));
   }
   cat["SUMMONER_ICON"] = std::move(icons);
 
@@ -468,7 +513,8 @@ std::map<std::string, json> build_catalog(const Builder& b, Rng& rng) {
   for (const auto& e : g.emotes) {
     const auto id = e.at("id").get<std::int64_t>();
     if (id <= 0 || id % 2) continue;
-    emotes.push_back(catalog_entry("EMOTE", id, e.value("name", ""), true, json::array({price("RP", 350)}), b.is_owned("EMOTE", id)));
+    emotes.push_back(catalog_entry("EMOTE", id, e.value("name", ""), true, json::array({price("RP", 350)}),
+                                   b.is_owned("EMOTE", id)));
   }
   cat["EMOTE"] = std::move(emotes);
 
@@ -497,8 +543,10 @@ std::map<std::string, json> build_catalog(const Builder& b, Rng& rng) {
   cat["COMPANION"] = tft(g.companions, "COMPANION", [](const std::string& r) -> std::int64_t {
     return r == "Epic" ? 750 : r == "Legendary" ? 1380 : r == "Mythic" ? 3390 : 0;
   });
-  cat["TFT_MAP_SKIN"] = tft(g.map_skins, "TFT_MAP_SKIN", [](const std::string& r) -> std::int64_t { return r == "Default" ? 0 : 1350; });
-  cat["TFT_DAMAGE_SKIN"] = tft(g.damage_skins, "TFT_DAMAGE_SKIN", [](const std::string& r) -> std::int64_t { return r == "Default" ? 0 : 1050; });
+  cat["TFT_MAP_SKIN"] =
+      tft(g.map_skins, "TFT_MAP_SKIN", [](const std::string& r) -> std::int64_t { return r == "Default" ? 0 : 1350; });
+  cat["TFT_DAMAGE_SKIN"] = tft(g.damage_skins, "TFT_DAMAGE_SKIN",
+                               [](const std::string& r) -> std::int64_t { return r == "Default" ? 0 : 1050; });
   return cat;
 }
 
@@ -523,18 +571,27 @@ json build_champion_inventory(const Builder& b) {
       const auto sid = s.at("id").get<std::int64_t>();
       const bool owned = s.value("isBase", false) ? champ_owned : b.is_owned("CHAMPION_SKIN", sid);
       s["championId"] = id;
-      s["ownership"] = {{"owned", owned}, {"freeToPlayReward", false},
+      s["ownership"] = {{"owned", owned},
+                        {"freeToPlayReward", false},
                         {"rental", {{"rented", false}, {"endDate", 0}, {"purchaseDate", 0}, {"winCountRemaining", 0}}}};
       s["disabled"] = false;
       s["stillObtainable"] = !s.value("isLegacy", false);
       skins.push_back(std::move(s));
     }
-    out.push_back({{"id", id}, {"name", c.value("name", "")}, {"alias", c.value("alias", "")},
-                   {"active", true}, {"botEnabled", false}, {"freeToPlay", false},
-                   {"ownership", {{"owned", champ_owned}, {"freeToPlayReward", false},
-                                  {"rental", {{"rented", false}, {"endDate", 0}, {"purchaseDate", 0}, {"winCountRemaining", 0}}}}},
-                   {"purchased", champ_owned ? 1500000000000LL : 0}, {"rankedPlayEnabled", true},
-                   {"roles", c.value("roles", json::array())}, {"skins", std::move(skins)},
+    out.push_back({{"id", id},
+                   {"name", c.value("name", "")},
+                   {"alias", c.value("alias", "")},
+                   {"active", true},
+                   {"botEnabled", false},
+                   {"freeToPlay", false},
+                   {"ownership",
+                    {{"owned", champ_owned},
+                     {"freeToPlayReward", false},
+                     {"rental", {{"rented", false}, {"endDate", 0}, {"purchaseDate", 0}, {"winCountRemaining", 0}}}}},
+                   {"purchased", champ_owned ? 1500000000000LL : 0},
+                   {"rankedPlayEnabled", true},
+                   {"roles", c.value("roles", json::array())},
+                   {"skins", std::move(skins)},
                    {"squarePortraitPath", c.value("squarePortraitPath", "")}});
   }
   return out;
@@ -570,8 +627,9 @@ std::string evidence_token(const std::string& puuid, std::size_t items) {
 // (values, texts, object keys) and tokens where the client has them, plus the odd answers a dump
 // must cope with: a 404 with a JSON body holding tokens, an empty 204, an HTML page with a token
 // in its text, and a slow answer.
-void write_dump_answers(const GameData& g, const json& summoner,
-                        const std::function<void(const std::string&, const std::string&, const std::string&, json)>& put) {
+void write_dump_answers(
+    const GameData& g, const json& summoner,
+    const std::function<void(const std::string&, const std::string&, const std::string&, json)>& put) {
   Rng rng{0x64756d70ull};
   const std::string puuid = summoner.at("puuid");
   const std::int64_t summoner_id = summoner.at("summonerId");
@@ -579,50 +637,82 @@ void write_dump_answers(const GameData& g, const json& summoner,
   const std::string summoner_text = std::to_string(summoner_id);
   const json plain = json::object();
   auto token = [&](const std::string& kind, json extra) {
-    json claims = {{"iss", "https://auth.trovanta.test"}, {"aud", "lol-client"}, {"iat", 1733011200},
-                   {"exp", 1733014800}, {"sub", puuid}, {"typ", kind}};
+    json claims = {{"iss", "https://auth.trovanta.test"},
+                   {"aud", "lol-client"},
+                   {"iat", 1733011200},
+                   {"exp", 1733014800},
+                   {"sub", puuid},
+                   {"typ", kind}};
     claims.update(extra);
     return make_jwt(claims, rng);
   };
   const std::string id_token = token("id", {{"acct", {{"game_name", summoner.at("gameName")}, {"tag_line", "BR1"}}}});
   const std::string access_token = token("access", {{"scp", json::array({"openid", "lol"})}, {"pid", puuid}});
-  const std::string signed_inventory = token("inventory", {{"items", {{"CHAMPION_SKIN", json::array({1001, 103085})}}}});
+  const std::string signed_inventory =
+      token("inventory", {{"items", {{"CHAMPION_SKIN", json::array({1001, 103085})}}}});
   const std::string entitlements = token("entitlements", {{"entitlements", json::array()}});
 
   put("/lol-gameflow/v1/gameflow-phase", "gameflow-phase.json", json("None").dump(), plain);
   put("/lol-login/v1/session", "login-session.json",
-      json({{"accountId", account_id}, {"connected", true}, {"error", nullptr}, {"idToken", id_token},
-            {"isInLoginQueue", false}, {"isNewPlayer", false}, {"puuid", puuid}, {"state", "SUCCEEDED"},
-            {"summonerId", summoner_id}, {"userAuthToken", access_token}, {"username", "trovador.br"}})
+      json({{"accountId", account_id},
+            {"connected", true},
+            {"error", nullptr},
+            {"idToken", id_token},
+            {"isInLoginQueue", false},
+            {"isNewPlayer", false},
+            {"puuid", puuid},
+            {"state", "SUCCEEDED"},
+            {"summonerId", summoner_id},
+            {"userAuthToken", access_token},
+            {"username", "trovador.br"}})
           .dump(),
       plain);
   put("/lol-chat/v1/me", "chat-me.json",
-      json({{"availability", "chat"}, {"gameName", summoner.at("gameName")}, {"gameTag", "BR1"},
-            {"icon", summoner.at("profileIconId")}, {"id", puuid + "@br1.pvp.net"},
+      json({{"availability", "chat"},
+            {"gameName", summoner.at("gameName")},
+            {"gameTag", "BR1"},
+            {"icon", summoner.at("profileIconId")},
+            {"id", puuid + "@br1.pvp.net"},
             {"lol", {{"level", std::to_string(summoner.at("summonerLevel").get<int>())}, {"rankedLeagueTier", "GOLD"}}},
-            {"name", summoner.at("gameName")}, {"pid", puuid + "@br1.pvp.net"}, {"platformId", "BR1"},
-            {"puuid", puuid}, {"statusMessage", "jogando com amigos"}, {"summonerId", summoner_id}})
+            {"name", summoner.at("gameName")},
+            {"pid", puuid + "@br1.pvp.net"},
+            {"platformId", "BR1"},
+            {"puuid", puuid},
+            {"statusMessage", "jogando com amigos"},
+            {"summonerId", summoner_id}})
           .dump(),
       plain);
   put("/lol-ranked/v1/current-ranked-stats", "ranked-stats.json",
       json({{"highestRankedEntry", {{"division", "II"}, {"queueType", "RANKED_SOLO_5x5"}, {"tier", "GOLD"}}},
-            {"queues", json::array({{{"division", "II"}, {"leaguePoints", 41}, {"losses", 33},
-                                     {"queueType", "RANKED_SOLO_5x5"}, {"tier", "GOLD"}, {"wins", 37}},
-                                    {{"division", "NA"}, {"leaguePoints", 0}, {"losses", 0},
-                                     {"queueType", "RANKED_FLEX_SR"}, {"tier", ""}, {"wins", 0}}})},
+            {"queues", json::array({{{"division", "II"},
+                                     {"leaguePoints", 41},
+                                     {"losses", 33},
+                                     {"queueType", "RANKED_SOLO_5x5"},
+                                     {"tier", "GOLD"},
+                                     {"wins", 37}},
+                                    {{"division", "NA"},
+                                     {"leaguePoints", 0},
+                                     {"losses", 0},
+                                     {"queueType", "RANKED_FLEX_SR"},
+                                     {"tier", ""},
+                                     {"wins", 0}}})},
             {"seasons", {{"RANKED_SOLO_5x5", {{"currentSeasonEnd", 1735689599000LL}, {"currentSeasonId", 14}}}}}})
           .dump(),
       plain);
   put("/lol-honor-v2/v1/profile", "", "", {{"status", 204}});
   put("/lol-regalia/v2/current-summoner/regalia", "regalia-current.json",
-      json({{"bannerType", "lastSeasonHighestRank"}, {"crestType", "ranked"}, {"ownerAccountId", account_id},
-            {"profileIconId", summoner.at("profileIconId")}, {"summonerLevel", summoner.at("summonerLevel")}})
+      json({{"bannerType", "lastSeasonHighestRank"},
+            {"crestType", "ranked"},
+            {"ownerAccountId", account_id},
+            {"profileIconId", summoner.at("profileIconId")},
+            {"summonerLevel", summoner.at("summonerLevel")}})
           .dump(),
       plain);
   put("/lol-inventory/v1/wallet?currencyTypes=%5B%22RP%22%2C%22lol_blue_essence%22%2C%22lol_orange_essence%22%2C%22"
       "lol_mythic_essence%22%5D",
       "wallet.json",
-      json({{"RP", 1350}, {"lol_blue_essence", 24560}, {"lol_mythic_essence", 10}, {"lol_orange_essence", 2340}}).dump(),
+      json({{"RP", 1350}, {"lol_blue_essence", 24560}, {"lol_mythic_essence", 10}, {"lol_orange_essence", 2340}})
+          .dump(),
       plain);
 
   json mastery = json::array();
@@ -632,22 +722,30 @@ void write_dump_answers(const GameData& g, const json& summoner,
     if (id < 1 || rng.below(4) != 0) continue;
     const auto level = static_cast<std::int64_t>(1 + rng.below(7));
     score += level;
-    mastery.push_back({{"championId", id}, {"championLevel", level}, {"championPoints", level * 12600 + 37},
+    mastery.push_back({{"championId", id},
+                       {"championLevel", level},
+                       {"championPoints", level * 12600 + 37},
                        {"lastPlayTime", 1733011200000LL - static_cast<std::int64_t>(rng.below(200)) * 86400000LL},
-                       {"puuid", puuid}, {"tokensEarned", 0}});
+                       {"puuid", puuid},
+                       {"tokensEarned", 0}});
   }
   put("/lol-champion-mastery/v1/local-player/champion-mastery", "champion-mastery.json", mastery.dump(), plain);
   put("/lol-champion-mastery/v1/local-player/champion-mastery-score", "mastery-score.json", json(score).dump(), plain);
   put("/lol-challenges/v1/summary-player-data/local-player", "challenges-summary.json",
-      json({{"bannerId", ""}, {"crestId", "2"}, {"overallChallengeLevel", "GOLD"},
-            {"playerScores", {{puuid, 18230}}}, {"title", {{"itemId", 12}, {"name", "Colecionador"}}},
-            {"topChallenges", json::array({{{"id", 101000}, {"level", "GOLD"}}, {{"id", 202303}, {"level", "SILVER"}}})},
-            {"totalChallengeScore", 18230}})
+      json(
+          {{"bannerId", ""},
+           {"crestId", "2"},
+           {"overallChallengeLevel", "GOLD"},
+           {"playerScores", {{puuid, 18230}}},
+           {"title", {{"itemId", 12}, {"name", "Colecionador"}}},
+           {"topChallenges", json::array({{{"id", 101000}, {"level", "GOLD"}}, {{"id", 202303}, {"level", "SILVER"}}})},
+           {"totalChallengeScore", 18230}})
           .dump(),
       plain);
   // Not found, with the client's error body, and what it knew about the caller in it.
   put("/lol-statstones/v2/player-summary-self", "eternals-error.json",
-      json({{"errorCode", "RPC_ERROR"}, {"httpStatus", 404},
+      json({{"errorCode", "RPC_ERROR"},
+            {"httpStatus", 404},
             {"implementationDetails", {{"accessToken", access_token}, {"authorization", "Bearer " + access_token}}},
             {"message", "No statstone summary for player " + puuid}})
           .dump(),
@@ -657,7 +755,10 @@ void write_dump_answers(const GameData& g, const json& summoner,
   for (const auto& c : g.champions) {
     const auto id = c.at("id").get<std::int64_t>();
     if (id < 1 || id % 3 == 0) continue;
-    owned_minimal.push_back({{"active", true}, {"alias", c.value("alias", "")}, {"id", id}, {"name", c.value("name", "")},
+    owned_minimal.push_back({{"active", true},
+                             {"alias", c.value("alias", "")},
+                             {"id", id},
+                             {"name", c.value("name", "")},
                              {"ownership", {{"owned", true}}}});
   }
   put("/lol-champions/v1/owned-champions-minimal", "owned-champions-minimal.json", owned_minimal.dump(), plain);
@@ -665,19 +766,24 @@ void write_dump_answers(const GameData& g, const json& summoner,
   std::size_t skin_count = 0;
   for (const auto& [key, s] : g.skins.items()) {
     if (skin_count++ % 9 != 0) continue;
-    skins_minimal.push_back({{"championId", s.at("id").get<std::int64_t>() / 1000}, {"id", s.at("id")},
-                             {"name", s.value("name", "")}, {"ownership", {{"owned", true}}}});
+    skins_minimal.push_back({{"championId", s.at("id").get<std::int64_t>() / 1000},
+                             {"id", s.at("id")},
+                             {"name", s.value("name", "")},
+                             {"ownership", {{"owned", true}}}});
   }
-  put("/lol-champions/v1/inventories/" + summoner_text + "/skins-minimal", "skins-minimal.json", skins_minimal.dump(), plain);
+  put("/lol-champions/v1/inventories/" + summoner_text + "/skins-minimal", "skins-minimal.json", skins_minimal.dump(),
+      plain);
   json ward_skins = json::array();
   for (const auto& w : g.wards) {
     if (ward_skins.size() == 6) break;
     ward_skins.push_back({{"id", w.at("id")}, {"name", w.value("name", "")}, {"ownership", {{"owned", true}}}});
   }
-  put("/lol-collections/v1/inventories/" + summoner_text + "/ward-skins", "collection-ward-skins.json", ward_skins.dump(), plain);
+  put("/lol-collections/v1/inventories/" + summoner_text + "/ward-skins", "collection-ward-skins.json",
+      ward_skins.dump(), plain);
   for (const char* kind : {"companions", "map-skins", "damage-skins"}) {
     put(std::string("/lol-cosmetics/v1/inventories/tft/") + kind, std::string("tft-") + kind + ".json",
-        json({{"favorites", json::array()}, {"groups", json::array({{{"items", json::array()}, {"name", "ALL"}}})},
+        json({{"favorites", json::array()},
+              {"groups", json::array({{{"items", json::array()}, {"name", "ALL"}}})},
               {"selectedLoadoutItem", {{"contentId", "default"}, {"itemId", 1}}}})
             .dump(),
         plain);
@@ -687,8 +793,8 @@ void write_dump_answers(const GameData& g, const json& summoner,
   for (int i = 0; i < 24; ++i) {
     const std::string id = i % 3 == 0 ? "CHAMPION_RENTAL_" + std::to_string(i * 7 + 1)
                                       : "CURRENCY_" + std::string(i % 3 == 1 ? "champion" : "cosmetic");
-    json item = {{"count", 1 + i % 4}, {"displayCategories", i % 3 == 0 ? "CHAMPION" : ""}, {"lootId", id},
-                 {"lootName", id}, {"type", i % 3 == 0 ? "CHAMPION_RENTAL" : "CURRENCY"}, {"value", 450 + 30 * i}};
+    json item = {{"count", 1 + i % 4}, {"displayCategories", i % 3 == 0 ? "CHAMPION" : ""},   {"lootId", id},
+                 {"lootName", id},     {"type", i % 3 == 0 ? "CHAMPION_RENTAL" : "CURRENCY"}, {"value", 450 + 30 * i}};
     loot.push_back(item);
     loot_map[id] = std::move(item);
   }
@@ -714,9 +820,11 @@ void write_dump_answers(const GameData& g, const json& summoner,
   // carries the session token and the player's ids in its text.
   put("/lol-catalog/v1/items/BUNDLES", "catalog-BUNDLES.html",
       "<!DOCTYPE html>\n<html><head><title>Loja indispon\xC3\xADvel</title></head>\n<body>\n"
-      "<p>A loja est\xC3\xA1 em manuten\xC3\xA7\xC3\xA3o. Jogador " + puuid + " (" + summoner_text + ").</p>\n"
-      "<script>window.storeSession = {token: '" + access_token + "', account: " + std::to_string(account_id) +
-      "};</script>\n</body></html>\n",
+      "<p>A loja est\xC3\xA1 em manuten\xC3\xA7\xC3\xA3o. Jogador " +
+          puuid + " (" + summoner_text +
+          ").</p>\n"
+          "<script>window.storeSession = {token: '" +
+          access_token + "', account: " + std::to_string(account_id) + "};</script>\n</body></html>\n",
       {{"contentType", "text/html; charset=utf-8"}});
 }
 
@@ -750,7 +858,9 @@ void write_account(const GameData& g, const fs::path& game_dir, const fs::path& 
   for (const auto& t : kInventoryTypes) by_type[t] = json::array();
   std::vector<Owned> sorted = b.owned;
   std::stable_sort(sorted.begin(), sorted.end(), [](const Owned& x, const Owned& y) {
-    auto rank = [](const std::string& t) { return std::find(kInventoryTypes.begin(), kInventoryTypes.end(), t) - kInventoryTypes.begin(); };
+    auto rank = [](const std::string& t) {
+      return std::find(kInventoryTypes.begin(), kInventoryTypes.end(), t) - kInventoryTypes.begin();
+    };
     return rank(x.type) != rank(y.type) ? rank(x.type) < rank(y.type) : x.id < y.id;
   });
   for (const auto& o : sorted) {
@@ -759,17 +869,32 @@ void write_account(const GameData& g, const fs::path& game_dir, const fs::path& 
     all.push_back(std::move(e));
   }
   put("/lol-inventory/v1/inventory?inventoryTypes=" + query_for_all_types(), "inventory.json", all.dump());
-  for (const auto& t : kInventoryTypes) put("/lol-inventory/v2/inventory/" + t, "inventory-" + t + ".json", by_type[t].dump());
+  for (const auto& t : kInventoryTypes)
+    put("/lol-inventory/v2/inventory/" + t, "inventory-" + t + ".json", by_type[t].dump());
 
   // The player.
   const std::int64_t icon = maxed ? 6737 : 23;
-  json summoner = {{"accountId", 2003847561LL}, {"displayName", ""}, {"gameName", maxed ? "Colecionadora" : "Trovador"},
-                   {"tagLine", "BR1"}, {"internalName", ""}, {"nameChangeFlag", false},
-                   {"percentCompleteForNextLevel", 42}, {"privacy", "PUBLIC"}, {"profileIconId", icon},
+  json summoner = {{"accountId", 2003847561LL},
+                   {"displayName", ""},
+                   {"gameName", maxed ? "Colecionadora" : "Trovador"},
+                   {"tagLine", "BR1"},
+                   {"internalName", ""},
+                   {"nameChangeFlag", false},
+                   {"percentCompleteForNextLevel", 42},
+                   {"privacy", "PUBLIC"},
+                   {"profileIconId", icon},
                    {"puuid", maxed ? "7f1c2d3e-4b5a-4c6d-8e9f-0a1b2c3d4e5f" : "3a9e4c1b-2d7f-4e8a-9b0c-1d2e3f4a5b6c"},
-                   {"rerollPoints", {{"currentPoints", 250}, {"maxRolls", 2}, {"numberOfRolls", 0}, {"pointsCostToRoll", 250}, {"pointsToReroll", 0}}},
-                   {"summonerId", kSummonerId}, {"summonerLevel", maxed ? 1204 : 187}, {"unnamed", false},
-                   {"xpSinceLastLevel", 1180}, {"xpUntilNextLevel", 2880}};
+                   {"rerollPoints",
+                    {{"currentPoints", 250},
+                     {"maxRolls", 2},
+                     {"numberOfRolls", 0},
+                     {"pointsCostToRoll", 250},
+                     {"pointsToReroll", 0}}},
+                   {"summonerId", kSummonerId},
+                   {"summonerLevel", maxed ? 1204 : 187},
+                   {"unnamed", false},
+                   {"xpSinceLastLevel", 1180},
+                   {"xpUntilNextLevel", 2880}};
   put("/lol-summoner/v1/current-summoner", "current-summoner.json", summoner.dump());
   if (!maxed) write_dump_answers(g, summoner, put_answer);
   put("/lol-champions/v1/inventories/" + std::to_string(kSummonerId) + "/champions", "champions.json",

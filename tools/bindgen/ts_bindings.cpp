@@ -20,9 +20,7 @@ constexpr std::string_view kHeader =
     "import { invoke as __invoke, typedEvent as __typedEvent, type InvokeOptions } from \"./bridge\";\n"
     "\n";
 
-std::string lower_camel(std::string_view name) {
-  return lcu::meta::wire_name(lcu::meta::NamingRule::CamelCase, name);
-}
+std::string lower_camel(std::string_view name) { return lcu::meta::wire_name(lcu::meta::NamingRule::CamelCase, name); }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -158,10 +156,9 @@ class Renderer {
         object += ident == arg.name ? ident : quoted(arg.name) + ": " + ident;
       }
       object = object.empty() ? "{}" : object + " }";
-      out += "  async " + lower_camel(command.name) + "(" + params +
-             "options?: InvokeOptions): Promise<" + value + "> {\n";
-      out += "    return await __invoke<" + value + ">(" + quoted(command.name) + ", " + object +
-             ", options);\n";
+      out += "  async " + lower_camel(command.name) + "(" + params + "options?: InvokeOptions): Promise<" + value +
+             "> {\n";
+      out += "    return await __invoke<" + value + ">(" + quoted(command.name) + ", " + object + ", options);\n";
       out += "  },\n";
     }
     out += "};\n\n";
@@ -173,15 +170,13 @@ class Renderer {
     for (const auto& [name, event] : registry_.events.by_name()) {
       const TypeEntry* payload = entry(event.payload_path);
       if (!payload) continue;
-      out += "  " + lower_camel(payload->name) + ": __typedEvent<" + payload->name + ">(" +
-             quoted(name) + "),\n";
+      out += "  " + lower_camel(payload->name) + ": __typedEvent<" + payload->name + ">(" + quoted(name) + "),\n";
     }
     out += "};\n";
   }
 
   std::string field_type(const TypeEntry& owner, const FieldEntry& field) {
-    return ts(field.type, field.plain_number,
-              "field `" + field.name + "` of `" + owner.path + "`");
+    return ts(field.type, field.plain_number, "field `" + field.name + "` of `" + owner.path + "`");
   }
 
   void render_record(std::string& out, const TypeEntry& e) {
@@ -194,8 +189,8 @@ class Renderer {
   }
 
   void render_enum(std::string& out, const TypeEntry& e) {
-    const bool documented = std::any_of(e.variants.begin(), e.variants.end(),
-                                        [](const VariantEntry& v) { return v.doc.has_value(); });
+    const bool documented =
+        std::any_of(e.variants.begin(), e.variants.end(), [](const VariantEntry& v) { return v.doc.has_value(); });
     out += "export type " + e.name + " =";
     if (!documented) {
       for (std::size_t i = 0; i < e.variants.size(); ++i) {
@@ -269,8 +264,6 @@ class Renderer {
 
 }  // namespace
 
-lcu::Result<std::string, std::string> render_typescript(const Registry& registry) {
-  return Renderer(registry).run();
-}
+lcu::Result<std::string, std::string> render_typescript(const Registry& registry) { return Renderer(registry).run(); }
 
 }  // namespace lt::bindgen

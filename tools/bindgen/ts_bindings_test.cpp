@@ -35,13 +35,13 @@ std::string rendered_types(const Registry& registry) {
 
 TEST(RenderTypescript, FieldTypesDocsAndCommentEndings) {
   Registry registry;
-  registry.types.register_type(record(
-      "m", "Sample",
-      {Field{"maybe_list", FieldType::nullable(FieldType::list(FieldType::text())), std::nullopt, true, false},
-       Field{"list_of_maybe", FieldType::list(FieldType::nullable(FieldType::u32())), "a */ b", false, false},
-       Field{"big_id", FieldType::i64(), std::nullopt, false, true},
-       Field{"names", FieldType::text_map(), "erste Zeile\n\ndritte Zeile", false, false}},
-      "Größe"));
+  registry.types.register_type(
+      record("m", "Sample",
+             {Field{"maybe_list", FieldType::nullable(FieldType::list(FieldType::text())), std::nullopt, true, false},
+              Field{"list_of_maybe", FieldType::list(FieldType::nullable(FieldType::u32())), "a */ b", false, false},
+              Field{"big_id", FieldType::i64(), std::nullopt, false, true},
+              Field{"names", FieldType::text_map(), "erste Zeile\n\ndritte Zeile", false, false}},
+             "Größe"));
   EXPECT_EQ(rendered_types(registry),
             "export type Sample = {\n"
             "  maybeList: string[] | null;\n"

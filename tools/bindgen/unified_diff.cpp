@@ -26,8 +26,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 enum class Op : std::uint8_t { Keep, Remove, Add };
 
-std::vector<Op> edit_script(const std::vector<std::string_view>& a,
-                            const std::vector<std::string_view>& b) {
+std::vector<Op> edit_script(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
   const std::size_t n = a.size();
   const std::size_t m = b.size();
   std::vector<Op> ops;
@@ -41,8 +40,7 @@ std::vector<Op> edit_script(const std::vector<std::string_view>& a,
   auto at = [m](std::size_t i, std::size_t j) { return i * (m + 1) + j; };
   for (std::size_t i = n; i-- > 0;) {
     for (std::size_t j = m; j-- > 0;) {
-      lcs[at(i, j)] = a[i] == b[j] ? lcs[at(i + 1, j + 1)] + 1
-                                   : std::max(lcs[at(i + 1, j)], lcs[at(i, j + 1)]);
+      lcs[at(i, j)] = a[i] == b[j] ? lcs[at(i + 1, j + 1)] + 1 : std::max(lcs[at(i + 1, j)], lcs[at(i, j + 1)]);
     }
   }
   std::size_t i = 0;
@@ -79,8 +77,8 @@ std::string range(std::size_t start, std::size_t count) {
 
 }  // namespace
 
-std::string unified_diff(std::string_view old_text, std::string_view new_text,
-                         std::string_view old_name, std::string_view new_name) {
+std::string unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
+                         std::string_view new_name) {
   if (old_text == new_text) return {};
   const auto a = lines_of(old_text);
   const auto b = lines_of(new_text);

@@ -7,7 +7,7 @@
 namespace lt::bindgen {
 
 // Empty when the texts are equal; otherwise "--- old_name", "+++ new_name" and the hunks.
-std::string unified_diff(std::string_view old_text, std::string_view new_text,
-                         std::string_view old_name, std::string_view new_name);
+std::string unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
+                         std::string_view new_name);
 
 }  // namespace lt::bindgen

@@ -21,15 +21,21 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string content_type_for(const fs::path& p) {
-  static const std::map<std::string, std::string> types = {
-      {".html", "text/html; charset=utf-8"},   {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},           {".svg", "image/svg+xml"},
-      {".png", "image/png"},                   {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},                 {".webp", "image/webp"},
-      {".ico", "image/x-icon"},                {".woff2", "font/woff2"},
-      {".woff", "font/woff"},                  {".txt", "text/plain; charset=utf-8"},
-      {".map", "application/json"}};
+  static const std::map<std::string, std::string> types = {{".html", "text/html; charset=utf-8"},
+                                                           {".js", "text/javascript; charset=utf-8"},
+                                                           {".mjs", "text/javascript; charset=utf-8"},
+                                                           {".css", "text/css; charset=utf-8"},
+                                                           {".json", "application/json"},
+                                                           {".svg", "image/svg+xml"},
+                                                           {".png", "image/png"},
+                                                           {".jpg", "image/jpeg"},
+                                                           {".jpeg", "image/jpeg"},
+                                                           {".webp", "image/webp"},
+                                                           {".ico", "image/x-icon"},
+                                                           {".woff2", "font/woff2"},
+                                                           {".woff", "font/woff"},
+                                                           {".txt", "text/plain; charset=utf-8"},
+                                                           {".map", "application/json"}};
   auto it = types.find(p.extension().string());
   return it == types.end() ? "application/octet-stream" : it->second;
 }
@@ -115,8 +121,8 @@ int main(int argc, char** argv) {
       std::cerr << "embedgen: " << f << " is outside " << root << "\n";
       return 1;
     }
-    table << "    {" << literal("/" + rel) << ", " << literal(content_type_for(f)) << ", {a" << index << ", "
-          << br_size << "}, " << raw.size() << "},\n";
+    table << "    {" << literal("/" + rel) << ", " << literal(content_type_for(f)) << ", {a" << index << ", " << br_size
+          << "}, " << raw.size() << "},\n";
     if (is_script(f)) hashes << "    " << literal(sha256_source(raw)) << ",\n";
     total_raw += raw.size();
     total_br += br_size;

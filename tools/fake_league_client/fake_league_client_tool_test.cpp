@@ -34,8 +34,7 @@ class CurlEnvironment : public ::testing::Environment {
   void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
   void TearDown() override { curl_global_cleanup(); }
 };
-[[maybe_unused]] auto* const kCurlEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+[[maybe_unused]] auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 // A child process whose stdout we read; SIGTERM and reaped on destruction.
 class Child {
@@ -96,13 +95,11 @@ std::uint16_t free_port() {
   return ntohs(addr.sin_port);
 }
 
-lcu::LcuClient client_with_root(std::uint16_t port, const std::string& password,
-                                const std::string& root_pem) {
+lcu::LcuClient client_with_root(std::uint16_t port, const std::string& password, const std::string& root_pem) {
   lcu::LcuClientOptions options = testsupport::test_client_options();
   options.root_pem = root_pem;
   auto client = lcu::build_lcu_client(
-      lcu::LcuCredentials{port, password,
-                          lcu::CredentialSource{lcu::CredentialSource::ProcessCommandLine{}},
+      lcu::LcuCredentials{port, password, lcu::CredentialSource{lcu::CredentialSource::ProcessCommandLine{}},
                           std::nullopt},
       options);
   if (!client) throw std::runtime_error(lcu::fmt_lcu_error(client.error()));
@@ -120,9 +117,8 @@ TEST(FakeLeagueClientProgram, RunsAsLeagueClientUxWithTheClientsOwnArguments) {
 
   const std::uint16_t port = free_port();
   const std::string token = "tOk-en_Xy1";
-  Child child(exe, {"--app-port=" + std::to_string(port), "--remoting-auth-token=" + token,
-                    "--no-proxy-server", "--fixtures=" + (dir / "fixtures").string(),
-                    "--write-ca", (dir / "root.pem").string()});
+  Child child(exe, {"--app-port=" + std::to_string(port), "--remoting-auth-token=" + token, "--no-proxy-server",
+                    "--fixtures=" + (dir / "fixtures").string(), "--write-ca", (dir / "root.pem").string()});
   ASSERT_EQ(child.read_line(), std::to_string(port));
 
   // Discovery's view: the name from the first argument, the credentials from the command line.
@@ -161,10 +157,9 @@ TEST(FakeLeagueClientProgram, PortZeroPrintsTheChosenPortAndServesGivenCertifica
   dir.write_file("server.pem", cert.cert_pem());
   dir.write_file("server.key", cert.key_pem());
 
-  Child child(LT_FAKE_LEAGUE_CLIENT,
-              {"--fixtures", (dir / "fixtures").string(), "--port", "0", "--password", "pw",
-               "--cert", (dir / "server.pem").string(), "--key", (dir / "server.key").string(),
-               "--lockfile", (dir / "lockfile").string()});
+  Child child(LT_FAKE_LEAGUE_CLIENT, {"--fixtures", (dir / "fixtures").string(), "--port", "0", "--password", "pw",
+                                      "--cert", (dir / "server.pem").string(), "--key", (dir / "server.key").string(),
+                                      "--lockfile", (dir / "lockfile").string()});
   const std::string line = child.read_line();
   ASSERT_FALSE(line.empty());
   const auto port = static_cast<std::uint16_t>(std::stoi(line));
@@ -173,8 +168,7 @@ TEST(FakeLeagueClientProgram, PortZeroPrintsTheChosenPortAndServesGivenCertifica
   ASSERT_TRUE(lockfile);
   EXPECT_EQ(lockfile->port, port);
 
-  const auto client =
-      client_with_root(port, "pw", testsupport::TestPki::shared().root.cert_pem());
+  const auto client = client_with_root(port, "pw", testsupport::TestPki::shared().root.cert_pem());
   const auto version = client.get_json<std::string>("/lol-patch/v1/game-version");
   ASSERT_TRUE(version) << lcu::fmt_lcu_error(version.error());
   EXPECT_EQ(*version, "14.1.1");

@@ -92,8 +92,7 @@ testsupport::TestCert load_certificate(const fs::path& cert_path, const fs::path
   lcu::ossl::BioPtr cert_bio(BIO_new_file(cert_path.c_str(), "r"));
   lcu::ossl::BioPtr key_bio(BIO_new_file(key_path.c_str(), "r"));
   X509* cert = cert_bio ? PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr) : nullptr;
-  EVP_PKEY* key =
-      key_bio ? PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr) : nullptr;
+  EVP_PKEY* key = key_bio ? PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr) : nullptr;
   if (cert == nullptr || key == nullptr) {
     X509_free(cert);
     EVP_PKEY_free(key);
@@ -160,8 +159,8 @@ int main(int argc, char** argv) {
   std::optional<fs::path> lockfile;
   if (!args.no_lockfile) {
     lockfile = args.lockfile ? *args.lockfile : default_lockfile();
-    const std::string line = "LeagueClient:" + std::to_string(getpid()) + ":" +
-                             std::to_string(server->port()) + ":" + args.password + ":https";
+    const std::string line = "LeagueClient:" + std::to_string(getpid()) + ":" + std::to_string(server->port()) + ":" +
+                             args.password + ":https";
     if (!write_file_atomically(*lockfile, line)) {
       std::cerr << "fake-league-client: cannot write the lockfile " << *lockfile << "\n";
       return 1;

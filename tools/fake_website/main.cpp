@@ -44,8 +44,8 @@ struct Arguments {
 };
 
 [[noreturn]] void usage(const std::string& problem) {
-  testsupport::exit_with_usage("fake-website", "fake-website --write-ca FILE --secret S --access-token A --refresh-token R",
-                               problem);
+  testsupport::exit_with_usage("fake-website",
+                               "fake-website --write-ca FILE --secret S --access-token A --refresh-token R", problem);
 }
 
 Arguments parse_arguments(int argc, char** argv) {
@@ -151,11 +151,12 @@ class Website {
     last_upload_ = lcu::now_rfc3339();
     // The signature of the evidence is not checked here: the answer says whether it came.
     const bool evidence = body.contains("evidence");
-    return json_reply(200, {{"snapshotId", "snapshot-1"},
-                            {"trustLevel", "plausible"},
-                            {"items", body["items"].size()},
-                            {"findings", json::array({{{"rule", evidence ? "evidence_unchecked" : "evidence_missing"}}})},
-                            {"profilePath", kProfilePath}});
+    return json_reply(200,
+                      {{"snapshotId", "snapshot-1"},
+                       {"trustLevel", "plausible"},
+                       {"items", body["items"].size()},
+                       {"findings", json::array({{{"rule", evidence ? "evidence_unchecked" : "evidence_missing"}}})},
+                       {"profilePath", kProfilePath}});
   }
 
   void set_icon() { icon_set_ = true; }
@@ -187,19 +188,21 @@ int main(int argc, char** argv) {
       server.answer_with(method, path, [&out, answer](const WebsiteRequest& request) {
         WebsiteReply reply = answer(request);
         const auto bearer = request.header("authorization");
-        out.say(nlohmann::ordered_json{{"method", request.method},
-                                   {"path", request.path},
-                                   {"status", reply.status},
-                                   {"authorization", bearer ? nlohmann::ordered_json(*bearer) : nlohmann::ordered_json()},
-                                   {"body", request.json()}}
-                .dump());
+        out.say(nlohmann::ordered_json{
+            {"method", request.method},
+            {"path", request.path},
+            {"status", reply.status},
+            {"authorization", bearer ? nlohmann::ordered_json(*bearer) : nlohmann::ordered_json()},
+            {"body", request.json()}}
+                    .dump());
         return reply;
       });
     };
     route("POST", "/api/v1/link/start", [&website](const WebsiteRequest& r) { return website.link_start(r); });
     route("POST", "/api/v1/link/verify", [&website](const WebsiteRequest& r) { return website.link_verify(r); });
     route("GET", "/api/v1/me", [&website](const WebsiteRequest& r) { return website.me(r); });
-    route("POST", "/api/v1/upload/challenge", [&website](const WebsiteRequest& r) { return website.upload_challenge(r); });
+    route("POST", "/api/v1/upload/challenge",
+          [&website](const WebsiteRequest& r) { return website.upload_challenge(r); });
     route("POST", "/api/v1/snapshots", [&website](const WebsiteRequest& r) { return website.snapshot(r); });
 
     if (!testsupport::write_root_pem(args.write_ca, testsupport::FakeWebsite::root_pem())) {

@@ -111,9 +111,12 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   bool compositing = false;
   for (int i = 1; i < argc; i++) {
-    if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc) g_json_file = argv[++i];
-    else if (std::strcmp(argv[i], "--cards") == 0) g_cards = true;
-    else if (std::strcmp(argv[i], "--compositing") == 0) compositing = true;
+    if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc)
+      g_json_file = argv[++i];
+    else if (std::strcmp(argv[i], "--cards") == 0)
+      g_cards = true;
+    else if (std::strcmp(argv[i], "--compositing") == 0)
+      compositing = true;
   }
 
   WebKitWebContext* context = webkit_web_context_new();
@@ -124,7 +127,8 @@ int main(int argc, char** argv) {
   } else if (lt::webview::software_rendering_only("/dev/dri", [](const char* name) { return g_getenv(name); })) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bare web view");
@@ -133,7 +137,8 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(view, "notify::title", G_CALLBACK(on_title), nullptr);
   gtk_widget_show_all(window);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), g_json_file.empty() ? "bare:///index.html" : "bare:///index.html?json");
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view),
+                           g_json_file.empty() ? "bare:///index.html" : "bare:///index.html?json");
   gtk_main();
   return 0;
 }

@@ -54,11 +54,12 @@ bool page_colour(unsigned long pixel) {
 
 bool page_painted(Display* display, Window window) {
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.width < 10 || attributes.height < 10) return false;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.width < 10 || attributes.height < 10)
+    return false;
   for (int fx : {1, 5, 9}) {
     for (int fy : {1, 5, 9}) {
-      XImage* image = XGetImage(display, window, attributes.width * fx / 10, attributes.height * fy / 10, 1, 1,
-                                AllPlanes, ZPixmap);
+      XImage* image =
+          XGetImage(display, window, attributes.width * fx / 10, attributes.height * fy / 10, 1, 1, AllPlanes, ZPixmap);
       if (!image) return false;
       unsigned long pixel = XGetPixel(image, 0, 0);
       XDestroyImage(image);

@@ -24,7 +24,12 @@ function collection(): unknown {
   const skins = typical.skins.filter((s) => !s.isChroma);
   return {
     ...typical,
-    skins: Array.from({ length: 1200 }, (_, i) => ({ ...skins[i % skins.length]!, skinId: 1_000_000 + i, owned: true, name: `${skins[i % skins.length]!.name} ${i}` })),
+    skins: Array.from({ length: 1200 }, (_, i) => ({
+      ...skins[i % skins.length]!,
+      skinId: 1_000_000 + i,
+      owned: true,
+      name: `${skins[i % skins.length]!.name} ${i}`,
+    })),
   };
 }
 
@@ -41,7 +46,12 @@ const image = (route: Route) => {
 const pct = (sorted: number[], p: number) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]!;
 
 test('scrolling through 1,000 skin tiles', async () => {
-  const status = { state: 'connected', port: 1, source: { kind: 'processCommandLine' }, summoner: { gameName: 'Bench', tagLine: 'B', summonerLevel: 1, profileIconId: 1 } };
+  const status = {
+    state: 'connected',
+    port: 1,
+    source: { kind: 'processCommandLine' },
+    summoner: { gameName: 'Bench', tagLine: 'B', summonerLevel: 1, profileIconId: 1 },
+  };
   const { page } = await openPage(h, { status, collection: collection() }, 'de-DE', { mirror: image });
   await page.getByRole('navigation', { name: 'Sammlungskategorien' }).getByRole('button', { name: 'Skins', exact: true }).click();
   await page.waitForFunction(() => document.querySelectorAll('main button.card').length === 96, undefined, { timeout: 600_000 });

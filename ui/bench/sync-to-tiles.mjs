@@ -26,7 +26,11 @@ const driver = await startDriver(env);
 try {
   const page = await openSession(driver.wd, resolve(arg('--program')));
   const t0 = Date.now();
-  await waitFor(async () => (await page.exec('return document.querySelectorAll(".recent-grid .card").length')) === 8, 600000, 'the first collection');
+  await waitFor(
+    async () => (await page.exec('return document.querySelectorAll(".recent-grid .card").length')) === 8,
+    600000,
+    'the first collection',
+  );
   console.log(`start to the first collection on screen: ${Date.now() - t0} ms`);
   await page.exec(`[...document.querySelectorAll('nav button')].find((b) => ['Skins'].includes(b.textContent.trim())).click()`);
   await waitFor(async () => (await page.exec('return document.querySelectorAll("main .card").length')) === 96, 60000, 'the skins');

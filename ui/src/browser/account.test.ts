@@ -86,7 +86,11 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
   const t = TEXTS[lang];
 
   test('export, link start, check, linked, upload, unlink', async () => {
-    const { page, errors, test: bridge } = await openPage(
+    const {
+      page,
+      errors,
+      test: bridge,
+    } = await openPage(
       harness(),
       {
         status: CONNECTED,
@@ -96,7 +100,15 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
           export_collection: { value: PATH },
           link_start: { value: CHALLENGE },
           link_verify: { value: { linked: false, iconId: 588, currentIconId: 29, profileUrl: null } },
-          upload_snapshot: { value: { snapshotId: 's1', trustLevel: 'plausible', items: 1518, warnings: ['2 unbekannte Skins'], profileUrl: `${WEBSITE}/p/kitsune-euw` } },
+          upload_snapshot: {
+            value: {
+              snapshotId: 's1',
+              trustLevel: 'plausible',
+              items: 1518,
+              warnings: ['2 unbekannte Skins'],
+              profileUrl: `${WEBSITE}/p/kitsune-euw`,
+            },
+          },
           unlink_account: { value: null },
         },
       },

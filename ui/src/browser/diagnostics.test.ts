@@ -63,7 +63,11 @@ const TEXTS = {
     summary: '3/5 Endpoints OK · Patch 15.4.1 · TLS CN=rclient · ROH · 2 JWT gefunden (geschwärzt, Header im Manifest)',
     savedIn: 'Gespeichert in /home/p/.local/share/dev.corvelle.loltrovanta/dumps/2026-03-01_12-00-00',
     onlyErrors: 'nur Fehler',
-    inventory: [['Kategorie', 'Spiel', 'OWNED', 'temporär'], ['CHAMPION_SKIN', 'LOL', '1204', '3'], ['SUMMONER_ICON', 'LOL', '311', '0']],
+    inventory: [
+      ['Kategorie', 'Spiel', 'OWNED', 'temporär'],
+      ['CHAMPION_SKIN', 'LOL', '1204', '3'],
+      ['SUMMONER_ICON', 'LOL', '311', '0'],
+    ],
     endpointsHead: ['ID', 'HTTP', 'Größe', 'Inhalt'],
   },
   en: {
@@ -79,7 +83,11 @@ const TEXTS = {
     summary: '3/5 endpoints OK · Patch 15.4.1 · TLS CN=rclient · RAW · 2 JWT found (redacted, header in the manifest)',
     savedIn: 'Saved in /home/p/.local/share/dev.corvelle.loltrovanta/dumps/2026-03-01_12-00-00',
     onlyErrors: 'errors only',
-    inventory: [['Category', 'Game', 'OWNED', 'temporary'], ['CHAMPION_SKIN', 'LOL', '1204', '3'], ['SUMMONER_ICON', 'LOL', '311', '0']],
+    inventory: [
+      ['Category', 'Game', 'OWNED', 'temporary'],
+      ['CHAMPION_SKIN', 'LOL', '1204', '3'],
+      ['SUMMONER_ICON', 'LOL', '311', '0'],
+    ],
     endpointsHead: ['ID', 'HTTP', 'Size', 'Content'],
   },
 } as const;
@@ -90,7 +98,11 @@ describe.each(['de', 'en'] as const)('diagnostics in %s', (lang) => {
   const t = TEXTS[lang];
 
   test('Apply, a dump with progress, its result and the errors-only filter', async () => {
-    const { page, errors, test: bridge } = await openPage(
+    const {
+      page,
+      errors,
+      test: bridge,
+    } = await openPage(
       harness(),
       { status: CONNECTED, collection: null, answers: { set_lockfile_path: { value: null }, run_raw_dump: { hold: true } } },
       t.locale,
@@ -99,7 +111,12 @@ describe.each(['de', 'en'] as const)('diagnostics in %s', (lang) => {
     const rows = page.locator('.diagnostics dl > *');
     await expect.poll(() => rows.allTextContents()).toEqual(t.rows);
     // Labels are drawn upper case; the status value in the success colour.
-    expect(await page.locator('.diagnostics dt').first().evaluate((e) => getComputedStyle(e).textTransform)).toBe('uppercase');
+    expect(
+      await page
+        .locator('.diagnostics dt')
+        .first()
+        .evaluate((e) => getComputedStyle(e).textTransform),
+    ).toBe('uppercase');
     expect(await page.locator('.diagnostics dd.connected').evaluate((e) => getComputedStyle(e).color)).toBe('rgb(38, 255, 220)');
 
     await page.getByRole('textbox').fill('  D:\\Riot\\lockfile  ');
@@ -144,7 +161,12 @@ describe.each(['de', 'en'] as const)('diagnostics in %s', (lang) => {
 
     await panel.getByRole('checkbox', { name: t.onlyErrors }).check();
     expect((await cells('.endpoints')).map((r) => r[0])).toEqual(['ID', 'catalog', 'store']);
-    expect(await panel.locator('.endpoints tbody tr').first().evaluate((e) => getComputedStyle(e.firstElementChild!).color)).toBe('rgb(255, 107, 107)');
+    expect(
+      await panel
+        .locator('.endpoints tbody tr')
+        .first()
+        .evaluate((e) => getComputedStyle(e.firstElementChild!).color),
+    ).toBe('rgb(255, 107, 107)');
 
     expect(await bridge.violations()).toEqual([]);
     expect(errors).toEqual([]);
@@ -187,11 +209,11 @@ const BIG_RESULT = {
 
 describe('the dump result at every window width', () => {
   test.each(['de-DE', 'en-GB'])('%s: side by side without touching, stacked at 900 px', async (locale) => {
-    const { page, errors, test: bridge } = await openPage(
-      harness(),
-      { status: CONNECTED, collection: null, answers: { run_raw_dump: { value: BIG_RESULT } } },
-      locale,
-    );
+    const {
+      page,
+      errors,
+      test: bridge,
+    } = await openPage(harness(), { status: CONNECTED, collection: null, answers: { run_raw_dump: { value: BIG_RESULT } } }, locale);
     await page.getByRole('button', { name: locale === 'de-DE' ? 'Diagnose' : 'Diagnostics', exact: true }).click();
     await page.locator('button.start').click();
     await expect.poll(() => page.locator('.dump-result .endpoints tbody tr').count()).toBe(IDS.length);
@@ -244,7 +266,14 @@ describe('the dump result at every window width', () => {
     await page.setViewportSize({ width: 900, height: 820 });
     await frames();
     const stacked = await layout();
-    expect({ ...stacked, fits: stacked.endRight <= stacked.panelRight }).toEqual({ ...stacked, stacked: true, fits: true, endScrolls: false, pageScrolls: false, wrapped: 0 });
+    expect({ ...stacked, fits: stacked.endRight <= stacked.panelRight }).toEqual({
+      ...stacked,
+      stacked: true,
+      fits: true,
+      endScrolls: false,
+      pageScrolls: false,
+      wrapped: 0,
+    });
     expect(await bridge.violations()).toEqual([]);
     expect(errors).toEqual([]);
     await page.context().close();

@@ -50,14 +50,20 @@ export async function startHarness(args: string[] = []): Promise<Harness> {
   // Each test file builds into a folder of its own, so the builds of files that run side by
   // side may overlap: Vite's one-build-per-project lock is bypassed.
   const env = Object.fromEntries(Object.entries(process.env).filter(([k]) => !k.startsWith('VITEST') && k !== 'NODE_ENV'));
-  execFileSync(process.execPath, [join(ROOT, 'node_modules/vite/bin/vite.js'), 'build', '--outDir', outDir, '--emptyOutDir', '--bypass-lock', '--logLevel', 'error'], {
-    cwd: ROOT,
-    env,
-    stdio: 'inherit',
-  });
+  execFileSync(
+    process.execPath,
+    [join(ROOT, 'node_modules/vite/bin/vite.js'), 'build', '--outDir', outDir, '--emptyOutDir', '--bypass-lock', '--logLevel', 'error'],
+    {
+      cwd: ROOT,
+      env,
+      stdio: 'inherit',
+    },
+  );
 
   // The program's policy: no inline script, the one script allowed by origin and digest.
-  const digest = createHash('sha256').update(readFileSync(join(outDir, 'app.js'))).digest('base64');
+  const digest = createHash('sha256')
+    .update(readFileSync(join(outDir, 'app.js')))
+    .digest('base64');
   const csp = [
     "default-src 'self'",
     `img-src 'self' data: ${MIRROR_ORIGIN} https://ddragon.leagueoflegends.com`,

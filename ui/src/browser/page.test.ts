@@ -46,7 +46,17 @@ const COLLECTION = {
     },
   ],
   cosmetics: [
-    { category: 'REGALIA_BANNER', itemId: 5, name: 'Banner', imageUrl: null, rarity: null, owned: true, purchaseDate: null, price: null, skinId: null },
+    {
+      category: 'REGALIA_BANNER',
+      itemId: 5,
+      name: 'Banner',
+      imageUrl: null,
+      rarity: null,
+      owned: true,
+      purchaseDate: null,
+      price: null,
+      skinId: null,
+    },
   ],
   items: [],
   summary: [],

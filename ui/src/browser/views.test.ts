@@ -23,7 +23,11 @@ const COLLECTION = {
   ...typical,
   skins: [
     ...typical.skins,
-    ...Array.from({ length: 150 }, (_, i) => ({ ...unowned[i % unowned.length]!, skinId: 990000 + i, name: `${unowned[i % unowned.length]!.name} ${i}` })),
+    ...Array.from({ length: 150 }, (_, i) => ({
+      ...unowned[i % unowned.length]!,
+      skinId: 990000 + i,
+      name: `${unowned[i % unowned.length]!.name} ${i}`,
+    })),
   ],
 };
 
@@ -76,7 +80,11 @@ const LANGS = [
   },
 ];
 
-const plain = (s: string | null) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').replace(/\s+/g, ' ').trim();
+const plain = (s: string | null) =>
+  (s ?? '')
+    .replace(/[\u00a0\u202f]/g, ' ')
+    .replace(/\s+/g, ' ')
+    .trim();
 const cards = (page: Page) => page.locator('main button.card');
 const dialogOpen = (page: Page) => page.evaluate(() => document.querySelector<HTMLDialogElement>('dialog.detail')!.open);
 
@@ -91,7 +99,9 @@ describe('collection views', () => {
       // Overview: the eight most recent items and the value card.
       await expect.poll(() => cards(page).count()).toBe(8);
       expect(await page.locator('main h2').allTextContents()).toEqual(t.headings);
-      await expect.poll(() => page.locator('.recent-grid img').evaluateAll((imgs) => imgs.every((i) => (i as HTMLImageElement).complete))).toBe(true);
+      await expect
+        .poll(() => page.locator('.recent-grid img').evaluateAll((imgs) => imgs.every((i) => (i as HTMLImageElement).complete)))
+        .toBe(true);
       await screenshot(page, `overview-${t.lang}`);
 
       // Skins: search, a rarity chip, a sort.
@@ -104,12 +114,9 @@ describe('collection views', () => {
       await expect.poll(() => cards(page).count()).toBe(4);
       await search.fill('');
       await page.getByRole('button', { name: 'Legendary', exact: true }).click();
-      await expect.poll(() => page.locator('main .card .title').allTextContents()).toEqual([
-        'Rakan Guardião Estelar Redimido',
-        'Jhin Cosmos Negro',
-        'Soraka Emissária da Escuridão',
-        'Jinx Guardiã Estelar',
-      ]);
+      await expect
+        .poll(() => page.locator('main .card .title').allTextContents())
+        .toEqual(['Rakan Guardião Estelar Redimido', 'Jhin Cosmos Negro', 'Soraka Emissária da Escuridão', 'Jinx Guardiã Estelar']);
       await page.getByRole('button', { name: 'Legendary', exact: true }).click();
       await page.getByRole('combobox', { name: t.sort }).selectOption('priceDesc');
       await expect.poll(() => page.locator('main .card .title').first().textContent()).toBe('Samira Soul Fighter');
@@ -138,7 +145,9 @@ describe('collection views', () => {
       const elise = page.locator('main .card', { hasText: 'Elise Feiticeira' });
       await elise.scrollIntoViewIfNeeded();
       await expect.poll(() => elise.locator('.placeholder').textContent()).toBe('Elise Feiticeira');
-      const sizes = await cards(page).evaluateAll((all) => new Set(all.slice(0, 24).map((c) => Math.round(c.getBoundingClientRect().height))).size);
+      const sizes = await cards(page).evaluateAll(
+        (all) => new Set(all.slice(0, 24).map((c) => Math.round(c.getBoundingClientRect().height))).size,
+      );
       expect(sizes).toBe(1);
       await page.locator('main').evaluate(() => {
         const s = document.querySelector('.scroller')!;
@@ -198,7 +207,16 @@ describe('collection views', () => {
 
 describe('theme', () => {
   const style = (page: Page, css: string, prop: string, pseudo?: string) =>
-    page.locator(css).first().evaluate((el, [p, ps]) => getComputedStyle(el, ps ?? null).getPropertyValue(p!).trim(), [prop, pseudo] as const);
+    page
+      .locator(css)
+      .first()
+      .evaluate(
+        (el, [p, ps]) =>
+          getComputedStyle(el, ps ?? null)
+            .getPropertyValue(p!)
+            .trim(),
+        [prop, pseudo] as const,
+      );
 
   test('disabled and focused buttons, corners, outlines and a body that never scrolls', async () => {
     const { page, errors } = await openPage(harness(), { status: { state: 'starting' } });
@@ -218,7 +236,13 @@ describe('theme', () => {
     const focusBy = async (css: string) => {
       for (let i = 0; i < 40; i++) {
         await page.keyboard.press('Tab');
-        if (await page.locator(css).first().evaluate((el) => el === document.activeElement)) return;
+        if (
+          await page
+            .locator(css)
+            .first()
+            .evaluate((el) => el === document.activeElement)
+        )
+          return;
       }
       throw new Error(`Tab never reached ${css}`);
     };
@@ -279,38 +303,49 @@ describe('theme', () => {
   // Without a GPU every frame of an animation is painted in software: an endless one must not
   // ask for sixty frames a second while nothing else changes, yet keep its cycle and range.
   test.each([
-    ['searching', { status: { state: 'starting' } }, [['fade', 1600, 0.3, 1], ['pulse', 2000, 0, 1]]],
+    [
+      'searching',
+      { status: { state: 'starting' } },
+      [
+        ['fade', 1600, 0.3, 1],
+        ['pulse', 2000, 0, 1],
+      ],
+    ],
     ['connected', { status: CONNECTED, collection: COLLECTION }, [['breathe', 2600, 0, 1]]],
-  ] as const)('the endless animations at rest, %s, change a few times a second', async (_, scenario, expected) => {
-    const { page } = await openPage(harness(), scenario, 'de-DE', { mirror });
-    await expect.poll(() => page.locator('.status .dot').count()).toBe(1);
-    await expect.poll(() => page.evaluate(() => !document.querySelector('.btn.sync.spinning'))).toBe(true);
-    const seen = await page.evaluate(() =>
-      document
-        .getAnimations()
-        .filter((a) => a.effect?.getTiming().iterations === Infinity)
-        .map((a) => {
-          const effect = a.effect as KeyframeEffect;
-          const duration = Number(effect.getTiming().duration);
-          a.pause();
-          const values = new Set<number>();
-          for (let t = 0; t < duration; t += 5) {
-            a.currentTime = t;
-            values.add(Number(getComputedStyle(effect.target!, effect.pseudoElement).opacity));
-          }
-          // Svelte scopes a component's keyframes: svelte-HASH-NAME.
-          return { name: (a as CSSAnimation).animationName.replace(/^svelte-[a-z0-9]+-/, ''), duration, values: [...values] };
-        })
-        .sort((x, y) => x.name.localeCompare(y.name)),
-    );
-    expect(seen.map((a) => [a.name, a.duration, Math.min(...a.values), Math.max(...a.values)])).toEqual(expected);
-    for (const a of seen) {
-      const perSecond = a.values.length / (a.duration / 1000);
-      expect(perSecond, a.name).toBeGreaterThanOrEqual(4);
-      expect(perSecond, a.name).toBeLessThanOrEqual(10);
-    }
-    await page.context().close();
-  }, 120_000);
+  ] as const)(
+    'the endless animations at rest, %s, change a few times a second',
+    async (_, scenario, expected) => {
+      const { page } = await openPage(harness(), scenario, 'de-DE', { mirror });
+      await expect.poll(() => page.locator('.status .dot').count()).toBe(1);
+      await expect.poll(() => page.evaluate(() => !document.querySelector('.btn.sync.spinning'))).toBe(true);
+      const seen = await page.evaluate(() =>
+        document
+          .getAnimations()
+          .filter((a) => a.effect?.getTiming().iterations === Infinity)
+          .map((a) => {
+            const effect = a.effect as KeyframeEffect;
+            const duration = Number(effect.getTiming().duration);
+            a.pause();
+            const values = new Set<number>();
+            for (let t = 0; t < duration; t += 5) {
+              a.currentTime = t;
+              values.add(Number(getComputedStyle(effect.target!, effect.pseudoElement).opacity));
+            }
+            // Svelte scopes a component's keyframes: svelte-HASH-NAME.
+            return { name: (a as CSSAnimation).animationName.replace(/^svelte-[a-z0-9]+-/, ''), duration, values: [...values] };
+          })
+          .sort((x, y) => x.name.localeCompare(y.name)),
+      );
+      expect(seen.map((a) => [a.name, a.duration, Math.min(...a.values), Math.max(...a.values)])).toEqual(expected);
+      for (const a of seen) {
+        const perSecond = a.values.length / (a.duration / 1000);
+        expect(perSecond, a.name).toBeGreaterThanOrEqual(4);
+        expect(perSecond, a.name).toBeLessThanOrEqual(10);
+      }
+      await page.context().close();
+    },
+    120_000,
+  );
 
   // Each step of an endless animation is a repaint. The status dot and the offline emblem pulse
   // side by side while the client is looked for: their steps must fall together, whenever each
@@ -367,7 +402,15 @@ describe('layout at every window width', () => {
   // The typical account's six-digit total and a nine-digit one, with every other sum that long too.
   const NINE = {
     ...COLLECTION,
-    value: { ...COLLECTION.value, rpTotal: 987_654_321, rpShop: 876_543_210, rpCatalog: 98_765_432, rpEstimated: 12_345_679, pricedItems: 123_456, unpricedItems: 98_765 },
+    value: {
+      ...COLLECTION.value,
+      rpTotal: 987_654_321,
+      rpShop: 876_543_210,
+      rpCatalog: 98_765_432,
+      rpEstimated: 12_345_679,
+      pricedItems: 123_456,
+      unpricedItems: 98_765,
+    },
   };
 
   const SMALL = { ...COLLECTION, value: { ...COLLECTION.value, rpTotal: 1380 } };
@@ -378,60 +421,66 @@ describe('layout at every window width', () => {
     { locale: 'en-GB', collection: COLLECTION, figure: '175,995RP' },
     { locale: 'de-DE', collection: NINE, figure: '987.654.321RP' },
     { locale: 'en-GB', collection: NINE, figure: '987,654,321RP' },
-  ])('$locale: the total $figure and everything else of the value card stay inside it', async ({ locale, collection, figure }) => {
-    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection }, locale, { mirror });
-    await expect.poll(() => page.locator('.value-card .figure').textContent()).toBe(figure);
-    const sizes: Record<number, number> = {};
-    for (const width of [960, 1024, 1280, 1920]) {
-      await page.setViewportSize({ width, height: 900 });
-      await frames(page);
-      const m = await page.evaluate(() => {
-        const face = document.querySelector('.value-card > .face')!;
-        const f = face.getBoundingClientRect();
-        const pad = getComputedStyle(face);
-        const left = f.left + parseFloat(pad.paddingLeft) - 0.5;
-        const right = f.right - parseFloat(pad.paddingRight) + 0.5;
-        const outside: string[] = [];
-        // Every piece of text, measured as drawn: a figure wider than its card runs out at both sides.
-        const walker = document.createTreeWalker(face, NodeFilter.SHOW_TEXT);
-        for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-          const range = document.createRange();
-          range.selectNodeContents(n);
-          for (const r of range.getClientRects()) {
-            if (r.width > 0 && (r.left < left || r.right > right || r.top < f.top || r.bottom > f.bottom)) {
-              outside.push(`"${n.textContent}" at ${Math.round(r.left)}..${Math.round(r.right)}, card ${Math.round(left)}..${Math.round(right)}`);
+  ])(
+    '$locale: the total $figure and everything else of the value card stay inside it',
+    async ({ locale, collection, figure }) => {
+      const { page, errors } = await openPage(harness(), { status: CONNECTED, collection }, locale, { mirror });
+      await expect.poll(() => page.locator('.value-card .figure').textContent()).toBe(figure);
+      const sizes: Record<number, number> = {};
+      for (const width of [960, 1024, 1280, 1920]) {
+        await page.setViewportSize({ width, height: 900 });
+        await frames(page);
+        const m = await page.evaluate(() => {
+          const face = document.querySelector('.value-card > .face')!;
+          const f = face.getBoundingClientRect();
+          const pad = getComputedStyle(face);
+          const left = f.left + parseFloat(pad.paddingLeft) - 0.5;
+          const right = f.right - parseFloat(pad.paddingRight) + 0.5;
+          const outside: string[] = [];
+          // Every piece of text, measured as drawn: a figure wider than its card runs out at both sides.
+          const walker = document.createTreeWalker(face, NodeFilter.SHOW_TEXT);
+          for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+            const range = document.createRange();
+            range.selectNodeContents(n);
+            for (const r of range.getClientRects()) {
+              if (r.width > 0 && (r.left < left || r.right > right || r.top < f.top || r.bottom > f.bottom)) {
+                outside.push(
+                  `"${n.textContent}" at ${Math.round(r.left)}..${Math.round(r.right)}, card ${Math.round(left)}..${Math.round(right)}`,
+                );
+              }
             }
           }
+          const fig = document.querySelector('.value-card .figure')!;
+          const unit = document.querySelector('.value-card .unit')!;
+          return {
+            outside,
+            // How much of the card's width the figure and its unit take.
+            filled: fig.getBoundingClientRect().width / (right - left - 1),
+            size: parseFloat(getComputedStyle(fig).fontSize),
+            unit: getComputedStyle(unit).fontSize,
+            oneLine: new Set([...fig.getClientRects()].map((r) => Math.round(r.top))).size === 1,
+          };
+        });
+        expect({ width, ...m }).toEqual({ width, outside: [], filled: m.filled, size: m.size, unit: '18px', oneLine: true });
+        // Shrunk only as far as needed: below the full 46 px the figure fills the card's width.
+        if (m.size < 46) expect(m.filled, `${width}px`).toBeGreaterThan(0.93);
+        sizes[width] = m.size;
+        if (collection === NINE && width === 1280) {
+          await page.locator('.value-card').evaluate((e) => e.scrollIntoView({ block: 'center' }));
+          await screenshot(page, `overview-nine-digits-${locale}`);
         }
-        const fig = document.querySelector('.value-card .figure')!;
-        const unit = document.querySelector('.value-card .unit')!;
-        return {
-          outside,
-          // How much of the card's width the figure and its unit take.
-          filled: fig.getBoundingClientRect().width / (right - left - 1),
-          size: parseFloat(getComputedStyle(fig).fontSize),
-          unit: getComputedStyle(unit).fontSize,
-          oneLine: new Set([...fig.getClientRects()].map((r) => Math.round(r.top))).size === 1,
-        };
-      });
-      expect({ width, ...m }).toEqual({ width, outside: [], filled: m.filled, size: m.size, unit: '18px', oneLine: true });
-      // Shrunk only as far as needed: below the full 46 px the figure fills the card's width.
-      if (m.size < 46) expect(m.filled, `${width}px`).toBeGreaterThan(0.93);
-      sizes[width] = m.size;
-      if (collection === NINE && width === 1280) {
-        await page.locator('.value-card').evaluate((e) => e.scrollIntoView({ block: 'center' }));
-        await screenshot(page, `overview-nine-digits-${locale}`);
       }
-    }
-    // A wider card never gets a smaller figure, never one above 46 px; a short total keeps 46 px.
-    expect(sizes[960]).toBeGreaterThan(12);
-    expect(sizes[1024]).toBeGreaterThanOrEqual(sizes[960]!);
-    expect(sizes[1920]).toBeGreaterThanOrEqual(sizes[1280]!);
-    expect(Math.max(...Object.values(sizes))).toBeLessThanOrEqual(46);
-    if (collection === SMALL) expect(Object.values(sizes)).toEqual([46, 46, 46, 46]);
-    expect(errors).toEqual([]);
-    await page.context().close();
-  }, 240_000);
+      // A wider card never gets a smaller figure, never one above 46 px; a short total keeps 46 px.
+      expect(sizes[960]).toBeGreaterThan(12);
+      expect(sizes[1024]).toBeGreaterThanOrEqual(sizes[960]!);
+      expect(sizes[1920]).toBeGreaterThanOrEqual(sizes[1280]!);
+      expect(Math.max(...Object.values(sizes))).toBeLessThanOrEqual(46);
+      if (collection === SMALL) expect(Object.values(sizes)).toEqual([46, 46, 46, 46]);
+      expect(errors).toEqual([]);
+      await page.context().close();
+    },
+    240_000,
+  );
 
   test('selects are drawn in the theme, as tall as the search field beside them', async () => {
     const { page, errors } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION }, 'de-DE', { mirror });
@@ -463,7 +512,10 @@ describe('layout at every window width', () => {
         height: true,
       });
     }
-    const option = await page.locator('main select option').first().evaluate((o) => [getComputedStyle(o).color, getComputedStyle(o).backgroundColor]);
+    const option = await page
+      .locator('main select option')
+      .first()
+      .evaluate((o) => [getComputedStyle(o).color, getComputedStyle(o).backgroundColor]);
     expect(option).toEqual(['rgb(243, 232, 213)', 'rgb(11, 24, 34)']);
     await screenshot(page, 'skins-toolbar');
     expect(errors).toEqual([]);

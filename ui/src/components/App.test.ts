@@ -201,17 +201,21 @@ describe('navigation and views', () => {
   test('without a collection five groups show; the skins group has a sub-navigation', async () => {
     const { tl, view, appStore } = await startPage({ status: { state: 'notRunning', retryInMs: 1000 } });
     const nav = view.getByRole('navigation', { name: 'Sammlungskategorien' });
-    expect(tl.within(nav).getAllByRole('button').map((b) => b.textContent)).toEqual([
-      'Übersicht',
-      'Skins',
-      'Profil',
-      'Im Spiel',
-      'Statistik',
-    ]);
+    expect(
+      tl
+        .within(nav)
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['Übersicht', 'Skins', 'Profil', 'Im Spiel', 'Statistik']);
     await tl.fireEvent.click(tl.within(nav).getByRole('button', { name: 'Skins' }));
     expect(appStore.view).toBe('skins');
     const sub = view.getByRole('navigation', { name: 'Skins' });
-    expect(tl.within(sub).getAllByRole('button').map((b) => b.textContent)).toEqual(['Skins', 'Chromas']);
+    expect(
+      tl
+        .within(sub)
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['Skins', 'Chromas']);
   });
 
   test('diagnostics and account stay reachable while offline; other views give way to the panel', async () => {

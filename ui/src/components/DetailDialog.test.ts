@@ -26,7 +26,11 @@ function open(over: Partial<OwnedSkin> = {}) {
   return { ...view, dialog };
 }
 
-const plain = (s: string | null | undefined) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').replace(/\s+/g, ' ').trim();
+const plain = (s: string | null | undefined) =>
+  (s ?? '')
+    .replace(/[\u00a0\u202f]/g, ' ')
+    .replace(/\s+/g, ' ')
+    .trim();
 
 describe('opening and closing', () => {
   test('a tile opens the dialog; a new tile while open only changes the content', () => {

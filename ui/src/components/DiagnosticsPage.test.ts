@@ -12,11 +12,13 @@ const NOT_LOGGED_IN: ConnectionStatus = { state: 'notLoggedIn', port: 50123, ret
 let bridge: FakeBridge;
 let dumps: { args: Record<string, unknown>; done: Deferred<unknown> }[];
 
-function start({ lang = 'de', status = CONNECTED, version = '0.5.2' as string | null } = {} as {
-  lang?: Language;
-  status?: ConnectionStatus;
-  version?: string | null;
-}) {
+function start(
+  { lang = 'de', status = CONNECTED, version = '0.5.2' as string | null } = {} as {
+    lang?: Language;
+    status?: ConnectionStatus;
+    version?: string | null;
+  },
+) {
   languageStore.lang = lang;
   appStore.status = status;
   appStore.info = version === null ? null : { version, disclaimer: '' };
@@ -56,38 +58,90 @@ describe('connection box', () => {
     {
       what: 'starting',
       status: { state: 'starting' },
-      de: [['Status', 'starting'], ['Version', 'v0.5.2']],
-      en: [['Status', 'starting'], ['Version', 'v0.5.2']],
+      de: [
+        ['Status', 'starting'],
+        ['Version', 'v0.5.2'],
+      ],
+      en: [
+        ['Status', 'starting'],
+        ['Version', 'v0.5.2'],
+      ],
     },
     {
       what: 'not running, the delay rounded to seconds',
       status: { state: 'notRunning', retryInMs: 4499 },
-      de: [['Status', 'notRunning'], ['Nächster Versuch', '4 s'], ['Version', 'v0.5.2']],
-      en: [['Status', 'notRunning'], ['Next attempt', '4 s'], ['Version', 'v0.5.2']],
+      de: [
+        ['Status', 'notRunning'],
+        ['Nächster Versuch', '4 s'],
+        ['Version', 'v0.5.2'],
+      ],
+      en: [
+        ['Status', 'notRunning'],
+        ['Next attempt', '4 s'],
+        ['Version', 'v0.5.2'],
+      ],
     },
     {
       what: 'not logged in: port, no source, no next attempt',
       status: NOT_LOGGED_IN,
-      de: [['Status', 'notLoggedIn'], ['Port', '50123'], ['Version', 'v0.5.2']],
-      en: [['Status', 'notLoggedIn'], ['Port', '50123'], ['Version', 'v0.5.2']],
+      de: [
+        ['Status', 'notLoggedIn'],
+        ['Port', '50123'],
+        ['Version', 'v0.5.2'],
+      ],
+      en: [
+        ['Status', 'notLoggedIn'],
+        ['Port', '50123'],
+        ['Version', 'v0.5.2'],
+      ],
     },
     {
       what: 'connected through the command line',
       status: CONNECTED,
-      de: [['Status', 'connected'], ['Port', '54321'], ['Quelle', 'Prozess-Commandline'], ['Version', 'v0.5.2']],
-      en: [['Status', 'connected'], ['Port', '54321'], ['Source', 'process command line'], ['Version', 'v0.5.2']],
+      de: [
+        ['Status', 'connected'],
+        ['Port', '54321'],
+        ['Quelle', 'Prozess-Commandline'],
+        ['Version', 'v0.5.2'],
+      ],
+      en: [
+        ['Status', 'connected'],
+        ['Port', '54321'],
+        ['Source', 'process command line'],
+        ['Version', 'v0.5.2'],
+      ],
     },
     {
       what: 'connected through a lockfile',
       status: { ...CONNECTED, source: { kind: 'lockfile', path: 'D:\\Games\\lockfile' } },
-      de: [['Status', 'connected'], ['Port', '54321'], ['Quelle', 'lockfile (D:\\Games\\lockfile)'], ['Version', 'v0.5.2']],
-      en: [['Status', 'connected'], ['Port', '54321'], ['Source', 'lockfile (D:\\Games\\lockfile)'], ['Version', 'v0.5.2']],
+      de: [
+        ['Status', 'connected'],
+        ['Port', '54321'],
+        ['Quelle', 'lockfile (D:\\Games\\lockfile)'],
+        ['Version', 'v0.5.2'],
+      ],
+      en: [
+        ['Status', 'connected'],
+        ['Port', '54321'],
+        ['Source', 'lockfile (D:\\Games\\lockfile)'],
+        ['Version', 'v0.5.2'],
+      ],
     },
     {
       what: 'error, a half second rounds up',
       status: { state: 'error', message: ERROR, retryInMs: 1500 },
-      de: [['Status', 'error'], ['Fehler', ERROR], ['Nächster Versuch', '2 s'], ['Version', 'v0.5.2']],
-      en: [['Status', 'error'], ['Error', ERROR], ['Next attempt', '2 s'], ['Version', 'v0.5.2']],
+      de: [
+        ['Status', 'error'],
+        ['Fehler', ERROR],
+        ['Nächster Versuch', '2 s'],
+        ['Version', 'v0.5.2'],
+      ],
+      en: [
+        ['Status', 'error'],
+        ['Error', ERROR],
+        ['Next attempt', '2 s'],
+        ['Version', 'v0.5.2'],
+      ],
     },
   ])('$what', ({ status, de, en }) => {
     start({ status, lang: 'de' });
@@ -108,10 +162,19 @@ describe('connection box', () => {
 
   test('the rows follow the status; the version reads "v" until the app info arrives', async () => {
     start({ status: { state: 'starting' }, version: null });
-    expect(rows()).toEqual([['Status', 'starting'], ['Version', 'v']]);
+    expect(rows()).toEqual([
+      ['Status', 'starting'],
+      ['Version', 'v'],
+    ]);
     appStore.status = NOT_LOGGED_IN;
     appStore.info = { version: '0.5.2', disclaimer: '' };
-    await waitFor(() => expect(rows()).toEqual([['Status', 'notLoggedIn'], ['Port', '50123'], ['Version', 'v0.5.2']]));
+    await waitFor(() =>
+      expect(rows()).toEqual([
+        ['Status', 'notLoggedIn'],
+        ['Port', '50123'],
+        ['Version', 'v0.5.2'],
+      ]),
+    );
   });
 });
 
@@ -181,7 +244,17 @@ function result(over: Partial<DumpResult> = {}): DumpResult {
 }
 
 function entry(over: Partial<DumpEntryView> = {}): DumpEntryView {
-  return { id: 'summoner', path: '/lol-summoner/v1/current-summoner', status: 200, ok: true, elapsedMs: 3, bytes: 512, shape: 'object(12)', error: null, ...over };
+  return {
+    id: 'summoner',
+    path: '/lol-summoner/v1/current-summoner',
+    status: 200,
+    ok: true,
+    elapsedMs: 3,
+    bytes: 512,
+    shape: 'object(12)',
+    error: null,
+    ...over,
+  };
 }
 
 const startButton = () => document.querySelector('button.start') as HTMLButtonElement;
@@ -349,7 +422,15 @@ describe('result panel', () => {
       result({
         entries: [
           entry({ id: 'summoner', bytes: 1023 }),
-          entry({ id: 'catalog', path: '/lol-catalog/v1/items', status: 404, ok: false, bytes: 10240, shape: 'object(1)', error: 'HTTP 404' }),
+          entry({
+            id: 'catalog',
+            path: '/lol-catalog/v1/items',
+            status: 404,
+            ok: false,
+            bytes: 10240,
+            shape: 'object(1)',
+            error: 'HTTP 404',
+          }),
           entry({ id: 'skins', bytes: 1024, shape: null }),
           entry({ id: 'store', path: '/lol-store/v1/offers', status: null, ok: false, bytes: 0, shape: null, error: 'Zeitüberschreitung' }),
         ],

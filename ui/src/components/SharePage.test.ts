@@ -148,15 +148,43 @@ describe('helpers', () => {
   test.each<{ lang: Language; values: [string, string][]; trust: [string, string][]; upload: [string, string][] }>([
     {
       lang: 'de',
-      values: [['public', 'öffentlich'], ['link', 'nur per Link'], ['unlisted', 'nur per Link'], ['private', 'privat'], ['friends', 'friends']],
-      trust: [['plausible', 'plausibel geprüft'], ['linked', 'verknüpft, mit Hinweisen'], ['', ''], ['manual', 'manual']],
-      upload: [['2026-01-02T03:04:05Z', '02.01.2026, 04:04'], ['gestern', 'gestern']],
+      values: [
+        ['public', 'öffentlich'],
+        ['link', 'nur per Link'],
+        ['unlisted', 'nur per Link'],
+        ['private', 'privat'],
+        ['friends', 'friends'],
+      ],
+      trust: [
+        ['plausible', 'plausibel geprüft'],
+        ['linked', 'verknüpft, mit Hinweisen'],
+        ['', ''],
+        ['manual', 'manual'],
+      ],
+      upload: [
+        ['2026-01-02T03:04:05Z', '02.01.2026, 04:04'],
+        ['gestern', 'gestern'],
+      ],
     },
     {
       lang: 'en',
-      values: [['public', 'public'], ['link', 'link only'], ['unlisted', 'link only'], ['private', 'private'], ['friends', 'friends']],
-      trust: [['plausible', 'checked as plausible'], ['linked', 'linked, with notes'], ['', ''], ['manual', 'manual']],
-      upload: [['2026-01-02T03:04:05Z', '2 Jan 2026, 04:04'], ['gestern', 'gestern']],
+      values: [
+        ['public', 'public'],
+        ['link', 'link only'],
+        ['unlisted', 'link only'],
+        ['private', 'private'],
+        ['friends', 'friends'],
+      ],
+      trust: [
+        ['plausible', 'checked as plausible'],
+        ['linked', 'linked, with notes'],
+        ['', ''],
+        ['manual', 'manual'],
+      ],
+      upload: [
+        ['2026-01-02T03:04:05Z', '2 Jan 2026, 04:04'],
+        ['gestern', 'gestern'],
+      ],
     },
   ])('visibility, trust and upload time in $lang', ({ lang, values, trust, upload }) => {
     languageStore.lang = lang;
@@ -247,7 +275,14 @@ describe('website box modes', () => {
 
   test('a linked account without an upload or a visibility', async () => {
     start({ lang: 'en', status_: { ...LINKED, lastUpload: null, visibility: '' } });
-    await waitFor(() => expect(Array.from(box().querySelectorAll('dt, dd')).map((e) => e.textContent)).toEqual(['Account', 'Ahri Main#EUW', 'Last upload', 'never']));
+    await waitFor(() =>
+      expect(Array.from(box().querySelectorAll('dt, dd')).map((e) => e.textContent)).toEqual([
+        'Account',
+        'Ahri Main#EUW',
+        'Last upload',
+        'never',
+      ]),
+    );
   });
 
   test('a date that does not read as one: last upload shows the text, the challenge 0 minutes', async () => {
@@ -266,7 +301,12 @@ describe('website box modes', () => {
   });
 
   test.each([
-    { what: 'the collection', icons: [{ iconId: 4711, title: 'Krone', purchaseDate: null, owned: false, price: null }], alt: 'Krone', caption: 'Icon-Name: Krone' },
+    {
+      what: 'the collection',
+      icons: [{ iconId: 4711, title: 'Krone', purchaseDate: null, owned: false, price: null }],
+      alt: 'Krone',
+      caption: 'Icon-Name: Krone',
+    },
     { what: 'no name anywhere', icons: [], alt: 'Icon 4711', caption: null },
   ])('icon named from $what', async ({ icons, alt, caption }) => {
     appStore.raw = collection({ icons });
@@ -327,7 +367,9 @@ describe('export', () => {
       ['Open website', false],
     ]);
     exports[0]!.resolve('/home/p/Downloads/lol-trovanta-20260301-1200.json');
-    await waitFor(() => expect(exportBox().querySelector('.saved')).toHaveTextContent('Saved: /home/p/Downloads/lol-trovanta-20260301-1200.json'));
+    await waitFor(() =>
+      expect(exportBox().querySelector('.saved')).toHaveTextContent('Saved: /home/p/Downloads/lol-trovanta-20260301-1200.json'),
+    );
     expect(exportBox().querySelector('.saved code')).toHaveTextContent('/home/p/Downloads/lol-trovanta-20260301-1200.json');
 
     await fireEvent.click(screen.getByRole('button', { name: 'As CSV' }));
@@ -357,7 +399,9 @@ describe('linking', () => {
     await waitFor(() => expect(box()).toHaveTextContent('Valid for about 10 more minutes.'));
 
     await fireEvent.click(screen.getByRole('button', { name: 'Check' }));
-    await waitFor(() => expect(box().querySelector('.info')).toHaveTextContent('The icon is not set yet. Changes sometimes take a minute or two at Riot.'));
+    await waitFor(() =>
+      expect(box().querySelector('.info')).toHaveTextContent('The icon is not set yet. Changes sometimes take a minute or two at Riot.'),
+    );
 
     const verifies = hold('link_verify');
     bridge.on('account_status', () => LINKED);
@@ -381,7 +425,10 @@ describe('linking', () => {
   });
 
   test('a failed manual check shows its text and refreshes locally; a dropped challenge ends the pending mode', async () => {
-    start({ status_: account({ pending: challenge() }), answers: { link_verify: () => Promise.reject('Die Verknüpfung ist abgelaufen. Bitte starte sie neu.') } });
+    start({
+      status_: account({ pending: challenge() }),
+      answers: { link_verify: () => Promise.reject('Die Verknüpfung ist abgelaufen. Bitte starte sie neu.') },
+    });
     await waitFor(() => expect(box()).toHaveTextContent('Prüfen'));
     bridge.on('account_status', () => account());
     await fireEvent.click(screen.getByRole('button', { name: 'Prüfen' }));
@@ -391,7 +438,12 @@ describe('linking', () => {
   });
 
   test.each([
-    { what: 'finds nothing', verify: () => ({ linked: false, iconId: 4711, currentIconId: 1, profileUrl: null }), refresh: [true], mode: 'Prüfen' },
+    {
+      what: 'finds nothing',
+      verify: () => ({ linked: false, iconId: 4711, currentIconId: 1, profileUrl: null }),
+      refresh: [true],
+      mode: 'Prüfen',
+    },
     { what: 'fails', verify: () => Promise.reject('Zeitüberschreitung'), refresh: [true, false], mode: 'Account verknüpfen' },
   ])('the poll that $what shows nothing', async ({ verify, refresh, mode }) => {
     start({ status_: account({ pending: challenge() }), answers: { link_verify: verify } });

@@ -13,7 +13,8 @@ afterEach(() => {
   languageStore.lang = 'de';
 });
 
-const tiles = (n: number, from = 0): Tile[] => Array.from({ length: n }, (_, i) => skinTile(skin({ skinId: from + i, name: `Skin ${from + i}` })));
+const tiles = (n: number, from = 0): Tile[] =>
+  Array.from({ length: n }, (_, i) => skinTile(skin({ skinId: from + i, name: `Skin ${from + i}` })));
 const cards = (c: HTMLElement) => c.querySelectorAll('button.card');
 const moreButton = (c: HTMLElement) => c.querySelector('.more button');
 
@@ -105,7 +106,12 @@ describe('cards', () => {
   });
 
   test('an unowned legacy chroma without image: placeholder, swatches, both badges, no gem', () => {
-    const c = one(skinTile(skin({ isChroma: true, owned: false, isLegacy: true, tileUrl: null, splashUrl: null, chromaColors: ['#ff0000', '#00ff00'] })), 'square');
+    const c = one(
+      skinTile(
+        skin({ isChroma: true, owned: false, isLegacy: true, tileUrl: null, splashUrl: null, chromaColors: ['#ff0000', '#00ff00'] }),
+      ),
+      'square',
+    );
     expect(c.querySelector('button.card')).toHaveClass('unowned');
     expect(c.querySelector('.placeholder')).toHaveTextContent('Dynasty Ahri');
     expect(c.querySelector('img')).toBeNull();

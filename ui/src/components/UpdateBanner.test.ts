@@ -174,15 +174,18 @@ const PROGRESS: { what: string; events: DownloadEvent[]; percent: number }[] = [
 ];
 
 describe('install', () => {
-  test.each(LANGS.flatMap((lang) => PROGRESS.map((p) => ({ ...p, lang }))))('$what shows $percent % ($lang)', async ({ lang, events, percent }) => {
-    start(lang, { checks: [offer('0.6.0')] });
-    await waitFor(() => expect(strip()).not.toBeNull());
-    await fireEvent.click(screen.getByRole('button', { name: TEXTS[lang].buttons[0] }));
-    send(...events);
-    await waitFor(() => expect(strip()).toHaveTextContent(TEXTS[lang].downloading(percent)));
-    // No second install and no Later while it runs.
-    expect(buttons()).toEqual([]);
-  });
+  test.each(LANGS.flatMap((lang) => PROGRESS.map((p) => ({ ...p, lang }))))(
+    '$what shows $percent % ($lang)',
+    async ({ lang, events, percent }) => {
+      start(lang, { checks: [offer('0.6.0')] });
+      await waitFor(() => expect(strip()).not.toBeNull());
+      await fireEvent.click(screen.getByRole('button', { name: TEXTS[lang].buttons[0] }));
+      send(...events);
+      await waitFor(() => expect(strip()).toHaveTextContent(TEXTS[lang].downloading(percent)));
+      // No second install and no Later while it runs.
+      expect(buttons()).toEqual([]);
+    },
+  );
 
   test.each(LANGS)('Finished installs, then the program restarts (%s)', async (lang) => {
     start(lang, { checks: [offer('0.6.0')] });
@@ -190,7 +193,9 @@ describe('install', () => {
     await fireEvent.click(screen.getByRole('button', { name: TEXTS[lang].buttons[0] }));
     expect(installs[0]!.args).toEqual({ onEvent: expect.stringMatching(/^__CHANNEL__:\d+$/), rid: 7 });
     send(started(10), chunk(10), FINISHED);
-    await waitFor(() => expect(strip()).toHaveTextContent(`Version 0.6.0 ${lang === 'de' ? 'ist da.' : 'is available.'} ${TEXTS[lang].installing}`));
+    await waitFor(() =>
+      expect(strip()).toHaveTextContent(`Version 0.6.0 ${lang === 'de' ? 'ist da.' : 'is available.'} ${TEXTS[lang].installing}`),
+    );
     expect(buttons()).toEqual([]);
     expect(bridge.callsOf('plugin:process|restart')).toHaveLength(0);
 
@@ -205,7 +210,9 @@ describe('install', () => {
       what: 'restart',
       fail: (i: number) => {
         installs[i]!.done.resolve(null);
-        return waitFor(() => expect(restarts).toHaveLength(i + 1)).then(() => restarts[i]!.reject('restart failed: No such file or directory'));
+        return waitFor(() => expect(restarts).toHaveLength(i + 1)).then(() =>
+          restarts[i]!.reject('restart failed: No such file or directory'),
+        );
       },
     },
   ])('a failed $what shows its text and offers both buttons; a retry clears it', async ({ fail }) => {
@@ -219,7 +226,9 @@ describe('install', () => {
       expect(el).not.toBeNull();
       return el!;
     });
-    expect(failure.textContent).toMatch(/^Update fehlgeschlagen: (the update download failed: the server answered HTTP 404|restart failed: No such file or directory)$/);
+    expect(failure.textContent).toMatch(
+      /^Update fehlgeschlagen: (the update download failed: the server answered HTTP 404|restart failed: No such file or directory)$/,
+    );
     expect(buttons()).toEqual(TEXTS.de.buttons);
 
     // The retry starts from the last progress until its first Progress event.

@@ -29,7 +29,11 @@ afterEach(() => {
   languageStore.lang = 'de';
 });
 
-const plain = (s: string | null | undefined) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').replace(/\s+/g, ' ').trim();
+const plain = (s: string | null | undefined) =>
+  (s ?? '')
+    .replace(/[\u00a0\u202f]/g, ' ')
+    .replace(/\s+/g, ' ')
+    .trim();
 const cards = (c: HTMLElement) => c.querySelectorAll('button.card');
 const count = (c: HTMLElement) => plain(c.querySelector('.section-title .count')?.textContent);
 
@@ -67,13 +71,26 @@ describe('skins page', () => {
   test('selects and search field: their texts and options in order', () => {
     languageStore.lang = 'en';
     const view = render(SkinsPage);
-    const options = (name: string) => within(view.getByRole('combobox', { name })).getAllByRole('option').map((o) => o.textContent);
-    expect(options('Availability')).toEqual(['All', 'Buyable in the shop', 'No longer in the shop', 'Mythic & Prestige', 'Without a price']);
+    const options = (name: string) =>
+      within(view.getByRole('combobox', { name }))
+        .getAllByRole('option')
+        .map((o) => o.textContent);
+    expect(options('Availability')).toEqual([
+      'All',
+      'Buyable in the shop',
+      'No longer in the shop',
+      'Mythic & Prestige',
+      'Without a price',
+    ]);
     expect(options('Sort')).toEqual(['Newest first', 'Price, highest first', 'Price, lowest first', 'By rarity', 'By name']);
     expect(options('Champion').slice(0, 4)).toEqual(['All champions', 'Ahri', 'Akali', 'Alistar']);
     expect(view.getByRole('searchbox')).toHaveAttribute('placeholder', 'Search skins…');
     expect(view.getByRole('heading', { level: 2 })).toHaveTextContent('Skins');
-    expect(within(view.getByRole('radiogroup', { name: 'Ownership filter' })).getAllByRole('radio').map((r) => r.textContent)).toEqual(['Owned', 'Missing', 'All']);
+    expect(
+      within(view.getByRole('radiogroup', { name: 'Ownership filter' }))
+        .getAllByRole('radio')
+        .map((r) => r.textContent),
+    ).toEqual(['Owned', 'Missing', 'All']);
   });
 
   test('a chosen champion outside the options stays chosen: nothing selected, empty list, reset shown', async () => {
@@ -169,7 +186,7 @@ describe('chromas page', () => {
     expect(view.getByRole('searchbox')).toHaveAttribute('placeholder', 'Chroma suchen…');
   });
 
-  test('without a collection the empty text is the view\'s own', () => {
+  test("without a collection the empty text is the view's own", () => {
     appStore.raw = null;
     const view = render(ChromasPage);
     expect(view.container.querySelector('.empty')).toHaveTextContent('Keine Chromas gefunden.');
@@ -250,7 +267,10 @@ describe('overview', () => {
     ];
     appStore.raw = c;
     const view = render(OverviewPage);
-    expect([...view.container.querySelectorAll('.special > span')].map((e) => plain(e.textContent))).toEqual(['2× Prestige', '1× Mythic· 1.500 ME']);
+    expect([...view.container.querySelectorAll('.special > span')].map((e) => plain(e.textContent))).toEqual([
+      '2× Prestige',
+      '1× Mythic· 1.500 ME',
+    ]);
   });
 });
 
@@ -288,7 +308,7 @@ describe('statistics', () => {
   test.each([
     { lang: 'de', shown: ['1380', '10,99'] },
     { lang: 'en', shown: ['1380', '10.99'] },
-  ])('$lang: the fields show the rate with the language\'s decimal sign', ({ lang, shown }) => {
+  ])("$lang: the fields show the rate with the language's decimal sign", ({ lang, shown }) => {
     languageStore.lang = lang as 'de' | 'en';
     const view = render(StatsPage);
     expect(rateInputs(view).map((i) => i.value)).toEqual(shown);

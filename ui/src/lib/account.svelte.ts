@@ -37,9 +37,7 @@ export function minutesLeft(expiresAt: string, now: number): number {
 /** The icon's name in the UI language, else in the other one, else its title in the collection. */
 export function challengeIconName(challenge: LinkChallenge, lang: Language, icons: readonly OwnedIcon[] | undefined): string | null {
   const other: Language = lang === 'de' ? 'en' : 'de';
-  return (
-    challenge.iconName[lang] || challenge.iconName[other] || icons?.find((i) => i.iconId === challenge.iconId)?.title || null
-  );
+  return challenge.iconName[lang] || challenge.iconName[other] || icons?.find((i) => i.iconId === challenge.iconId)?.title || null;
 }
 
 /** The website's address as the link intro names it: without its first "https://". */

@@ -90,7 +90,11 @@ describe('status changes racing with start-up and syncs', () => {
   test('a get_status answer that arrives after a "status-changed" event is dropped', async () => {
     const status = deferred<ConnectionStatus>();
     const b = installBridge(
-      new FakeBridge({ app_info: () => ({ version: '0.5.2', disclaimer: '' }), get_status: () => status.promise, get_collection: () => collection() }),
+      new FakeBridge({
+        app_info: () => ({ version: '0.5.2', disclaimer: '' }),
+        get_status: () => status.promise,
+        get_collection: () => collection(),
+      }),
     );
     const store = new AppStore();
     const started = store.init();
@@ -104,7 +108,11 @@ describe('status changes racing with start-up and syncs', () => {
   test.each([
     { what: 'a re-login while loading syncs once more afterwards', during: [LOGGED_OUT, CONNECTED, LOGGED_OUT, CONNECTED], syncs: 2 },
     { what: 'a logout while loading does not', during: [LOGGED_OUT, CONNECTED, LOGGED_OUT], syncs: 1 },
-    { what: 'a new level while loading does not', during: [{ ...CONNECTED, summoner: { ...CONNECTED.summoner, summonerLevel: 9 } }], syncs: 1 },
+    {
+      what: 'a new level while loading does not',
+      during: [{ ...CONNECTED, summoner: { ...CONNECTED.summoner, summonerLevel: 9 } }],
+      syncs: 1,
+    },
   ])('$what', async ({ during, syncs }) => {
     const answers = [deferred<unknown>(), deferred<unknown>()];
     let n = 0;

@@ -69,8 +69,7 @@ describe('listen', () => {
   test('a refused subscription leaves no page callback behind and rejects with the text', async () => {
     const b = new FakeBridge();
     const real = b.invoke.bind(b);
-    b.invoke = (cmd, args, options) =>
-      cmd === 'plugin:event|listen' ? Promise.reject('not allowed') : real(cmd, args, options);
+    b.invoke = (cmd, args, options) => (cmd === 'plugin:event|listen' ? Promise.reject('not allowed') : real(cmd, args, options));
     installBridge(b);
     await expect(listen('status-changed', () => {})).rejects.toBe('not allowed');
     expect(b.callbacks.size).toBe(0);
@@ -80,8 +79,7 @@ describe('listen', () => {
     const b = installBridge(new FakeBridge());
     const unlisten = await listen('x', () => {});
     const real = b.invoke.bind(b);
-    b.invoke = (cmd, args, options) =>
-      cmd === 'plugin:event|unlisten' ? Promise.reject('gone') : real(cmd, args, options);
+    b.invoke = (cmd, args, options) => (cmd === 'plugin:event|unlisten' ? Promise.reject('gone') : real(cmd, args, options));
     await expect(unlisten()).resolves.toBeUndefined();
     expect(b.callbacks.size).toBe(0);
   });
@@ -129,7 +127,12 @@ describe('once', () => {
 
 describe('emit and emitTo', () => {
   test.each([
-    { what: 'emit', run: () => emit('dump-progress', { done: 1 }), cmd: 'plugin:event|emit', args: { event: 'dump-progress', payload: { done: 1 } } },
+    {
+      what: 'emit',
+      run: () => emit('dump-progress', { done: 1 }),
+      cmd: 'plugin:event|emit',
+      args: { event: 'dump-progress', payload: { done: 1 } },
+    },
     {
       what: 'emitTo a label',
       run: () => emitTo('main', 'dump-progress', 5),

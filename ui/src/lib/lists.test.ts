@@ -85,20 +85,47 @@ describe('skins page', () => {
   });
 
   test('a rarity outside the table gets no chip, and the champion ids follow the ownership filter', () => {
-    const c = collection({ skins: [skin({ skinId: 1, rarity: 'hextech', championId: 7 }), skin({ skinId: 2, rarity: 'rare', championId: 8, owned: false })] });
+    const c = collection({
+      skins: [skin({ skinId: 1, rarity: 'hextech', championId: 7 }), skin({ skinId: 2, rarity: 'rare', championId: 8, owned: false })],
+    });
     expect(skinsModel(c, shows('all')).rarityChips.map((r) => r.key)).toEqual(['rare']);
     expect([...skinsModel(c, shows('owned')).championIds]).toEqual([7]);
   });
 
   test.each([
-    { what: 'rarity ultimate (unknown skins listed too)', filter: 'owned' as const, f: { rarity: 'ultimate' }, want: [360030, 147002, 147001] },
+    {
+      what: 'rarity ultimate (unknown skins listed too)',
+      filter: 'owned' as const,
+      f: { rarity: 'ultimate' },
+      want: [360030, 147002, 147001],
+    },
     { what: 'legacy of one champion', filter: 'owned' as const, f: { legacyOnly: true, champion: 5 }, want: [5004] },
     { what: 'a champion the ownership filter leaves out', filter: 'missing' as const, f: { champion: 143 }, want: [] },
-    { what: 'legacy availability', filter: 'owned' as const, f: { availability: 'legacy' as const }, want: [60006, 236007, 412004, 12020, 37001, 268003, 29012, 254005, 78002, 18004, 498002, 1009] },
+    {
+      what: 'legacy availability',
+      filter: 'owned' as const,
+      f: { availability: 'legacy' as const },
+      want: [60006, 236007, 412004, 12020, 37001, 268003, 29012, 254005, 78002, 18004, 498002, 1009],
+    },
     { what: 'special, priced or not', filter: 'owned' as const, f: { availability: 'special' as const }, want: OWNED_SPECIAL },
-    { what: 'unpriced leaves specials out', filter: 'owned' as const, f: { availability: 'unpriced' as const }, want: [901001, 147002, 60010009] },
-    { what: 'shop among missing skins', filter: 'missing' as const, f: { availability: 'shop' as const }, want: [10005, 103004, 9027, 120008, 75005, 254011, 58005, 35001] },
-    { what: 'all filters at once', filter: 'all' as const, f: { rarity: 'epic', champion: 143, availability: 'shop' as const, search: 'assombrada' }, want: [143002] },
+    {
+      what: 'unpriced leaves specials out',
+      filter: 'owned' as const,
+      f: { availability: 'unpriced' as const },
+      want: [901001, 147002, 60010009],
+    },
+    {
+      what: 'shop among missing skins',
+      filter: 'missing' as const,
+      f: { availability: 'shop' as const },
+      want: [10005, 103004, 9027, 120008, 75005, 254011, 58005, 35001],
+    },
+    {
+      what: 'all filters at once',
+      filter: 'all' as const,
+      f: { rarity: 'epic', champion: 143, availability: 'shop' as const, search: 'assombrada' },
+      want: [143002],
+    },
   ])('$what', ({ filter, f, want }) => {
     expect(ids(skinsOf(filter, f))).toEqual(want);
   });
@@ -179,7 +206,16 @@ describe('chromas page', () => {
 
 describe('overview', () => {
   test('recent items of the typical account: icons, skins and LoL cosmetics by date', () => {
-    expect(recentTiles(typical()).map((t) => t.key)).toEqual(['i898', 'i4938', 'cEMOTE4058', 'i5014', 's60001', 'cWARD_SKIN129', 'i519', 's60006']);
+    expect(recentTiles(typical()).map((t) => t.key)).toEqual([
+      'i898',
+      'i4938',
+      'cEMOTE4058',
+      'i5014',
+      's60001',
+      'cWARD_SKIN129',
+      'i519',
+      's60006',
+    ]);
   });
 
   test('leaves out undated, unowned and TFT items; equal dates keep skins, icons, cosmetics; an owned chroma bought last comes first', () => {

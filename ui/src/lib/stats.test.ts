@@ -65,7 +65,9 @@ describe('the typical account', () => {
   });
 
   test('the ten most expensive skins; equal prices keep collection order', () => {
-    expect(priciest(base.ownedSkins).map((s) => s.skinId)).toEqual([360030, 147001, 497036, 202005, 16016, 222004, 60006, 236007, 50021, 119001]);
+    expect(priciest(base.ownedSkins).map((s) => s.skinId)).toEqual([
+      360030, 147001, 497036, 202005, 16016, 222004, 60006, 236007, 50021, 119001,
+    ]);
   });
 
   test('special skins by name; unknown skins (the exalted and transcendent ones here) are not listed', () => {

@@ -46,7 +46,11 @@ function topChampions(skins: OwnedSkin[], value: (s: OwnedSkin) => number, keep:
 
 /** The champions with the most owned skins (chromas not counted). */
 export function byChampion(ownedSkins: OwnedSkin[]): { championId: number; value: number }[] {
-  return topChampions(ownedSkins, () => 1, () => true);
+  return topChampions(
+    ownedSkins,
+    () => 1,
+    () => true,
+  );
 }
 
 /** The champions whose owned skins and chromas are worth the most RP; champions at 0 left out. */
@@ -82,9 +86,7 @@ export function perYear(ownedSkins: OwnedSkin[]): { year: string; count: number 
     const year = s.purchaseDate.slice(0, 4);
     counts.set(year, (counts.get(year) ?? 0) + 1);
   }
-  return [...counts]
-    .sort((a, b) => a[0].localeCompare(b[0]))
-    .map(([year, count]) => ({ year, count }));
+  return [...counts].sort((a, b) => a[0].localeCompare(b[0])).map(([year, count]) => ({ year, count }));
 }
 
 /** The width or height of a bar in percent of the largest of its block's values. */

@@ -18,9 +18,7 @@ export interface UpdateMetadata {
 
 /** Progress of one download and install, in the order it happens. */
 export type DownloadEvent =
-  | { event: 'Started'; data: { contentLength?: number } }
-  | { event: 'Progress'; data: { chunkLength: number } }
-  | { event: 'Finished' };
+  { event: 'Started'; data: { contentLength?: number } } | { event: 'Progress'; data: { chunkLength: number } } | { event: 'Finished' };
 
 /** An update that a check found. */
 export class Update {

@@ -66,9 +66,7 @@ export const NAV_GROUPS: readonly NavGroup[] = NAV_TABLE;
 /** The groups and tabs to show for this collection, groups without tabs left out. */
 export function visibleNav(collection: Collection | null): NavGroup[] {
   const present = new Set<string>(collection?.cosmetics.map((c) => c.category) ?? []);
-  return NAV_GROUPS.map((g) => ({ ...g, tabs: g.tabs.filter((t) => !t.cat || present.has(t.cat)) })).filter(
-    (g) => g.tabs.length > 0,
-  );
+  return NAV_GROUPS.map((g) => ({ ...g, tabs: g.tabs.filter((t) => !t.cat || present.has(t.cat)) })).filter((g) => g.tabs.length > 0);
 }
 
 /** The visible group that holds the current view, if any. */

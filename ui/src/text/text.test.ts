@@ -2,7 +2,16 @@ import { afterEach, describe, expect, test } from 'vitest';
 import { languageStore } from '../lib/language.svelte';
 import type { Price } from '../lib/bindings';
 import { de, en, type TextKey } from './dictionaries';
-import { formatDate, formatEur, formatInputNumber, formatNumber, formatPrice, formatSize, parseInputNumber, relativeSyncText } from './format';
+import {
+  formatDate,
+  formatEur,
+  formatInputNumber,
+  formatNumber,
+  formatPrice,
+  formatSize,
+  parseInputNumber,
+  relativeSyncText,
+} from './format';
 import { categoryLabel, singularLabel, sourceLabel, translate } from './translate';
 
 afterEach(() => {
@@ -40,7 +49,7 @@ describe('translate', () => {
     expect(translate(key as TextKey, values)).toBe(want);
   });
 
-  test('only the tables\' keys pass the type check, written out or held; a key is looked up at run time', () => {
+  test("only the tables' keys pass the type check, written out or held; a key is looked up at run time", () => {
     // @ts-expect-error: a mistyped key is caught by the type check, and reads as itself.
     expect(translate('nav.overveiw')).toBe('nav.overveiw');
     const held: string = 'nav.overview';

@@ -75,9 +75,27 @@ describe('skinTile', () => {
       image: 'T',
       largeImage: 'S',
     },
-    { what: 'loadscreen with neither', over: { loadScreenUrl: null, tileUrl: null, splashUrl: 'S' }, mode: 'loadscreen' as const, image: null, largeImage: 'S' },
-    { what: 'tile without a tile art takes the splash', over: { tileUrl: null, splashUrl: 'S' }, mode: 'tile' as const, image: 'S', largeImage: 'S' },
-    { what: 'no splash: the dialog takes the card image', over: { tileUrl: 'T', splashUrl: null }, mode: 'tile' as const, image: 'T', largeImage: 'T' },
+    {
+      what: 'loadscreen with neither',
+      over: { loadScreenUrl: null, tileUrl: null, splashUrl: 'S' },
+      mode: 'loadscreen' as const,
+      image: null,
+      largeImage: 'S',
+    },
+    {
+      what: 'tile without a tile art takes the splash',
+      over: { tileUrl: null, splashUrl: 'S' },
+      mode: 'tile' as const,
+      image: 'S',
+      largeImage: 'S',
+    },
+    {
+      what: 'no splash: the dialog takes the card image',
+      over: { tileUrl: 'T', splashUrl: null },
+      mode: 'tile' as const,
+      image: 'T',
+      largeImage: 'T',
+    },
     {
       what: 'a chroma takes its tile in both places, whatever the mode',
       over: { isChroma: true, tileUrl: 'T', splashUrl: 'S', loadScreenUrl: 'L' },
@@ -92,7 +110,13 @@ describe('skinTile', () => {
       image: 'S',
       largeImage: 'S',
     },
-    { what: 'no image at all', over: { tileUrl: null, splashUrl: null, loadScreenUrl: null }, mode: 'tile' as const, image: null, largeImage: null },
+    {
+      what: 'no image at all',
+      over: { tileUrl: null, splashUrl: null, loadScreenUrl: null },
+      mode: 'tile' as const,
+      image: null,
+      largeImage: null,
+    },
   ])('$what', ({ over, mode, image, largeImage }) => {
     const tile = skinTile(skin(over as Partial<OwnedSkin>), mode);
     expect(tile.image).toBe(image);
@@ -160,16 +184,53 @@ describe('iconTile and cosmeticTile', () => {
 
   test.each([
     { lang: 'en', over: { category: 'EMOTE', itemId: 4058, rarity: null }, key: 'cEMOTE4058', kind: 'Emote', color: null, label: null },
-    { lang: 'de', over: { category: 'NEXUS_FINISHER', itemId: 7004, rarity: 'epic' }, key: 'cNEXUS_FINISHER7004', kind: 'Nexus-Finisher · Epic', color: '#38b6ff', label: 'Epic' },
-    { lang: 'en', over: { category: 'TFT_MAP_SKIN', itemId: 59, rarity: 'legendary' }, key: 'cTFT_MAP_SKIN59', kind: 'TFT arena · Legendary', color: '#ff4d6d', label: 'Legendary' },
+    {
+      lang: 'de',
+      over: { category: 'NEXUS_FINISHER', itemId: 7004, rarity: 'epic' },
+      key: 'cNEXUS_FINISHER7004',
+      kind: 'Nexus-Finisher · Epic',
+      color: '#38b6ff',
+      label: 'Epic',
+    },
+    {
+      lang: 'en',
+      over: { category: 'TFT_MAP_SKIN', itemId: 59, rarity: 'legendary' },
+      key: 'cTFT_MAP_SKIN59',
+      kind: 'TFT arena · Legendary',
+      color: '#ff4d6d',
+      label: 'Legendary',
+    },
     // Categories without a singular label are items.
-    { lang: 'en', over: { category: 'BUNDLE', itemId: 3, rarity: 'rare' }, key: 'cBUNDLE3', kind: 'Item · Rare', color: '#4fd1a1', label: 'Rare' },
+    {
+      lang: 'en',
+      over: { category: 'BUNDLE', itemId: 3, rarity: 'rare' },
+      key: 'cBUNDLE3',
+      kind: 'Item · Rare',
+      color: '#4fd1a1',
+      label: 'Rare',
+    },
     { lang: 'de', over: { category: 'OTHER', itemId: 9, rarity: '' }, key: 'cOTHER9', kind: 'Item', color: null, label: null },
-    { lang: 'en', over: { category: 'EMOTE', itemId: 1, rarity: 'shiny' }, key: 'cEMOTE1', kind: 'Emote · shiny', color: '#a9b4e8', label: 'shiny' },
+    {
+      lang: 'en',
+      over: { category: 'EMOTE', itemId: 1, rarity: 'shiny' },
+      key: 'cEMOTE1',
+      kind: 'Emote · shiny',
+      color: '#a9b4e8',
+      label: 'shiny',
+    },
   ])('$key in $lang reads $kind', ({ lang, over, key, kind, color, label }) => {
     languageStore.lang = lang as 'de' | 'en';
     const tile = cosmeticTile(cosmetic({ ...over, imageUrl: 'IMG', purchaseDate: '2024-01-01T00:00:00Z', price: null } as never));
-    expect(tile).toMatchObject({ key, kind, rarityColor: color, rarityLabel: label, image: 'IMG', largeImage: 'IMG', framed: true, legacy: false });
+    expect(tile).toMatchObject({
+      key,
+      kind,
+      rarityColor: color,
+      rarityLabel: label,
+      image: 'IMG',
+      largeImage: 'IMG',
+      framed: true,
+      legacy: false,
+    });
   });
 });
 
@@ -205,7 +266,12 @@ describe('card texts', () => {
   const tile = (over: Partial<OwnedSkin>): Tile => skinTile(skin(over));
 
   test.each([
-    { what: 'priced epic skin', t: () => tile({ rarity: 'epic' }), kind: 'Epic', badge: { text: '1.350 RP', style: 'plain', tooltip: 'Shop-Preis' } },
+    {
+      what: 'priced epic skin',
+      t: () => tile({ rarity: 'epic' }),
+      kind: 'Epic',
+      badge: { text: '1.350 RP', style: 'plain', tooltip: 'Shop-Preis' },
+    },
     { what: 'unpriced epic skin', t: () => tile({ rarity: 'epic', price: null }), kind: 'Skin · Epic', badge: null },
     {
       what: 'estimated skin',
@@ -225,8 +291,18 @@ describe('card texts', () => {
       kind: 'Mythic',
       badge: { text: '125 ME', style: 'special', tooltip: 'Mythic' },
     },
-    { what: 'special skin without a price', t: () => tile({ rarity: 'mythic', special: 'PRESTIGE', price: null }), kind: 'Skin · Mythic', badge: null },
-    { what: 'priced chroma', t: () => tile({ isChroma: true, price: price(290, 'RP', 'SHOP') }), kind: 'Chroma', badge: { text: '290 RP', style: 'plain', tooltip: 'Shop-Preis' } },
+    {
+      what: 'special skin without a price',
+      t: () => tile({ rarity: 'mythic', special: 'PRESTIGE', price: null }),
+      kind: 'Skin · Mythic',
+      badge: null,
+    },
+    {
+      what: 'priced chroma',
+      t: () => tile({ isChroma: true, price: price(290, 'RP', 'SHOP') }),
+      kind: 'Chroma',
+      badge: { text: '290 RP', style: 'plain', tooltip: 'Shop-Preis' },
+    },
     {
       what: 'priced icon',
       t: () => iconTile({ iconId: 1, title: 'x', purchaseDate: null, owned: true, price: price(950, 'BLUE_ESSENCE', 'SHOP') }),
