@@ -131,10 +131,8 @@ int main(int argc, char** argv) {
   std::optional<testsupport::FakeLeagueClient> server;
   try {
     if (!options.certificate && !args.write_ca.empty()) {
-      const auto written =
-          lcu::write_file(args.write_ca, testsupport::TestPki::shared().root.cert_pem(), lcu::Durability::Written);
-      if (!written) {
-        std::cerr << "fake-league-client: cannot write " << args.write_ca << ": " << written.error() << "\n";
+      if (!testsupport::write_root_pem(args.write_ca.string(), testsupport::TestPki::shared().root.cert_pem())) {
+        std::cerr << "fake-league-client: cannot write " << args.write_ca << "\n";
         return 1;
       }
     }
