@@ -4,6 +4,9 @@
 #include <sodium.h>
 
 #include "backend/app_types.hpp"
+#include "lcu/collection/cosmetics.hpp"
+#include "lcu/connection/client.hpp"
+#include "lt_settings.hpp"
 #include "platform/updater/minisign.hpp"
 #include "platform/updater/updater.hpp"
 
@@ -66,6 +69,17 @@ TEST(AppContext, CompiledSettingsAreUsable) {
   EXPECT_NE(lt::webview::fill_endpoint(s.update_endpoint, "linux", "x86_64", "0.5.2")
                 .find("/api/v1/updates/linux/x86_64/0.5.2"),
             std::string::npos);
+}
+
+// lcu takes the version and the mirror's origin from the build on its own; the page may load
+// only what the policy allows, so the assets' addresses must lie on the program's mirror, and
+// the League client must hear the program's own version.
+TEST(AppContext, LcuBuildsWithTheProgramsSettings) {
+  const ContextSettings s = compiled_settings();
+  EXPECT_TRUE(lcu::collection::ASSET_MIRROR_PREFIX.starts_with(s.community_mirror_origin + "/"))
+      << lcu::collection::ASSET_MIRROR_PREFIX;
+  EXPECT_NE(content_security_policy(s).find(" " + s.community_mirror_origin + " "), std::string::npos);
+  EXPECT_EQ(lcu::kLcuUserAgent, "lol-trovanta/" + std::string(lt::settings::kAppVersion));
 }
 
 TEST(AppContext, PageIsServedUnderThePolicyWithItsScriptHashes) {

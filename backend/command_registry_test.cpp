@@ -7,34 +7,15 @@
 
 #include "backend/app_types.hpp"
 #include "backend/commands.hpp"
+#include "backend/type_notation_test_support.hpp"
 #include "lcu/json/record_meta.hpp"
 
 namespace lt::backend {
 namespace {
 
-// "text", "bool", "text?" (nullable), "unit", a registered path, or "result(T)" for the command
-// result with value T and text errors.
-std::string notation(const TypeRef& t) {
-  switch (t.kind) {
-    case TypeRef::Kind::Unit:
-      return "unit";
-    case TypeRef::Kind::Bool:
-      return "bool";
-    case TypeRef::Kind::Text:
-      return "text";
-    case TypeRef::Kind::Nullable:
-      return notation(t.args.at(0)) + "?";
-    case TypeRef::Kind::Named:
-      if (t.path == kCommandResultPath) {
-        EXPECT_EQ(t.args.size(), 2u);
-        EXPECT_EQ(t.args.at(1), TypeRef::text()) << "the error case is text for every command";
-        return "result(" + notation(t.args.at(0)) + ")";
-      }
-      return t.path;
-    default:
-      return "other";
-  }
-}
+// The notation of an asynchronous command's result: the command result with value `value` and
+// text errors, as every command has.
+std::string result_of(const std::string& value) { return std::string(kCommandResultPath) + "<" + value + ", text>"; }
 
 using lcu::meta::FieldType;
 using webview::CommandArg;
@@ -66,9 +47,9 @@ TEST(CommandDescriptions, OnePerRecordedCommandInItsOrderWithTheResultWrappedOnl
   const Expected expected[] = {
       {"zeta", "", "lol_trovanta_lib::AppInfo", false, std::nullopt},
       {"alpha", "lang:lol_trovanta_lib::names::Language", "unit", false, "Erste Zeile\nzweite Zeile"},
-      {"mid", "lang:lol_trovanta_lib::names::Language path:text? quick:bool", "result(text)", true, "Ein Satz."},
-      {"later", "", "result(unit)", true, std::nullopt},
-      {"names", "", "result(lol_trovanta_lib::names::LocalizedNames)", true, std::nullopt},
+      {"mid", "lang:lol_trovanta_lib::names::Language path:text? quick:bool", result_of("text"), true, "Ein Satz."},
+      {"later", "", result_of("unit"), true, std::nullopt},
+      {"names", "", result_of("lol_trovanta_lib::names::LocalizedNames"), true, std::nullopt},
   };
   TypeRegistry types;
   const auto described = collect_command_types(types, commands);
@@ -78,9 +59,9 @@ TEST(CommandDescriptions, OnePerRecordedCommandInItsOrderWithTheResultWrappedOnl
     const auto& d = described[i];
     EXPECT_EQ(d.name, e.name) << i;
     std::string args;
-    for (const auto& a : d.args) args += (args.empty() ? "" : " ") + a.name + ":" + notation(a.type);
+    for (const auto& a : d.args) args += (args.empty() ? "" : " ") + a.name + ":" + type_notation(a.type);
     EXPECT_EQ(args, e.args) << e.name;
-    EXPECT_EQ(notation(d.result), e.result) << e.name;
+    EXPECT_EQ(type_notation(d.result), e.result) << e.name;
     EXPECT_EQ(d.async, e.async) << e.name;
     EXPECT_EQ(d.doc, e.doc) << e.name;
     EXPECT_FALSE(d.deprecation) << e.name;
@@ -114,8 +95,12 @@ TEST(CommandDescriptions, TheApplicationsRegistryDescribesItsCommandSet) {
     EXPECT_EQ(d.doc, commands[i].doc) << d.name;
     ASSERT_EQ(d.args.size(), commands[i].args.size()) << d.name;
     for (std::size_t a = 0; a < d.args.size(); ++a) EXPECT_EQ(d.args[a].name, commands[i].args[a].name) << d.name;
-    // Only an asynchronous command's result is the command result.
-    EXPECT_EQ(notation(d.result).rfind("result(", 0) == 0, d.async) << d.name << ": " << notation(d.result);
+    // Only an asynchronous command's result is the command result, and its errors are text.
+    const bool wrapped = d.result.kind == TypeRef::Kind::Named && d.result.path == kCommandResultPath;
+    EXPECT_EQ(wrapped, d.async) << d.name << ": " << type_notation(d.result);
+    if (wrapped) {
+      EXPECT_EQ(type_notation(d.result), result_of(type_notation(d.result.args.at(0)))) << d.name;
+    }
   }
 }
 

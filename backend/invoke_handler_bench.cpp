@@ -12,6 +12,7 @@
 #include "backend/commands.hpp"
 #include "backend/invoke_handler.hpp"
 #include "platform/credential_store.hpp"
+#include "testsupport/no_client_watcher.hpp"
 
 namespace lt::backend {
 namespace {
@@ -32,20 +33,7 @@ struct Bench {
     SetupOptions options;
     options.mirror_origin = "https://127.0.0.1:9";
     options.credential_store = std::make_shared<platform::MemoryCredentialStore>();
-    options.watcher_env = [] {
-      lcu::WatcherEnv env;
-      env.discover = [](const auto&) -> lcu::Result<lcu::LcuCredentials, lcu::LcuError> {
-        return lcu::fail(lcu::LcuError{lcu::LcuError::NotRunning{}});
-      };
-      env.sleep = [](std::chrono::milliseconds, std::stop_token stop) {
-        std::mutex m;
-        std::condition_variable_any cv;
-        std::unique_lock lock(m);
-        cv.wait(lock, stop, [] { return false; });
-        return false;
-      };
-      return env;
-    };
+    options.watcher_env = [] { return testsupport::no_client_watcher_env(); };
     auto builder = make_app_builder(std::make_shared<const Registry>(build_registry()), options, handler,
                                     [this](BackgroundTasks&& t) { tasks = std::move(t); });
     webview::Context ctx;

@@ -25,6 +25,7 @@
 #include "testsupport/fake_engine.hpp"
 #include "testsupport/fake_mirror.hpp"
 #include "testsupport/fake_website.hpp"
+#include "testsupport/no_client_watcher.hpp"
 
 namespace lt::backend {
 namespace {
@@ -108,42 +109,29 @@ class AppCore : public ::testing::Test {
 
   // Discovery finds no client once the gate is open; the loop then waits for its stop.
   lcu::WatcherEnv controlled_env() {
-    lcu::WatcherEnv env;
-    env.discover =
-        [this](const std::optional<std::filesystem::path>&) -> lcu::Result<lcu::LcuCredentials, lcu::LcuError> {
+    return testsupport::no_client_watcher_env([this] {
       ++discoveries;
       gate.wait();
-      return lcu::fail(lcu::LcuError{lcu::LcuError::NotRunning{}});
-    };
-    env.build_client = [](const lcu::LcuCredentials&) -> lcu::Result<lcu::LcuClient, lcu::LcuError> {
-      return lcu::fail(lcu::LcuError{lcu::LcuError::NotRunning{}});
-    };
-    env.probe = [](const lcu::LcuClient&) -> lcu::Result<lcu::Summoner, lcu::LcuError> {
-      return lcu::fail(lcu::LcuError{lcu::LcuError::NotRunning{}});
-    };
-    env.sleep = [](std::chrono::milliseconds, std::stop_token stop) {
-      std::mutex m;
-      std::condition_variable_any cv;
-      std::unique_lock lock(m);
-      cv.wait(lock, stop, [] { return false; });
-      return false;
-    };
-    return env;
+    });
   }
 
-  // A call from the page, as the bridge delivers it; waits for the answer (running the main
-  // loop meanwhile, as the real one would).
+  // Hands a call to the application as the bridge delivers it, without waiting; `done` takes
+  // its answer, on whichever thread gives it.
+  void send(const std::string& cmd, json args, webview::Resolver::Sink done) {
+    webview::Resolver resolver(std::move(done), cmd);
+    json message = {{"key", key}, {"cmd", cmd}, {"args", std::move(args)}};
+    app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
+  }
+
+  // A call from the page; waits for the answer (running the main loop meanwhile, as the real
+  // one would).
   Reply call(const std::string& cmd, json args = json::object()) {
     auto reply = std::make_shared<std::optional<Reply>>();
     auto mutex = std::make_shared<std::mutex>();
-    webview::Resolver resolver(
-        [reply, mutex](Answer a) {
-          std::lock_guard lock(*mutex);
-          *reply = Reply{std::move(a), std::this_thread::get_id()};
-        },
-        cmd);
-    json message = {{"key", key}, {"cmd", cmd}, {"args", std::move(args)}};
-    app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
+    send(cmd, std::move(args), [reply, mutex](Answer a) {
+      std::lock_guard lock(*mutex);
+      *reply = Reply{std::move(a), std::this_thread::get_id()};
+    });
     EXPECT_TRUE(engine->pump_until([&] {
       std::lock_guard lock(*mutex);
       return reply->has_value();
@@ -151,6 +139,29 @@ class AppCore : public ::testing::Test {
         << " never answered";
     std::lock_guard lock(*mutex);
     return reply->value_or(Reply{});
+  }
+
+  // The answers of calls sent at once, as they come.
+  struct Answers {
+    std::mutex mutex;
+    std::vector<Answer> list;
+  };
+
+  // Sends `count` calls of `cmd`, waiting for none; their answers gather in `into`.
+  void send_many(size_t count, const std::string& cmd, const json& args, Answers& into) {
+    for (size_t i = 0; i < count; ++i)
+      send(cmd, args, [&into](Answer a) {
+        std::lock_guard lock(into.mutex);
+        into.list.push_back(std::move(a));
+      });
+  }
+
+  // Runs the main loop until `count` answers have gathered in `answers`.
+  bool pump_until_answered(Answers& answers, size_t count) {
+    return engine->pump_until([&] {
+      std::lock_guard lock(answers.mutex);
+      return answers.list.size() == count;
+    });
   }
 
   std::shared_ptr<AppState> state() { return app->handle().state<AppState>(); }
@@ -178,15 +189,17 @@ class AppCore : public ::testing::Test {
 
 std::string not_found(const std::string& name) { return "Command " + name + " not found"; }
 
+// A call from the page and the answer it must get.
+struct CallCase {
+  std::string command;
+  json args;
+  bool ok;
+  std::string text;
+};
+
 TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
   const std::string disclaimer = std::string(kDisclaimer);
-  struct Case {
-    std::string command;
-    json args;
-    bool ok;
-    std::string text;
-  };
-  const Case cases[] = {
+  const CallCase cases[] = {
       {"app_info", json::object(), true, R"({"version":"0.5.2","disclaimer":)" + json(disclaimer).dump() + "}"},
       {"APP_INFO", json::object(), false, not_found("APP_INFO")},
       {"App_info", json::object(), false, not_found("App_info")},
@@ -226,7 +239,7 @@ TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
        "invalid args `format` for command `export_collection`: unknown variant `xlsx`, expected `json` or `csv`"},
       {"export_collection", {{"format", "csv"}}, false, "Nicht mit dem League Client verbunden"},
   };
-  for (const Case& c : cases) {
+  for (const CallCase& c : cases) {
     Reply r = call(c.command, c.args);
     EXPECT_EQ(r.answer.ok, c.ok) << c.command << " " << c.args.dump() << ": " << r.answer.text;
     EXPECT_EQ(r.answer.text, c.text) << c.command << " " << c.args.dump();
@@ -414,18 +427,8 @@ class AppCoreSilentMirror : public AppCore {
 TEST_F(AppCoreSilentMirror, AThousandWaitingNamesCallsHoldNoThreadAndEachAnswersOnceTheMirrorFails) {
   const size_t threads_before = process_threads();
   constexpr int kCalls = 1000;
-  std::mutex mutex;
-  std::vector<Answer> answers;
-  for (int i = 0; i < kCalls; ++i) {
-    webview::Resolver resolver(
-        [&](Answer a) {
-          std::lock_guard lock(mutex);
-          answers.push_back(std::move(a));
-        },
-        "localized_names");
-    json message = {{"key", key}, {"cmd", "localized_names"}, {"args", {{"lang", "de"}}}};
-    app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
-  }
+  Answers answers;
+  send_many(kCalls, "localized_names", {{"lang", "de"}}, answers);
   // One call waits inside its download, all others wait for the names cache.
   ASSERT_TRUE(engine->pump_until(
       [&] { return mirror.request_paths().size() == 1 && state()->names->calls_waiting() == kCalls - 1; }));
@@ -439,12 +442,9 @@ TEST_F(AppCoreSilentMirror, AThousandWaitingNamesCallsHoldNoThreadAndEachAnswers
   EXPECT_EQ(call("get_collection").answer.text, "Nicht mit dem League Client verbunden");
 
   mirror.stop();  // the held request ends and no new one is taken
-  ASSERT_TRUE(engine->pump_until([&] {
-    std::lock_guard lock(mutex);
-    return answers.size() == kCalls;
-  }));
-  std::lock_guard lock(mutex);
-  for (const Answer& a : answers) EXPECT_FALSE(a.ok) << a.text;
+  ASSERT_TRUE(pump_until_answered(answers, kCalls));
+  std::lock_guard lock(answers.mutex);
+  for (const Answer& a : answers.list) EXPECT_FALSE(a.ok) << a.text;
   EXPECT_LE(process_threads(), threads_before + limit + kTestThreads);
 }
 
@@ -459,19 +459,13 @@ TEST_F(AppCore, AccountStatusAnswersThroughTheCommandPath) {
 // gave up one reference too many, the application was gone after a few calls and every later
 // call was refused or crashed.
 TEST_F(AppCore, CommandsTakingTheApplicationHandleCanBeCalledAgainAndAgain) {
-  struct Case {
-    std::string command;
-    json args;
-    bool ok;
-    std::string text;
-  };
-  const Case cases[] = {
+  const CallCase cases[] = {
       {"open_website", {{"target", "home"}}, true, "null"},
       {"export_collection", {{"format", "csv"}}, false, "Nicht mit dem League Client verbunden"},
       {"run_raw_dump", {{"anonymize", false}, {"quick", true}}, false, "Nicht mit dem League Client verbunden"},
   };
   constexpr int kRounds = 12;
-  for (const Case& c : cases) {
+  for (const CallCase& c : cases) {
     for (int i = 0; i < kRounds; ++i) {
       Reply r = call(c.command, c.args);
       EXPECT_EQ(r.answer.ok, c.ok) << c.command << " call " << i << ": " << r.answer.text;
@@ -480,17 +474,13 @@ TEST_F(AppCore, CommandsTakingTheApplicationHandleCanBeCalledAgainAndAgain) {
   }
   // The same calls all at once, interleaved.
   std::mutex mutex;
-  std::vector<std::pair<const Case*, Answer>> answers;
+  std::vector<std::pair<const CallCase*, Answer>> answers;
   for (int i = 0; i < kRounds; ++i) {
-    for (const Case& c : cases) {
-      webview::Resolver resolver(
-          [&, which = &c](Answer a) {
-            std::lock_guard lock(mutex);
-            answers.emplace_back(which, std::move(a));
-          },
-          c.command);
-      json message = {{"key", key}, {"cmd", c.command}, {"args", c.args}};
-      app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
+    for (const CallCase& c : cases) {
+      send(c.command, c.args, [&, which = &c](Answer a) {
+        std::lock_guard lock(mutex);
+        answers.emplace_back(which, std::move(a));
+      });
     }
   }
   ASSERT_TRUE(engine->pump_until([&] {
@@ -534,18 +524,8 @@ class AppCoreSilentWebsite : public AppCore {
 TEST_F(AppCoreSilentWebsite, WebsiteCallsThatNeverEndLeaveWorkersForTheOtherCommands) {
   // More website calls than all the workers of the shared pool.
   const size_t calls = webview::TaskPoolLimits{}.workers + kWebsiteWorkers;
-  std::mutex mutex;
-  std::vector<Answer> answers;
-  for (size_t i = 0; i < calls; ++i) {
-    webview::Resolver resolver(
-        [&](Answer a) {
-          std::lock_guard lock(mutex);
-          answers.push_back(std::move(a));
-        },
-        "account_status");
-    json message = {{"key", key}, {"cmd", "account_status"}, {"args", {{"online", true}}}};
-    app->host().on_call(message.dump(), "trovanta://localhost/index.html", "main", std::move(resolver));
-  }
+  Answers answers;
+  send_many(calls, "account_status", {{"online", true}}, answers);
   // The website's share of workers is busy waiting for it.
   ASSERT_TRUE(engine->pump_until([&] { return website.requests_to(kMePath).size() >= kWebsiteWorkers; }));
   EXPECT_EQ(call("export_collection", {{"format", "csv"}}).answer.text, "Nicht mit dem League Client verbunden");
@@ -553,12 +533,9 @@ TEST_F(AppCoreSilentWebsite, WebsiteCallsThatNeverEndLeaveWorkersForTheOtherComm
   EXPECT_EQ(call("set_lockfile_path").answer.text, "null");
 
   website.stop();  // the held requests end; every call answers from the stored record
-  ASSERT_TRUE(engine->pump_until([&] {
-    std::lock_guard lock(mutex);
-    return answers.size() == calls;
-  }));
-  std::lock_guard lock(mutex);
-  for (const Answer& a : answers) EXPECT_NE(a.text.find("\"linked\":true"), std::string::npos) << a.text;
+  ASSERT_TRUE(pump_until_answered(answers, calls));
+  std::lock_guard lock(answers.mutex);
+  for (const Answer& a : answers.list) EXPECT_NE(a.text.find("\"linked\":true"), std::string::npos) << a.text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "backend/app_types.hpp"
 #include "lcu/json/record_meta.hpp"
 #include "backend/commands.hpp"
+#include "backend/type_notation_test_support.hpp"
 #include "backend/website/website_types.hpp"
 
 namespace lt::backend {
@@ -17,44 +18,11 @@ namespace {
 
 using lcu::meta::NamingRule;
 
-// A compact notation for field types: "u32", "text?" (nullable), "[x]" (list), "map", a
-// registered path, "Path<T, E>" for a filled generic.
-std::string notation(const TypeRef& t) {
-  switch (t.kind) {
-    case TypeRef::Kind::Unit:
-      return "unit";
-    case TypeRef::Kind::Bool:
-      return "bool";
-    case TypeRef::Kind::U16:
-      return "u16";
-    case TypeRef::Kind::U32:
-      return "u32";
-    case TypeRef::Kind::I64:
-      return "i64";
-    case TypeRef::Kind::Text:
-      return "text";
-    case TypeRef::Kind::TextMap:
-      return "map";
-    case TypeRef::Kind::List:
-      return "[" + notation(t.args.at(0)) + "]";
-    case TypeRef::Kind::Nullable:
-      return notation(t.args.at(0)) + "?";
-    case TypeRef::Kind::Param:
-      return t.path;
-    case TypeRef::Kind::Named: {
-      std::string out = t.path;
-      for (std::size_t i = 0; i < t.args.size(); ++i) out += (i ? ", " : "<") + notation(t.args[i]);
-      return t.args.empty() ? out : out + ">";
-    }
-  }
-  return "?";
-}
-
 std::string fields_of(const std::vector<FieldEntry>& fields) {
   std::string out;
   for (const auto& f : fields) {
     if (!out.empty()) out += " ";
-    out += f.wire_name + ":" + notation(f.type);
+    out += f.wire_name + ":" + type_notation(f.type);
   }
   return out;
 }
@@ -304,8 +272,8 @@ TEST(TypeRegistry, CommandResultIsOneGenericEntryFilledPerCommand) {
   TypeRegistry types;
   const TypeRef a = types.register_command_result(TypeRef::text());
   const TypeRef b = types.register_command_result(TypeRef::unit());
-  EXPECT_EQ(notation(a), std::string(kCommandResultPath) + "<text, text>");
-  EXPECT_EQ(notation(b), std::string(kCommandResultPath) + "<unit, text>");
+  EXPECT_EQ(type_notation(a), std::string(kCommandResultPath) + "<text, text>");
+  EXPECT_EQ(type_notation(b), std::string(kCommandResultPath) + "<unit, text>");
   ASSERT_EQ(types.entries().size(), 1u);
   const TypeEntry& e = types.entries().front();
   EXPECT_EQ(e.kind, TypeEntry::Kind::Result);

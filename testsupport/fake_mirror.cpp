@@ -12,24 +12,8 @@
 namespace testsupport {
 namespace {
 
-struct MirrorPki {
-  TestCert root;
-  TestCert server;
-};
-
-const MirrorPki& mirror_pki() {
-  static const MirrorPki pki = [] {
-    CertSpec ca;
-    ca.subject = {{"CN", "Trovanta Test Mirror Root"}};
-    ca.is_ca = true;
-    ca.key = KeyKind::EcP256;
-    ca.key_slot = 7;
-    TestCert root = make_self_signed(ca);
-    CertSpec leaf;  // CN and IP addresses 127.0.0.1, ::1
-    leaf.key = KeyKind::EcP256;
-    leaf.key_slot = 8;
-    return MirrorPki{root, issue(root, leaf)};
-  }();
+const PeerPki& mirror_pki() {
+  static const PeerPki pki = make_peer_pki("Trovanta Test Mirror Root", 7);
   return pki;
 }
 

@@ -11,24 +11,8 @@
 namespace testsupport {
 namespace {
 
-struct WebsitePki {
-  TestCert root;
-  TestCert server;
-};
-
-const WebsitePki& website_pki() {
-  static const WebsitePki pki = [] {
-    CertSpec ca;
-    ca.subject = {{"CN", "Trovanta Test Website Root"}};
-    ca.is_ca = true;
-    ca.key = KeyKind::EcP256;
-    ca.key_slot = 9;
-    TestCert root = make_self_signed(ca);
-    CertSpec leaf;  // CN and IP addresses 127.0.0.1, ::1
-    leaf.key = KeyKind::EcP256;
-    leaf.key_slot = 10;
-    return WebsitePki{root, issue(root, leaf)};
-  }();
+const PeerPki& website_pki() {
+  static const PeerPki pki = make_peer_pki("Trovanta Test Website Root", 9);
   return pki;
 }
 

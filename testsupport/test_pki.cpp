@@ -179,6 +179,19 @@ const TestPki& TestPki::shared() {
   return pki;
 }
 
+PeerPki make_peer_pki(const std::string& root_name, int key_slot) {
+  CertSpec ca;
+  ca.subject = {{"CN", root_name}};
+  ca.is_ca = true;
+  ca.key = KeyKind::EcP256;
+  ca.key_slot = key_slot;
+  TestCert root = make_self_signed(ca);
+  CertSpec leaf;  // CN and IP addresses 127.0.0.1, ::1
+  leaf.key = KeyKind::EcP256;
+  leaf.key_slot = key_slot + 1;
+  return PeerPki{root, issue(root, leaf)};
+}
+
 std::int64_t unix_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }

@@ -63,6 +63,15 @@ struct TestPki {
   TestCert server(const CertSpec& spec = {}) const { return issue(root, spec); }
 };
 
+// The root of a loopback fake of its own (a CA named `root_name` with the EC P-256 key of
+// `key_slot`) and the server certificate it issues for 127.0.0.1 and ::1 (the EC P-256 key of
+// `key_slot` + 1): a client that trusts one such fake trusts no other peer.
+struct PeerPki {
+  TestCert root;
+  TestCert server;
+};
+PeerPki make_peer_pki(const std::string& root_name, int key_slot);
+
 std::int64_t unix_now();
 
 }  // namespace testsupport

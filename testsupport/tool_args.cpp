@@ -1,8 +1,9 @@
 #include "testsupport/tool_args.hpp"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
+
+#include "lcu/util/file_write.hpp"
 
 namespace testsupport {
 
@@ -54,10 +55,7 @@ void exit_with_usage(std::string_view tool, std::string_view synopsis, const std
 }
 
 bool write_root_pem(const std::string& path, std::string_view pem) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << pem;
-  out.close();
-  return static_cast<bool>(out);
+  return lcu::write_file(path, pem, lcu::Durability::Written).has_value();
 }
 
 void StdoutLines::say(const std::string& line) {

@@ -45,7 +45,8 @@ class ToolArgs {
 // Prints "TOOL: PROBLEM" and "usage: SYNOPSIS" on stderr and ends the program with status 2.
 [[noreturn]] void exit_with_usage(std::string_view tool, std::string_view synopsis, const std::string& problem);
 
-// Writes a test root's PEM text to `path`, replacing the file; false when it cannot.
+// Writes a test root's PEM text to `path`, replacing the file whole (a peer reading it never
+// sees half of it); false when it cannot.
 bool write_root_pem(const std::string& path, std::string_view pem);
 
 // Lines on stdout, each written whole and flushed at once, from any thread: how the loopback

@@ -50,6 +50,8 @@ TEST(AccountStatus, AnswersFromTheRecordThePendingLinkAndTheWebsite) {
       R"({"linked":false,"riotId":null,"profileUrl":null,"lastUpload":null,"visibility":null,"pending":CHALLENGE,"website":"BASE"})";
   const std::string linked_offline =
       R"({"linked":true,"riotId":"Trovador#BR1","profileUrl":"BASE/u/trovador-br1","lastUpload":null,"visibility":null,"pending":null,"website":"BASE"})";
+  const std::string linked_online =
+      R"({"linked":true,"riotId":"Trovador#BR2","profileUrl":"BASE/u/new","lastUpload":"2025-03-01T18:04:05Z","visibility":"public","pending":null,"website":"BASE"})";
   const WebsiteReply full = testsupport::json_reply(200, {{"riotId", "Trovador#BR2"},
                                                           {"profilePath", "/u/new"},
                                                           {"lastUpload", "2025-03-01T18:04:05Z"},
@@ -97,16 +99,7 @@ TEST(AccountStatus, AnswersFromTheRecordThePendingLinkAndTheWebsite) {
        0,
        true,
        false},
-      {"online: the website's values",
-       record,
-       Pending::None,
-       true,
-       {full},
-       {},
-       R"({"linked":true,"riotId":"Trovador#BR2","profileUrl":"BASE/u/new","lastUpload":"2025-03-01T18:04:05Z","visibility":"public","pending":null,"website":"BASE"})",
-       1,
-       true,
-       false},
+      {"online: the website's values", record, Pending::None, true, {full}, {}, linked_online, 1, true, false},
       {"online: only string members count",
        record,
        Pending::None,
@@ -173,7 +166,7 @@ TEST(AccountStatus, AnswersFromTheRecordThePendingLinkAndTheWebsite) {
        true,
        {full},
        {},
-       R"({"linked":true,"riotId":"Trovador#BR2","profileUrl":"BASE/u/new","lastUpload":"2025-03-01T18:04:05Z","visibility":"public","pending":null,"website":"BASE"})",
+       linked_online,
        1,
        true,
        false},

@@ -1,7 +1,6 @@
 #pragma once
 // Cosmetics of the twelve further game-data files (emotes, ward skins, TFT companions, ...)
 // and the small text operations the collection also applies to skins.
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -14,7 +13,7 @@
 #include "lcu/collection/collection.hpp"
 #include "lcu/collection/model.hpp"
 #include "lcu/json/reader.hpp"
-#include "lt_settings.hpp"
+#include "lcu/util/build_settings.hpp"
 
 namespace lcu::collection {
 
@@ -47,21 +46,11 @@ inline constexpr std::array<std::string_view, 1> COSMETIC_RARITY_KEYS = {"rarity
 
 // Every client asset path starts with this.
 inline constexpr std::string_view ASSET_PATH_PREFIX = "/lol-game-data/assets/";
-namespace detail {
-inline constexpr std::string_view kAssetMirrorPath = "/latest/plugins/rcp-be-lol-game-data/global/default/";
-inline constexpr auto kAssetMirrorPrefix = [] {
-  constexpr std::string_view origin = lt::settings::kCommunityMirrorOrigin;
-  std::array<char, origin.size() + kAssetMirrorPath.size()> text{};
-  auto end = std::copy(origin.begin(), origin.end(), text.begin());
-  std::copy(kAssetMirrorPath.begin(), kAssetMirrorPath.end(), end);
-  return text;
-}();
-}  // namespace detail
 
 // Where the page loads those assets from: the community mirror's copy of the game data (its
 // origin is a build setting, so the page's content security policy and this agree).
-inline constexpr std::string_view ASSET_MIRROR_PREFIX(detail::kAssetMirrorPrefix.data(),
-                                                      detail::kAssetMirrorPrefix.size());
+inline constexpr std::string_view ASSET_MIRROR_PREFIX =
+    LCU_COMMUNITY_MIRROR_ORIGIN "/latest/plugins/rcp-be-lol-game-data/global/default/";
 
 // The cosmetics of one file's parsed JSON, in file order. Never fails: a value of the wrong
 // shape gives an empty list and unreadable elements are skipped.

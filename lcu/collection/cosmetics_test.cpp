@@ -317,8 +317,7 @@ TEST(GameDataFiles, TwelveFilesInFetchOrder) {
   EXPECT_EQ(GAME_DATA_FILES[9].category, ItemCategory::Statstone);
   EXPECT_EQ(GAME_DATA_FILES[11].category, ItemCategory::SkinAugment);
   EXPECT_EQ(ASSET_PATH_PREFIX.size(), 22u);
-  EXPECT_EQ(kMirror,
-            std::string(lt::settings::kCommunityMirrorOrigin) + "/latest/plugins/rcp-be-lol-game-data/global/default/");
+  EXPECT_EQ(kMirror, std::string(LCU_COMMUNITY_MIRROR_ORIGIN) + "/latest/plugins/rcp-be-lol-game-data/global/default/");
 }
 
 }  // namespace

@@ -25,15 +25,15 @@
 #include "lcu/connection/peer_cert_info.hpp"
 #include "lcu/util/body_watcher.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/util/build_settings.hpp"
 #include "lcu/util/result.hpp"
-#include "lt_settings.hpp"
 
 namespace lcu {
 
 // The League client's published root certificate (lcu/connection/riotgames.pem), compiled in.
 extern const std::string_view kEmbeddedRootPem;
 
-inline constexpr std::string_view kLcuUserAgent = "lol-trovanta/" LT_APP_VERSION;
+inline constexpr std::string_view kLcuUserAgent = "lol-trovanta/" LCU_APP_VERSION;
 
 // Everything a test may change about a client. The defaults are the shipped program's values;
 // the program itself never passes anything else, so no setting, file or environment variable

@@ -7,94 +7,18 @@
 #include <array>
 #include <ctime>
 
+#include "lcu/util/time_text.hpp"
+#include "lcu/util/utf8.hpp"
+
 namespace lcu {
 namespace {
 
 constexpr std::string_view kInvalidName = "<X509Error: Invalid X.509 name>";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm); exact for
-// every year a certificate can hold, unlike timegm with a 32-bit or locale-bound time_t.
-constexpr std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-constexpr CivilDate civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {y + (m <= 2), m, d};
-}
-
 void append_two_digits(std::string& out, unsigned v) {
   out += static_cast<char>('0' + v / 10 % 10);
   out += static_cast<char>('0' + v % 10);
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool is_valid_utf8(std::span<const unsigned char> s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    char32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
 }
 
 bool is_scalar(char32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
@@ -104,6 +28,7 @@ std::optional<std::string> attribute_value_text(const ASN1_STRING* value) {
   const unsigned char* data = ASN1_STRING_get0_data(value);
   const auto size = static_cast<std::size_t>(ASN1_STRING_length(value));
   const std::span<const unsigned char> bytes(data, size);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
   switch (ASN1_STRING_type(value)) {
     case V_ASN1_UTF8STRING:
     case V_ASN1_PRINTABLESTRING:
@@ -114,8 +39,8 @@ std::optional<std::string> attribute_value_text(const ASN1_STRING* value) {
     case V_ASN1_GENERALSTRING:
     case V_ASN1_GRAPHICSTRING:
     case V_ASN1_VIDEOTEXSTRING:
-      if (!is_valid_utf8(bytes)) return std::nullopt;
-      return std::string(reinterpret_cast<const char*>(data), size);
+      if (!utf8::is_valid(text)) return std::nullopt;
+      return std::string(text);
     case V_ASN1_BMPSTRING: {  // UTF-16BE
       if (size % 2 != 0) return std::nullopt;
       std::string out;
@@ -130,7 +55,7 @@ std::optional<std::string> attribute_value_text(const ASN1_STRING* value) {
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
           return std::nullopt;
         }
-        append_utf8(out, unit);
+        utf8::append(out, unit);
       }
       return out;
     }
@@ -141,7 +66,7 @@ std::optional<std::string> attribute_value_text(const ASN1_STRING* value) {
         const char32_t cp = static_cast<char32_t>(bytes[i]) << 24 | static_cast<char32_t>(bytes[i + 1]) << 16 |
                             static_cast<char32_t>(bytes[i + 2]) << 8 | bytes[i + 3];
         if (!is_scalar(cp)) return std::nullopt;
-        append_utf8(out, cp);
+        utf8::append(out, cp);
       }
       return out;
     }

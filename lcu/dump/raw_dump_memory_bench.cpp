@@ -11,27 +11,20 @@
 //        (one dump per figure; it needs free memory of several times the answers in flight and
 //        disk room for endpoints x MB)
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "lcu/dump/endpoints.hpp"
 #include "lcu/dump/raw_dump.hpp"
+#include "testsupport/child_process.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -69,44 +62,21 @@ void write_large_answer(const fs::path& file, std::size_t bytes) {
   out << ']';
 }
 
-// The fake League client as a child process serving `fixtures`; stopped on destruction.
+// The fake League client as a child process serving `fixtures`, its root written to
+// `ca_file`; stopped on destruction.
 class FakeProcess {
  public:
-  FakeProcess(const fs::path& fixtures, const fs::path& ca_file) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> args = {kFakeProgram.string(), "--fixtures",   fixtures.string(),
-                                     "--password",          kPassword,      "--write-ca",
-                                     ca_file.string(),      "--no-lockfile"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) throw std::runtime_error("cannot start " + kFakeProgram.string());
-    FILE* out = fdopen(fds[0], "r");
-    char line[64] = {};
-    const bool read = out != nullptr && fgets(line, sizeof line, out) != nullptr;
-    if (out != nullptr) fclose(out);
-    if (!read) throw std::runtime_error("the fake League client did not start");
+  FakeProcess(const fs::path& fixtures, const fs::path& ca_file)
+      : child_(kFakeProgram, {"--fixtures", fixtures.string(), "--password", kPassword, "--write-ca", ca_file.string(),
+                              "--no-lockfile"}) {
+    const std::string line = child_.read_line();
+    if (line.empty()) throw std::runtime_error("the fake League client did not start");
     port_ = static_cast<std::uint16_t>(std::stoul(line));
   }
-  ~FakeProcess() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  FakeProcess(const FakeProcess&) = delete;
-  FakeProcess& operator=(const FakeProcess&) = delete;
   std::uint16_t port() const { return port_; }
 
  private:
-  pid_t pid_ = -1;
+  testsupport::ChildProcess child_;
   std::uint16_t port_ = 0;
 };
 

@@ -9,35 +9,6 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-// Proleptic Gregorian calendar <-> days since 1970-01-01 (H. Hinnant's public-domain
-// algorithms; exact for every year that fits an int).
-constexpr std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) noexcept {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-constexpr Civil civil_from_days(std::int64_t z) noexcept {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0), m, d};
-}
-
 constexpr bool is_leap(std::int64_t y) noexcept { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 constexpr unsigned days_in_month(std::int64_t y, unsigned m) noexcept {
@@ -89,7 +60,7 @@ UtcFields utc_fields(SysTime instant) noexcept {
   const __int128 count = instant.time_since_epoch().count();
   __int128 day = count / kNanosPerDay;
   if (count % kNanosPerDay < 0) --day;
-  const Civil c = civil_from_days(static_cast<std::int64_t>(day));
+  const CivilDate c = civil_from_days(static_cast<std::int64_t>(day));
   const auto in_day = static_cast<std::int64_t>(count - day * kNanosPerDay);  // 0 .. 86'399'999'999'999
   const std::int64_t secs = in_day / 1'000'000'000;
   return UtcFields{static_cast<int>(c.year),

@@ -46,7 +46,10 @@ Step decode_step(std::string_view text) noexcept {
   return {cp, lead.length, true};
 }
 
-bool is_valid(std::string_view text) noexcept {
+namespace {
+
+// How long the well-formed start of `text` is: where its first ill-formed subpart begins.
+std::size_t well_formed_prefix(std::string_view text) noexcept {
   std::size_t i = 0;
   while (i < text.size()) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
@@ -54,11 +57,15 @@ bool is_valid(std::string_view text) noexcept {
       continue;
     }
     const Step s = decode_step(text.substr(i));
-    if (!s.valid) return false;
+    if (!s.valid) break;
     i += s.length;
   }
-  return true;
+  return i;
 }
+
+}  // namespace
+
+bool is_valid(std::string_view text) noexcept { return well_formed_prefix(text) == text.size(); }
 
 std::optional<std::u32string> decode(std::string_view text) {
   std::u32string out;
@@ -101,25 +108,15 @@ std::string encode(std::u32string_view code_points) {
 std::string repair(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t run_start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const Step s = decode_step(text.substr(i));
-    if (s.valid) {
-      i += s.length;
-      continue;
-    }
-    out.append(text.substr(run_start, i - run_start));
+  for (;;) {
+    const std::size_t good = well_formed_prefix(text);
+    out.append(text.substr(0, good));
+    if (good == text.size()) return out;
+    // Each maximal ill-formed subpart becomes one replacement character.
+    text.remove_prefix(good);
     append(out, kReplacement);
-    i += s.length;
-    run_start = i;
+    text.remove_prefix(decode_step(text).length);
   }
-  out.append(text.substr(run_start));
-  return out;
 }
 
 bool is_white_space(char32_t cp) noexcept {

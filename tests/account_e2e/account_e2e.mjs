@@ -11,8 +11,8 @@
 import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, openSession, pathArg, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
-import { fakeLeagueClient, programHome, stopFake } from '../e2e_support/league.mjs';
+import { checks, pathArg, skipWithoutDisplay, waitFor } from '../e2e_support/webdriver.mjs';
+import { fakeLeagueClient, programHome, runLeagueSession } from '../e2e_support/league.mjs';
 import { startFakeWebsite } from '../e2e_support/website.mjs';
 
 const program = pathArg('--program');
@@ -69,16 +69,13 @@ function csvRecords(text) {
 const guarded = (text) => (/^[=+\-@\t\r]/.test(text) ? `'${text}` : text);
 
 const { check, fail, finish } = checks();
-let fake;
 let website;
-let driver;
-try {
-  fake = await startFake();
+const prepare = async () => {
   website = await startFakeWebsite(pathArg('--website'), webCaFile);
   env.LT_TEST_WEBSITE_BASE_URL = website.baseUrl;
-  driver = await startDriver(env);
-  const { wd } = driver;
-  const page = await openSession(wd, program);
+};
+const cleanup = () => website?.stop();
+const log = await runLeagueSession({ program, startFake, env, remove, fail, prepare, cleanup }, async ({ page }) => {
   const text = page.text;
   const click = (scope, label) => page.click(scope, label, PATIENCE);
   // Empties Downloads, presses an export button and waits until the file is there, the button is
@@ -240,15 +237,6 @@ try {
     assert.equal(await text('.account .website .uploaded'), null);
     assert.deepEqual(await facts(), []);
   });
+});
 
-  await wd('DELETE', `/session/${page.sid}`).catch(() => {});
-} catch (e) {
-  fail('session', e);
-} finally {
-  if (fake) await stopFake(fake).catch(() => {});
-  await website?.stop();
-  driver?.stop();
-  await remove();
-}
-
-finish(driver ? driver.log() : '');
+finish(log);

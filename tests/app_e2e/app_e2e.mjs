@@ -5,12 +5,11 @@
 // named LeagueClientUx.exe; the test build trusts that root (LT_TEST_LCU_ROOT_PEM), the shipped
 // program must not.
 import { createServer } from 'node:net';
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, symlinkSync, chmodSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, symlinkSync, chmodSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, freePort, openSession, PATIENCE_MS, pathArg, removeTree, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
-import { fakeLeagueClient, stopFake } from '../e2e_support/league.mjs';
+import { checks, openSession, PATIENCE_MS, pathArg, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { fakeLeagueClient, programHome, stopFake } from '../e2e_support/league.mjs';
 
 const program = pathArg('--program');
 const shipped = pathArg('--shipped');
@@ -18,9 +17,8 @@ const fakeBinary = pathArg('--fake');
 const fixtures = pathArg('--fixtures');
 skipWithoutDisplay();
 
-const home = mkdtempSync(join(tmpdir(), 'lt-app-e2e-'));
-for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
-const caFile = join(home, 'league-root.pem');
+// The website points at a port nobody listens on.
+const { home, caFile, env: homeEnv, remove, leagueDir } = await programHome('lt-app-e2e-');
 const exitFile = join(home, 'exit-code');
 const watcherGate = join(home, 'watcher-may-start');
 // WebKitWebDriver starts the program itself; this wrapper keeps its exit code for the test.
@@ -29,22 +27,15 @@ const stderrFile = join(home, 'stderr.txt');
 writeFileSync(wrapper, '#!/bin/sh\n"$LT_E2E_PROGRAM" "$@" 2>"$LT_E2E_STDERR"\necho $? > "$LT_E2E_EXIT_FILE"\n');
 chmodSync(wrapper, 0o755);
 // Discovery knows the client by its process name.
-const startFake = fakeLeagueClient({ binary: fakeBinary, dir: join(home, 'league'), fixtures, caFile });
+const startFake = fakeLeagueClient({ binary: fakeBinary, dir: leagueDir, fixtures, caFile });
 
-// Nothing may leave loopback: the website points at a port nobody listens on, the mirror at a
-// server that takes connections and never answers (a command waiting on it keeps running).
-const deadPort = await freePort();
+// Nothing may leave loopback: the mirror is a server that takes connections and never answers
+// (a command waiting on it keeps running).
 const held = [];
 const silent = createServer((socket) => held.push(socket));
 await new Promise((r) => silent.listen(0, '127.0.0.1', r));
 const env = {
-  ...process.env,
-  HOME: home,
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-  XDG_CONFIG_HOME: join(home, 'config'),
-  LT_TEST_LCU_ROOT_PEM: caFile,
-  LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${deadPort}`,
+  ...homeEnv,
   LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${silent.address().port}`,
   // The watcher's first cycle waits until the page has shown the status before it.
   LT_TEST_WATCHER_GATE: watcherGate,
@@ -255,7 +246,7 @@ try {
   driver?.stop();
   for (const socket of held) socket.destroy();
   silent.close();
-  await removeTree(home);
+  await remove();
 }
 
 finish(driver ? driver.log() : '');

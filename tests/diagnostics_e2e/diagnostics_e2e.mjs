@@ -9,8 +9,8 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, openSession, pathArg, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
-import { fakeLeagueClient, programHome, stopFake } from '../e2e_support/league.mjs';
+import { checks, pathArg, skipWithoutDisplay, waitFor } from '../e2e_support/webdriver.mjs';
+import { fakeLeagueClient, programHome, runLeagueSession } from '../e2e_support/league.mjs';
 
 const program = pathArg('--program');
 const fixtures = pathArg('--fixtures');
@@ -26,13 +26,7 @@ const PATIENCE = 180000; // anything the program does after a click, on the busi
 const size = (n) => (n < 1024 ? `${n} B` : `${(n / 1024).toFixed(n < 10240 ? 1 : 0)} KB`);
 
 const { check, fail, finish } = checks();
-let fake;
-let driver;
-try {
-  fake = await startFake();
-  driver = await startDriver(env);
-  const { wd } = driver;
-  const page = await openSession(wd, program);
+const log = await runLeagueSession({ program, startFake, env, remove, fail }, async ({ page }) => {
   const text = page.text;
   const texts = (css) => page.exec(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)`, css);
   const click = (scope, label) => page.click(scope, label, PATIENCE);
@@ -164,14 +158,6 @@ try {
     assert.deepEqual(await texts('.dump-result thead th'), ['Category', 'Game', 'OWNED', 'temporary', 'ID', 'HTTP', 'Size', 'Content']);
     assert.match((await text('.dump-result .summary')).replace(/\s+/g, ' '), /^ ?\d+\/\d+ endpoints OK · .* · RAW · \d+ JWT found \(redacted, header in the manifest\) ?$/);
   });
+});
 
-  await wd('DELETE', `/session/${page.sid}`).catch(() => {});
-} catch (e) {
-  fail('session', e);
-} finally {
-  if (fake) await stopFake(fake).catch(() => {});
-  driver?.stop();
-  await remove();
-}
-
-finish(driver ? driver.log() : '');
+finish(log);

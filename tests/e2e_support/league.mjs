@@ -3,21 +3,10 @@
 // client, serving one account folder over HTTPS with a test root written to `caFile`.
 
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
-import { mkdirSync, mkdtempSync, symlinkSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { symlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { PATIENCE_MS, removeTree, waitFor } from './webdriver.mjs';
-
-export const freePort = () =>
-  new Promise((resolve) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
+import { freePort, openSession, PATIENCE_MS, privateHome, startDriver, waitFor } from './webdriver.mjs';
 
 // Links the fake's binary as `dir`/LeagueClientUx.exe and returns a starter: each call starts
 // the fake on a fresh port, serving `fixtures` or the account folder it is given, and resolves
@@ -48,19 +37,50 @@ export async function stopFake(child) {
 // the names mirror on a loopback port nobody listens on. `remove()` deletes the folder once
 // WebKit's helper processes have let go of it.
 export async function programHome(prefix) {
-  const home = mkdtempSync(join(tmpdir(), prefix));
-  for (const d of ['data', 'cache', 'config', 'league']) mkdirSync(join(home, d));
+  const { home, env: homeEnv, remove } = privateHome(prefix, ['league']);
   const caFile = join(home, 'league-root.pem');
   const dead = await freePort();
   const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
+    ...homeEnv,
     LT_TEST_LCU_ROOT_PEM: caFile,
     LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${dead}`,
     LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${dead}`,
   };
-  return { home, caFile, env, remove: () => removeTree(home), leagueDir: join(home, 'league') };
+  return { home, caFile, env, remove, leagueDir: join(home, 'league') };
+}
+
+// One run of `program` in its window against the fake League client: starts the fake
+// (`startFake`), then `prepare()` when given (another fake the program needs, set into `env`),
+// WebKitWebDriver with `env` and a session of the program, and runs `body({ page, wd, stopFake })`;
+// `stopFake()` stops the fake client before the end (to see the program without it). What fails
+// outside a check is recorded through `fail` as the check "session". At the end the session,
+// the fake client, what `cleanup()` stops, the driver and the home folder (`remove`) go, in that
+// order. Returns what the driver printed, for `finish`.
+export async function runLeagueSession({ program, startFake, env, remove, fail, prepare, cleanup }, body) {
+  let fake;
+  let driver;
+  try {
+    fake = await startFake();
+    await prepare?.();
+    driver = await startDriver(env);
+    const { wd } = driver;
+    const page = await openSession(wd, program);
+    await body({
+      page,
+      wd,
+      stopFake: async () => {
+        await stopFake(fake);
+        fake = undefined;
+      },
+    });
+    await wd('DELETE', `/session/${page.sid}`).catch(() => {});
+  } catch (e) {
+    fail('session', e);
+  } finally {
+    if (fake) await stopFake(fake).catch(() => {});
+    await cleanup?.();
+    driver?.stop();
+    await remove();
+  }
+  return driver ? driver.log() : '';
 }

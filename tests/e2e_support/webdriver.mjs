@@ -3,9 +3,10 @@
 // and named checks that are all run and reported together.
 
 import { spawn } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { resolve } from 'node:path';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 
 // Exits with ctest's "skipped" code when there is no X display to open a window on.
 export function skipWithoutDisplay() {
@@ -51,6 +52,23 @@ export async function removeTree(dir) {
       await sleep(300);
     }
   }
+}
+
+// A home of its own for a program that WebKitWebDriver starts: a new temporary folder named
+// after `prefix` with the XDG data, cache and config folders (and the folders `more` names) in
+// it, and the environment that gives the program that home (the driver passes it on). `remove()`
+// deletes the folder once WebKit's helper processes have let go of it.
+export function privateHome(prefix, more = []) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  for (const d of ['data', 'cache', 'config', ...more]) mkdirSync(join(home, d));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+  };
+  return { home, env, remove: () => removeTree(home) };
 }
 
 // Polls `fn` until it returns something truthy (a throw counts as not yet) and returns that.

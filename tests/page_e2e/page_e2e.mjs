@@ -9,39 +9,28 @@
 // machine needs. Screenshots come from the X screen (see e2e_support/screen.mjs) where it can be
 // read, else from WebKitWebDriver.
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, openSession, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
-import { fakeLeagueClient, programHome, stopFake } from '../e2e_support/league.mjs';
+import { checks, pathArg, skipWithoutDisplay, sleep, waitFor } from '../e2e_support/webdriver.mjs';
+import { fakeLeagueClient, programHome, runLeagueSession } from '../e2e_support/league.mjs';
 import { screenToPng } from '../e2e_support/screen.mjs';
 
-const arg = (name) => {
-  const i = process.argv.indexOf(name);
-  if (i < 0 || !process.argv[i + 1]) throw new Error(`missing ${name}`);
-  return resolve(process.argv[i + 1]);
-};
-const program = arg('--program');
-const fixtures = arg('--fixtures');
-const shots = arg('--screenshots');
+const program = pathArg('--program');
+const fixtures = pathArg('--fixtures');
+const shots = pathArg('--screenshots');
 skipWithoutDisplay();
 
 mkdirSync(shots, { recursive: true });
 // The website and the names mirror are unreachable, so the names of the UI language fail at once
 // and the client's own names stay.
 const { caFile, env, remove, leagueDir } = await programHome('lt-page-e2e-');
-const startFake = fakeLeagueClient({ binary: arg('--fake'), dir: leagueDir, fixtures, caFile });
+const startFake = fakeLeagueClient({ binary: pathArg('--fake'), dir: leagueDir, fixtures, caFile });
 
 const LOAD = 300000; // the whole collection of an account that owns everything
 const STEP = 120000; // anything the page does on its own after a click
 
 const { check, fail, finish } = checks();
-let fake;
-let driver;
-try {
-  fake = await startFake();
-  driver = await startDriver(env);
-  const { wd } = driver;
-  const page = await openSession(wd, program);
+const log = await runLeagueSession({ program, startFake, env, remove, fail }, async ({ page, wd, stopFake }) => {
   const text = page.text;
   const count = (css) => page.exec(`return document.querySelectorAll(arguments[0]).length`, css);
   const click = (scope, label) => page.click(scope, label, LOAD);
@@ -225,8 +214,7 @@ try {
 
   // Without the League client the page gives way to its offline screen.
   await check('the offline screen fits the window without a page scroll bar', async () => {
-    await stopFake(fake);
-    fake = undefined;
+    await stopFake();
     await waitFor(async () => (await page.run(`return (await T.invoke('get_status')).state`)) === 'notRunning', STEP, 'not running');
     await waitFor(async () => (await text('.offline h2')) === 'League client not found', STEP, 'the offline panel');
     await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
@@ -237,14 +225,6 @@ try {
     assert.deepEqual(fits, [1280, 820, true]);
     await shoot('offline');
   });
+});
 
-  await wd('DELETE', `/session/${page.sid}`).catch(() => {});
-} catch (e) {
-  fail('session', e);
-} finally {
-  if (fake) await stopFake(fake).catch(() => {});
-  driver?.stop();
-  await remove();
-}
-
-finish(driver ? driver.log() : '');
+finish(log);

@@ -7,11 +7,11 @@
 // so the test sees the restart run the installed file.
 import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { arch, tmpdir } from 'node:os';
+import { chmodSync, copyFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { arch } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, freePort, openSession, PATIENCE_MS, pathArg, removeTree, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { checks, freePort, openSession, PATIENCE_MS, pathArg, privateHome, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
 const program = pathArg('--program');
 const shipped = pathArg('--shipped');
@@ -19,8 +19,7 @@ const updateServer = pathArg('--server');
 skipWithoutDisplay();
 
 const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
-const home = mkdtempSync(join(tmpdir(), 'lt-update-e2e-'));
-for (const d of ['data', 'cache', 'config', 'bin']) mkdirSync(join(home, d));
+const { home, env: homeEnv, remove } = privateHome('lt-update-e2e-', ['bin']);
 // The program the test runs and the install replaces: a copy, never the build's own binary.
 const copy = join(home, 'bin', 'lol-trovanta-testbuild');
 const builtHash = sha256(program);
@@ -66,11 +65,7 @@ async function startProgram(name, server) {
   chmodSync(copy, 0o755);
   const exitFile = join(home, `${name}-exit`);
   const driver = await startDriver({
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
+    ...homeEnv,
     LT_TEST_WEBSITE_BASE_URL: `https://127.0.0.1:${deadPort}`,
     LT_TEST_MIRROR_ORIGIN: `https://127.0.0.1:${deadPort}`,
     ...server.env,
@@ -191,7 +186,7 @@ try {
   fail('session', e);
 } finally {
   if (existsSync(join(home, 'stderr.txt'))) log += readFileSync(join(home, 'stderr.txt'), 'utf8');
-  await removeTree(home);
+  await remove();
 }
 
 finish(log);

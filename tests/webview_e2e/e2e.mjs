@@ -3,12 +3,11 @@
 // The program gets its own HOME and XDG folders; a loopback HTTP server provides an image the
 // policy allows, and the same image under a host name the policy does not name.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, openSession as startSession, PATIENCE_MS, removeTree, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import { checks, openSession as startSession, PATIENCE_MS, privateHome, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
 
 const binary = process.argv[2];
 skipWithoutDisplay();
@@ -23,14 +22,9 @@ const images = createServer((req, res) => {
 await new Promise((r) => images.listen(0, '127.0.0.1', r));
 const imagePort = images.address().port;
 
-const home = mkdtempSync(join(tmpdir(), 'lt-e2e-'));
-for (const d of ['data', 'cache', 'config']) mkdirSync(join(home, d));
+const { home, env: homeEnv, remove } = privateHome('lt-e2e-');
 const env = {
-  ...process.env,
-  HOME: home,
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-  XDG_CONFIG_HOME: join(home, 'config'),
+  ...homeEnv,
   LT_E2E_IMAGE_ORIGIN: `http://127.0.0.1:${imagePort}`,
 };
 
@@ -193,7 +187,7 @@ try {
 } finally {
   driver?.stop();
   images.close();
-  await removeTree(home);
+  await remove();
 }
 
 finish(driver ? driver.log() : '');

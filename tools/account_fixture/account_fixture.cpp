@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "lcu/util/time_text.hpp"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -71,28 +73,13 @@ void write_file(const fs::path& p, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-// Days since 1970-01-01 -> civil date (Howard Hinnant's algorithm).
-void civil_from_days(std::int64_t z, int& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
 // The client's compact purchase timestamp, e.g. "20231015T123456.000Z".
 std::string client_date(std::int64_t unix_seconds) {
-  int y;
-  unsigned mo, d;
-  civil_from_days(unix_seconds / 86400, y, mo, d);
+  const lcu::CivilDate date = lcu::civil_from_days(unix_seconds / 86400);
   const std::int64_t s = unix_seconds % 86400;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02u%02uT%02d%02d%02d.000Z", y, mo, d, static_cast<int>(s / 3600),
-                static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+  std::snprintf(buf, sizeof buf, "%04d%02u%02uT%02d%02d%02d.000Z", static_cast<int>(date.year), date.month, date.day,
+                static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
   return buf;
 }
 

@@ -14,6 +14,7 @@
 
 #include "backend/commands.hpp"
 #include "lcu/util/fatal.hpp"
+#include "lcu/util/file_write.hpp"
 #include "tools/bindgen/ts_bindings.hpp"
 #include "tools/bindgen/unified_diff.hpp"
 
@@ -26,26 +27,6 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
   text << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return std::move(text).str();
-}
-
-// Writes beside the target and renames over it, so a failed run never leaves half a file.
-bool write_file(const std::filesystem::path& path, std::string_view text) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
 }
 
 int usage() {
@@ -89,8 +70,9 @@ int main(int argc, char** argv) {
   }
 
   if (existing && *existing == *module) return 0;
-  if (!write_file(target, *module)) {
-    std::cerr << "bindgen: cannot write " << target.string() << "\n";
+  // Written whole or not at all, so a failed run never leaves half a file.
+  if (const auto written = lcu::write_file(target, *module, lcu::Durability::Written); !written) {
+    std::cerr << "bindgen: cannot write " << target.string() << ": " << written.error() << "\n";
     return 1;
   }
   return 0;

@@ -4,13 +4,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,11 +16,10 @@
 #include "lcu/connection/command_line.hpp"
 #include "lcu/connection/lockfile.hpp"
 #include "platform/system_process_table.hpp"
+#include "testsupport/child_process.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "testsupport/test_pki.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -35,53 +31,6 @@ class CurlEnvironment : public ::testing::Environment {
   void TearDown() override { curl_global_cleanup(); }
 };
 [[maybe_unused]] auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
-
-// A child process whose stdout we read; SIGTERM and reaped on destruction.
-class Child {
- public:
-  Child(const fs::path& program, const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    const std::string argv0 = program.string();
-    argv.push_back(const_cast<char*>(argv0.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv0.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) throw std::runtime_error("posix_spawn failed");
-    out_ = fdopen(fds[0], "r");
-  }
-  ~Child() {
-    if (pid_ > 0) terminate();
-    if (out_) fclose(out_);
-  }
-  pid_t pid() const { return pid_; }
-  // The first line of output without its line feed ("" at end of file).
-  std::string read_line() {
-    char buf[256];
-    if (!fgets(buf, sizeof buf, out_)) return {};
-    std::string line(buf);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    return line;
-  }
-  int terminate() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
-};
 
 std::uint16_t free_port() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -117,8 +66,9 @@ TEST(FakeLeagueClientProgram, RunsAsLeagueClientUxWithTheClientsOwnArguments) {
 
   const std::uint16_t port = free_port();
   const std::string token = "tOk-en_Xy1";
-  Child child(exe, {"--app-port=" + std::to_string(port), "--remoting-auth-token=" + token, "--no-proxy-server",
-                    "--fixtures=" + (dir / "fixtures").string(), "--write-ca", (dir / "root.pem").string()});
+  testsupport::ChildProcess child(
+      exe, {"--app-port=" + std::to_string(port), "--remoting-auth-token=" + token, "--no-proxy-server",
+            "--fixtures=" + (dir / "fixtures").string(), "--write-ca", (dir / "root.pem").string()});
   ASSERT_EQ(child.read_line(), std::to_string(port));
 
   // Discovery's view: the name from the first argument, the credentials from the command line.
@@ -157,9 +107,10 @@ TEST(FakeLeagueClientProgram, PortZeroPrintsTheChosenPortAndServesGivenCertifica
   dir.write_file("server.pem", cert.cert_pem());
   dir.write_file("server.key", cert.key_pem());
 
-  Child child(LT_FAKE_LEAGUE_CLIENT, {"--fixtures", (dir / "fixtures").string(), "--port", "0", "--password", "pw",
-                                      "--cert", (dir / "server.pem").string(), "--key", (dir / "server.key").string(),
-                                      "--lockfile", (dir / "lockfile").string()});
+  testsupport::ChildProcess child(
+      LT_FAKE_LEAGUE_CLIENT, {"--fixtures", (dir / "fixtures").string(), "--port", "0", "--password", "pw", "--cert",
+                              (dir / "server.pem").string(), "--key", (dir / "server.key").string(), "--lockfile",
+                              (dir / "lockfile").string()});
   const std::string line = child.read_line();
   ASSERT_FALSE(line.empty());
   const auto port = static_cast<std::uint16_t>(std::stoi(line));

@@ -19,7 +19,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "lcu/connection/openssl_handles.hpp"
+#include "lcu/util/file_write.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"
 #include "testsupport/tool_args.hpp"
@@ -101,20 +101,6 @@ testsupport::TestCert load_certificate(const fs::path& cert_path, const fs::path
   return {std::shared_ptr<X509>(cert, X509_free), std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free)};
 }
 
-// Writes the whole text under a temporary name and renames it over `path`.
-bool write_file_atomically(const fs::path& path, const std::string& text) {
-  const fs::path temporary = path.string() + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return false;
-  }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  return !ec;
-}
-
 fs::path default_lockfile() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -145,7 +131,7 @@ int main(int argc, char** argv) {
   std::optional<testsupport::FakeLeagueClient> server;
   try {
     if (!options.certificate && !args.write_ca.empty()) {
-      if (!write_file_atomically(args.write_ca, testsupport::TestPki::shared().root.cert_pem())) {
+      if (!testsupport::write_root_pem(args.write_ca.string(), testsupport::TestPki::shared().root.cert_pem())) {
         std::cerr << "fake-league-client: cannot write " << args.write_ca << "\n";
         return 1;
       }
@@ -161,8 +147,8 @@ int main(int argc, char** argv) {
     lockfile = args.lockfile ? *args.lockfile : default_lockfile();
     const std::string line = "LeagueClient:" + std::to_string(getpid()) + ":" + std::to_string(server->port()) + ":" +
                              args.password + ":https";
-    if (!write_file_atomically(*lockfile, line)) {
-      std::cerr << "fake-league-client: cannot write the lockfile " << *lockfile << "\n";
+    if (const auto written = lcu::write_file(*lockfile, line, lcu::Durability::Written); !written) {
+      std::cerr << "fake-league-client: cannot write the lockfile " << *lockfile << ": " << written.error() << "\n";
       return 1;
     }
   }
