@@ -487,11 +487,13 @@ measurements.floor = async () => {
     try {
       const out = execFileSync(firstFrame, ['bare web view', bareWebview], { env: around.env, stdio: ['ignore', 'pipe', 'ignore'] });
       pages.push(JSON.parse(out.toString()).pageMs);
+    } catch {
+      // first_frame saw no page colour in time: this run has no figure, the rest of the floor does.
     } finally {
       await around.close();
     }
   }
-  report('bare page first painted (fresh home)', summary(pages, 'ms'));
+  report('bare page first painted (fresh home)', pages.length ? summary(pages, 'ms') : `never seen painted in ${runs} runs`);
 
   for (const compositing of [false, true]) {
     const p50 = [];
