@@ -99,6 +99,26 @@ try {
     assert.deepEqual(last, wanted);
   });
 
+  // A window out of sight must tell the page so, or its animations and timers go on painting
+  // for nobody. Each change in turn, from the state the one before left.
+  await check('the page is hidden while its window is minimized or hidden, and shown again after', async () => {
+    await page.exec(`window.__seen = [];
+      document.addEventListener('visibilitychange', () => window.__seen.push(document.visibilityState));
+      return null`);
+    const table = [
+      ['minimize', 'hidden'],
+      ['restore', 'visible'],
+      ['hide', 'hidden'],
+      ['show', 'visible'],
+    ];
+    for (const [change, state] of table) {
+      assert.deepEqual(await page.run(settle('window_state', { change })), { ok: true, value: null }, change);
+      await waitFor(async () => (await page.exec('return document.visibilityState')) === state,
+        PATIENCE_MS, `the page ${state} after ${change}`);
+    }
+    assert.deepEqual(await page.exec('return window.__seen'), ['hidden', 'visible', 'hidden', 'visible']);
+  });
+
   await check('an event reaches a listener', async () => {
     const got = await page.run(`
       const seen = [];

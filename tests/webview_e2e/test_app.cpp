@@ -27,6 +27,9 @@ namespace lt::embedded {
 const lt::webview::AssetTable& e2e_page();
 }
 
+// window_manager.cpp
+bool unmap_as_window_manager(GtkWidget* window, bool map);
+
 namespace {
 
 enum class Lang { De, En };
@@ -93,6 +96,29 @@ int main(int argc, char** argv) {
     std::snprintf(pixel_text, sizeof pixel_text, "#%02x%02x%02x", unsigned{rgb[0]}, unsigned{rgb[1]}, unsigned{rgb[2]});
     g_object_unref(pixel);
     return nlohmann::json{{"view", view_text}, {"pixel", pixel_text}};
+  });
+
+  // What the user does to the window from outside the page. "minimize" and "restore" do what a
+  // window manager does then (X has none under Xvfb): it unmaps the window and maps it again,
+  // leaving GTK to learn of it from the X server, as it would on a desktop. "hide" and "show"
+  // are the program's own hiding.
+  commands->sync("window_state", {"change"}, [](std::string change) -> lcu::Result<std::nullptr_t, std::string> {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* window = windows ? GTK_WIDGET(windows->data) : nullptr;
+    g_list_free(windows);
+    if (!window) return lcu::fail(std::string("no window"));
+    if (change == "hide") {
+      gtk_widget_hide(window);
+      return nullptr;
+    }
+    if (change == "show") {
+      gtk_widget_show(window);
+      return nullptr;
+    }
+    const bool known = change == "minimize" || change == "restore";
+    if (!known || !unmap_as_window_manager(window, change == "restore"))
+      return lcu::fail("cannot " + change + " the window");
+    return nullptr;
   });
 
   // Whether this start should restart: only the first one, so the restarted program does not.

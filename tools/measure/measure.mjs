@@ -10,7 +10,8 @@
 //                fresh home folder (so no shader or web cache): tools/measure/first_frame
 //   roundtrip    the page's own get_collection call for the maxed account, invoke to value
 //   idle         CPU of the program and its WebKit processes at rest, in % of one core: while
-//                looking for the client, and connected with the maxed collection shown
+//                looking for the client, connected with the maxed collection shown, and looking
+//                with the window minimized (tools/measure/minimize_window)
 //   memory       PSS of the program and its WebKit processes: at rest without a client, with the
 //                maxed collection loaded, and after five more syncs (the Sync button)
 //   names-load   threads of the program while 1,000 localized_names calls wait on a mirror that
@@ -34,13 +35,27 @@
 // names another build of it, e.g. an older one to compare. The fake League client
 // (BUILD/tools/fake_league_client) serves BUILD/fixtures/maxed; the website and the mirror are
 // loopback ports that never answer.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import { createServer } from 'node:net';
 import { readFileSync, readdirSync, readlinkSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { openSession, sleep, startDriver, waitFor } from '../../tests/e2e_support/webdriver.mjs';
 import { fakeLeagueClient, programHome, stopFake } from '../../tests/e2e_support/league.mjs';
+
+// ---- a process table of our own
+// The program looks for the League client among all processes it can see. A fake League client
+// that someone else runs on the same machine (a test elsewhere) would be found and connected to,
+// and every figure "without a client" would be one with a client. Where a PID namespace can be
+// made (as root), the whole measurement runs again inside one; elsewhere it runs as it is.
+if (!process.env.LT_MEASURE_OWN_TABLE) {
+  const ownTable = new URL('../../tests/e2e_support/own_process_table.sh', import.meta.url).pathname;
+  const r = spawnSync(ownTable, [process.execPath, ...process.argv.slice(1)], {
+    stdio: 'inherit',
+    env: { ...process.env, LT_MEASURE_OWN_TABLE: '1' },
+  });
+  process.exit(r.status ?? 1);
+}
 
 // ---- arguments
 const argv = process.argv.slice(2);
@@ -57,6 +72,7 @@ const fakeBinary = resolve(option('--fake', join(build, 'tools/fake_league_clien
 const fixtures = resolve(option('--fixtures', join(build, 'fixtures/maxed')));
 const firstFrame = resolve(option('--first-frame', join(build, 'tools/measure/first_frame')));
 const bareWebview = resolve(option('--bare', join(build, 'tools/measure/bare_webview')));
+const minimizeWindow = resolve(option('--minimize', join(build, 'tools/measure/minimize_window')));
 const runs = Number(option('--runs', '5'));
 const all = ['firstframe', 'roundtrip', 'interactions', 'scroll', 'idle', 'memory', 'names-load', 'fetch-load', 'long-name', 'floor'];
 const wanted = argv.length ? argv : all;
@@ -342,9 +358,13 @@ const measurements = {
   },
 
   async idle() {
-    const measureIdle = (fake) =>
+    const measureIdle = (fake, minimized = false) =>
       alone(async (pid) => {
         await sleep(fake ? 40000 : 20000);  // start-up, and with a client the first sync
+        if (minimized) {
+          execFileSync(minimizeWindow, ['LoL Trovanta']);
+          await sleep(3000);
+        }
         const tree = processTree(pid);
         const before = cpuSeconds(tree);
         const t0 = Date.now();
@@ -353,12 +373,15 @@ const measurements = {
       }, { fake });
     const searching = [];
     const connected = [];
+    const minimized = [];
     for (let i = 0; i < Math.min(runs, 3); i++) {
       searching.push(await measureIdle(false));
       connected.push(await measureIdle(true));
+      minimized.push(await measureIdle(false, true));
     }
     report('idle CPU, looking for the client', summary(searching, '% of a core', 1));
     report('idle CPU, maxed collection shown', summary(connected, '% of a core', 1));
+    report('idle CPU, looking, window minimized', summary(minimized, '% of a core', 1));
   },
 
   async memory() {
@@ -464,11 +487,13 @@ measurements.floor = async () => {
     try {
       const out = execFileSync(firstFrame, ['bare web view', bareWebview], { env: around.env, stdio: ['ignore', 'pipe', 'ignore'] });
       pages.push(JSON.parse(out.toString()).pageMs);
+    } catch {
+      // first_frame saw no page colour in time: this run has no figure, the rest of the floor does.
     } finally {
       await around.close();
     }
   }
-  report('bare page first painted (fresh home)', summary(pages, 'ms'));
+  report('bare page first painted (fresh home)', pages.length ? summary(pages, 'ms') : `never seen painted in ${runs} runs`);
 
   for (const compositing of [false, true]) {
     const p50 = [];
