@@ -205,4 +205,32 @@ describe('a long grid', () => {
     expect(errors).toEqual([]);
     await page.context().close();
   }, 240_000);
+
+  test('keyboard focus paints the edge of an owned and of an unowned card in the focus colour', async () => {
+    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION });
+    await skinsByName(page);
+    const edge = () =>
+      page.evaluate(async () => {
+        const card = document.querySelector<HTMLElement>('main .card')!;
+        card.focus({ focusVisible: true } as FocusOptions);
+        await new Promise((r) => requestAnimationFrame(r));
+        const s = getComputedStyle(card);
+        return {
+          unowned: card.classList.contains('unowned'),
+          visible: card.matches(':focus-visible'),
+          image: s.borderImageSource,
+          background: s.backgroundColor,
+        };
+      });
+    await page.keyboard.press('Tab');
+    for (const [radio, unowned] of [
+      ['Besessen', false],
+      ['Fehlend', true],
+    ] as const) {
+      await page.getByRole('radio', { name: radio, exact: true }).click();
+      await expect.poll(edge).toEqual({ unowned, visible: true, image: 'none', background: 'rgb(113, 244, 228)' });
+    }
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 240_000);
 });
