@@ -7,7 +7,7 @@
 
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { openPage, useHarness } from './harness';
+import { openPage, shownCards, useHarness } from './harness';
 import typical from '../test/typical-collection.json';
 
 const harness = useHarness();
@@ -80,9 +80,11 @@ const scrollBy = (page: Page, px: number) =>
 
 async function skinsByName(page: Page): Promise<void> {
   await page.getByRole('navigation', { name: 'Sammlungskategorien' }).getByRole('button', { name: 'Skins', exact: true }).click();
-  await page.getByRole('radio', { name: 'Alle', exact: true }).click();
+  await expect.poll(() => page.locator('main h2').textContent()).toBe('Skins');
+  await page.getByRole('radio', { name: 'Alle', exact: true }).check();
   await page.getByRole('combobox', { name: 'Sortierung' }).selectOption('name');
   await expect.poll(() => page.locator('main .card .title').first().textContent()).toBe('Aaa Copy 000');
+  await expect.poll(() => shownCards(page)).toBe(96);
 }
 
 describe('a long grid', () => {
@@ -104,9 +106,16 @@ describe('a long grid', () => {
     expect(start.height).toBeCloseTo(rows * card + (rows - 1) * 22, 0);
 
     // Scrolling through the grid, short of the load-more row, meets every shown card once, in
-    // list order, and the viewport never shows a hole.
+    // list order, and the cards cover the viewport after every step.
     const seen = new Map<number, string>();
+    // The cards in reach follow a scroll within a frame or two; a busy machine may take more.
+    const covered = async () => {
+      const now = await existing(page);
+      const gridBottom = now.top + now.height;
+      return now.cards[0]!.top <= Math.max(now.top, 0) + 1 && now.cards.at(-1)!.bottom >= Math.min(gridBottom, now.viewport) - 1;
+    };
     for (;;) {
+      await expect.poll(covered).toBe(true);
       const now = await existing(page);
       for (const c of now.cards) {
         const index = c.row * now.columns + c.column;
@@ -114,11 +123,8 @@ describe('a long grid', () => {
         seen.set(index, c.title);
       }
       const gridBottom = now.top + now.height;
-      expect(now.cards[0]!.top).toBeLessThanOrEqual(Math.max(now.top, 0) + 1);
-      expect(now.cards.at(-1)!.bottom).toBeGreaterThanOrEqual(Math.min(gridBottom, now.viewport) - 1);
       if (gridBottom <= now.viewport + 1) break;
       await scrollBy(page, Math.min(300, gridBottom - now.viewport));
-      await frames(page);
     }
     const titles = [...seen.keys()].sort((a, b) => a - b).map((i) => seen.get(i)!);
     expect(titles).toHaveLength(96);
@@ -136,7 +142,11 @@ describe('a long grid', () => {
     await skinsByName(page);
     const total = left((await existing(page)).more) + 96;
 
-    await page.locator('.more').scrollIntoViewIfNeeded();
+    // One scroll that brings the row into view; the new cards then push it out of reach again.
+    await page.evaluate(() => {
+      const row = document.querySelector('.more')!;
+      document.querySelector('.scroller')!.scrollTop += row.getBoundingClientRect().bottom - innerHeight;
+    });
     await expect.poll(async () => left((await existing(page)).more)).toBe(total - 192);
     await page.locator('.more button').click();
     await expect.poll(async () => left((await existing(page)).more)).toBe(total - 192 - 384);
