@@ -1,8 +1,9 @@
 // bare_webview [--json FILE | --cards] [--compositing]
 // The floor under the program's window figures: a GTK window titled "bare web view", of the
 // program's size, with one WebKit web view set up as the program sets up its own (no
-// accelerated compositing without a GPU), showing a page of the program's background colour
-// with one small stepped opacity pulse, the cheapest endless animation the page has. With
+// accelerated compositing without a GPU), showing a page of the program's background (the
+// window's own colour is #030e15, so first_frame sees the page only once it is painted) with one
+// small stepped opacity pulse, the cheapest endless animation the page has. With
 // --json, the page fetches FILE's text once and keeps it parsed with JSON.parse, as the page
 // keeps a collection. Nothing of the program runs: what this costs, any page costs here.
 // With --cards, the page is a scroll area holding a grid of simple cards in the skins view's
@@ -22,7 +23,8 @@
 namespace {
 
 constexpr const char* kPage = R"(<!doctype html><html><head><meta charset="utf-8"><style>
-html, body { margin: 0; height: 100%; background: #030e15; color: #c8aa6e; font: 14px sans-serif; }
+html, body { margin: 0; height: 100%; color: #c8aa6e; font: 14px sans-serif; }
+body { background: radial-gradient(ellipse at 47% 40%, #0b1922 0%, #030e15 62%, #020a10 100%); }
 .dot { position: absolute; left: 40px; top: 40px; width: 12px; height: 12px; border-radius: 50%;
        background: #c8aa6e; animation: fade 1.6s steps(6) infinite; }
 @keyframes fade { 50% { opacity: 0.3; } }

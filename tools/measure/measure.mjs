@@ -244,6 +244,10 @@ const scrollFrames = (scroller) => `
     requestAnimationFrame(step);
   });`;
 
+// The skins view's scroll p95 (median of the runs), set by `scroll`; `floor` sets it against the
+// bare cards' p95 of the same compositing mode when both run.
+let skinsScrollP95;
+
 const measurements = {
   async firstframe() {
     const windows = [];
@@ -355,6 +359,7 @@ const measurements = {
     }, { fake: true });
     report('skins view scrolling, frame time p50', summary(p50, 'ms', 1));
     report('skins view scrolling, frame time p95', summary(p95, 'ms', 1));
+    skinsScrollP95 = median(p95);
   },
 
   async idle() {
@@ -513,6 +518,9 @@ measurements.floor = async () => {
     const how = compositing ? 'with' : 'without';
     report(`bare cards scrolling ${how} compositing, p50`, summary(p50, 'ms', 1));
     report(`bare cards scrolling ${how} compositing, p95`, summary(p95, 'ms', 1));
+    // The program scrolls without compositing when there is no GPU, as here.
+    if (!compositing && skinsScrollP95 !== undefined)
+      report('skins view p95 / bare cards p95 (no comp.)', `${(skinsScrollP95 / median(p95)).toFixed(2)} (medians of the runs)`);
   }
 
   const text = await withSession(async ({ page }) => {

@@ -292,3 +292,40 @@ export async function openPage(
 export async function screenshot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: join(RESULTS, `${name}.png`), fullPage: false });
 }
+
+/**
+ * The number of cards the page's collection grid shows. The grid makes only the cards near the
+ * viewport, so this scrolls through it, from its top until its bottom is in view (short of the
+ * load-more row, which would show more), and counts the grid places that held a card; then it
+ * scrolls back. With `title`, it stops where a card of that title exists instead and stays there.
+ */
+export function shownCards(page: Page, title?: string): Promise<number> {
+  return page.evaluate(async (wanted) => {
+    const scroller = document.querySelector('.scroller')!;
+    const grid = document.querySelector('main .grid');
+    if (!grid) return 0;
+    const keep = scroller.scrollTop;
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const style = getComputedStyle(grid);
+    const places = new Set<string>();
+    scroller.scrollTop += grid.getBoundingClientRect().top;
+    await frame();
+    for (;;) {
+      const box = grid.getBoundingClientRect();
+      for (const tile of grid.children) {
+        if (wanted && tile.querySelector('.title')?.textContent === wanted) return places.size;
+        const r = tile.getBoundingClientRect();
+        const row = Math.round((r.top - box.top) / (r.height + parseFloat(style.rowGap)));
+        const column = Math.round((r.left - box.left) / (r.width + parseFloat(style.columnGap)));
+        places.add(`${row}:${column}`);
+      }
+      const rest = box.bottom - innerHeight;
+      if (rest <= 1) break;
+      scroller.scrollTop += Math.min(300, rest);
+      await frame();
+    }
+    scroller.scrollTop = keep;
+    await frame();
+    return places.size;
+  }, title);
+}

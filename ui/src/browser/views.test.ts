@@ -5,7 +5,7 @@
 
 import type { Page, Route } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { openPage, screenshot, useHarness } from './harness';
+import { openPage, screenshot, shownCards, useHarness } from './harness';
 import typical from '../test/typical-collection.json';
 
 const harness = useHarness();
@@ -107,7 +107,7 @@ describe('collection views', () => {
       // Skins: search, a rarity chip, a sort.
       await nav.getByRole('button', { name: 'Skins', exact: true }).click();
       await expect.poll(count).toBe(t.ownedLine);
-      expect(await cards(page).count()).toBe(66);
+      expect(await shownCards(page)).toBe(66);
       const search = page.getByRole('searchbox');
       expect(await search.getAttribute('placeholder')).toBe(t.searchSkins);
       await search.fill('  ZYRA ');
@@ -139,10 +139,11 @@ describe('collection views', () => {
       // Every skin: 96 cards, then 96 more once the load-more row is scrolled into reach.
       await page.getByRole('radio', { name: t.all, exact: true }).click();
       await expect.poll(count).toBe(t.allLine);
-      await expect.poll(() => cards(page).count()).toBe(96);
+      await expect.poll(() => shownCards(page)).toBe(96);
       expect(await page.locator('.more button').textContent()).toMatch(t.loadMore);
       // Elise's art failed: her card shows its title instead, at the size of every other card.
       const elise = page.locator('main .card', { hasText: 'Elise Feiticeira' });
+      await shownCards(page, 'Elise Feiticeira');
       await elise.scrollIntoViewIfNeeded();
       await expect.poll(() => elise.locator('.placeholder').textContent()).toBe('Elise Feiticeira');
       const sizes = await cards(page).evaluateAll(
@@ -155,9 +156,11 @@ describe('collection views', () => {
       });
       await screenshot(page, `skins-${t.lang}`);
       await page.locator('.more').scrollIntoViewIfNeeded();
-      await expect.poll(() => cards(page).count()).toBe(192);
+      await expect.poll(() => shownCards(page)).toBe(192);
 
       // The detail dialog: Escape, the backdrop and the close button close it; a click inside does not.
+      // Back at the top, where the grid's first card exists.
+      await page.evaluate(() => (document.querySelector('.scroller')!.scrollTop = 0));
       const first = cards(page).first();
       await first.scrollIntoViewIfNeeded();
       await first.click();

@@ -5,7 +5,7 @@ import { languageStore } from '../lib/language.svelte';
 import { cosmetic, skin } from '../test/fixtures';
 import { FakeIntersectionObserver, intersect } from '../test/dom-shims';
 import { cosmeticTile, skinTile, type Tile } from '../text/tiles';
-import TileGrid from './TileGrid.svelte';
+import TileGrid, { rowWindow } from './TileGrid.svelte';
 
 afterEach(() => {
   cleanup();
@@ -70,6 +70,19 @@ describe('paging', () => {
     languageStore.lang = 'en';
     const { container } = render(TileGrid, { items: tiles(1200) });
     expect(moreButton(container)).toHaveTextContent('Load more (1,104 left)');
+  });
+});
+
+describe('rows in reach', () => {
+  // Rows 100px apart, a viewport 800px high, 800px of margin above and below it.
+  test.each([
+    { what: 'the grid at the top of the viewport', top: 0, first: 0, end: 17 },
+    { what: 'scrolled 2,000px into the grid', top: -2000, first: 12, end: 37 },
+    { what: 'scrolled to a row edge', top: -1600, first: 8, end: 33 },
+    { what: 'the grid starting halfway down', top: 400, first: 0, end: 13 },
+    { what: 'the grid far below the viewport', top: 5000, first: 0, end: 0 },
+  ])('$what: rows $first to $end', ({ top, first, end }) => {
+    expect(rowWindow(100, top, 800, 800)).toEqual({ first, end });
   });
 });
 
