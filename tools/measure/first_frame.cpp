@@ -20,29 +20,9 @@
 #include <string>
 #include <thread>
 
-namespace {
+#include "shown_window.hpp"
 
-// A viewable window below `parent` whose name is `title`, depth first.
-std::optional<Window> find_window(Display* display, Window parent, const char* title) {
-  Window root_return, parent_return;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return std::nullopt;
-  std::optional<Window> found;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) && name) {
-      XWindowAttributes attributes;
-      if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
-          attributes.map_state == IsViewable)
-        found = children[i];
-      XFree(name);
-    }
-    if (!found) found = find_window(display, children[i], title);
-  }
-  if (children) XFree(children);
-  return found;
-}
+namespace {
 
 // The page's background and masthead: a dark blue, never black, grey or white. The window and
 // the empty web view show the page's background colour itself (#030e15) before the page has
@@ -95,7 +75,7 @@ int main(int argc, char** argv) {
   std::optional<Window> window;
   while (ms() < 60000 && !page_ms) {
     if (!window) {
-      window = find_window(display, DefaultRootWindow(display), argv[1]);
+      window = find_shown_window(display, DefaultRootWindow(display), argv[1]);
       if (window) window_ms = ms();
     }
     if (window && page_painted(display, *window)) page_ms = ms();

@@ -5,7 +5,7 @@
 // under the program's policy.
 
 import { describe, expect, test } from 'vitest';
-import { openPage, screenshot, useHarness } from './harness';
+import { openPage, screenshot, useHarness, squeeze } from './harness';
 
 const harness = useHarness();
 
@@ -79,8 +79,6 @@ const TEXTS = {
     unlink: 'Remove the link on this device',
   },
 } as const;
-
-const squeeze = (s: string | null) => (s ?? '').replace(/\s+/g, ' ').trim();
 
 describe.each(['de', 'en'] as const)('account in %s', (lang) => {
   const t = TEXTS[lang];

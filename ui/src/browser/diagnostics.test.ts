@@ -4,7 +4,7 @@
 // progress and its result, in both languages, under the program's policy.
 
 import { describe, expect, test } from 'vitest';
-import { openPage, screenshot, useHarness } from './harness';
+import { openPage, screenshot, useHarness, squeeze } from './harness';
 
 const harness = useHarness();
 
@@ -91,8 +91,6 @@ const TEXTS = {
     endpointsHead: ['ID', 'HTTP', 'Size', 'Content'],
   },
 } as const;
-
-const squeeze = (s: string | null) => (s ?? '').replace(/\s+/g, ' ').trim();
 
 describe.each(['de', 'en'] as const)('diagnostics in %s', (lang) => {
   const t = TEXTS[lang];

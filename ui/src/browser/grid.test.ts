@@ -7,17 +7,10 @@
 
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { openPage, shownCards, useHarness } from './harness';
+import { openPage, shownCards, useHarness, TYPICAL_CONNECTED } from './harness';
 import typical from '../test/typical-collection.json';
 
 const harness = useHarness();
-
-const CONNECTED = {
-  state: 'connected',
-  port: 54321,
-  source: { kind: 'processCommandLine' },
-  summoner: { gameName: 'Trovador', tagLine: 'BR1', summonerLevel: 187, profileIconId: 23 },
-};
 
 // The typical account and 900 owned copies of its skins, named so that their order is plain.
 const plainSkins = typical.skins.filter((s) => !s.isChroma && !s.extra);
@@ -89,7 +82,7 @@ async function skinsByName(page: Page): Promise<void> {
 
 describe('a long grid', () => {
   test('holds only the cards near the viewport, at the height of all shown, and scrolling brings the rest in order', async () => {
-    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION });
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
     await skinsByName(page);
     const start = await existing(page);
     const total = left(start.more) + 96;
@@ -138,7 +131,7 @@ describe('a long grid', () => {
   }, 240_000);
 
   test('loads more when the row comes into view and on a click, and shows the new cards there', async () => {
-    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION });
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
     await skinsByName(page);
     const total = left((await existing(page)).more) + 96;
 
@@ -167,7 +160,7 @@ describe('a long grid', () => {
   }, 240_000);
 
   test('a new order keeps the card elements of the tiles that stay', async () => {
-    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION });
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
     await skinsByName(page);
     await page.getByRole('searchbox').fill('Copy 00');
     await expect.poll(() => page.locator('main .card').count()).toBe(10);
@@ -190,7 +183,7 @@ describe('a long grid', () => {
   }, 240_000);
 
   test('a card whose image failed is not asked for it again when it comes back into reach', async () => {
-    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION });
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
     const asked: string[] = [];
     page.on('request', (r) => {
       if (r.resourceType() === 'image') asked.push(r.url());
@@ -217,7 +210,7 @@ describe('a long grid', () => {
   }, 240_000);
 
   test('keyboard focus paints the edge of an owned and of an unowned card in the focus colour', async () => {
-    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION });
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
     await skinsByName(page);
     const edge = () =>
       page.evaluate(async () => {

@@ -34,6 +34,17 @@ const TYPES: Record<string, string> = {
   '.css': 'text/css; charset=utf-8',
 };
 
+/** The status of a client connected for the typical account. */
+export const TYPICAL_CONNECTED = {
+  state: 'connected',
+  port: 54321,
+  source: { kind: 'processCommandLine' },
+  summoner: { gameName: 'Trovador', tagLine: 'BR1', summonerLevel: 187, profileIconId: 23 },
+};
+
+/** A text with its runs of white space folded to one space, for comparing shown texts. */
+export const squeeze = (s: string | null): string => (s ?? '').replace(/\s+/g, ' ').trim();
+
 export interface Harness {
   /** The folder the page was built into. */
   outDir: string;

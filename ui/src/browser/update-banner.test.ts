@@ -4,7 +4,7 @@
 // the restart; a failed install and Later; in both languages, under the program's policy.
 
 import { describe, expect, test } from 'vitest';
-import { openPage, screenshot, useHarness } from './harness';
+import { openPage, screenshot, useHarness, squeeze } from './harness';
 
 const harness = useHarness();
 
@@ -34,8 +34,6 @@ const TEXTS = {
     failed: 'Version 0.6.0 is available. Update failed: the update download failed: the server answered HTTP 404',
   },
 } as const;
-
-const squeeze = (s: string | null) => (s ?? '').replace(/\s+/g, ' ').trim();
 
 describe.each(['de', 'en'] as const)('update banner in %s', (lang) => {
   const t = TEXTS[lang];

@@ -5,17 +5,10 @@
 
 import type { Page, Route } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { openPage, screenshot, shownCards, useHarness } from './harness';
+import { openPage, screenshot, shownCards, useHarness, TYPICAL_CONNECTED } from './harness';
 import typical from '../test/typical-collection.json';
 
 const harness = useHarness();
-
-const CONNECTED = {
-  state: 'connected',
-  port: 54321,
-  source: { kind: 'processCommandLine' },
-  summoner: { gameName: 'Trovador', tagLine: 'BR1', summonerLevel: 187, profileIconId: 23 },
-};
 
 // The typical account with enough skins not owned to page through: copies of its unowned skins.
 const unowned = typical.skins.filter((s) => !s.owned && !s.isChroma && !s.extra);
@@ -92,7 +85,11 @@ describe('collection views', () => {
   test.each(LANGS)(
     'overview → skins → chromas → icons → statistics in $lang',
     async (t) => {
-      const { page, errors, test: bridge } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION }, t.locale, { mirror });
+      const {
+        page,
+        errors,
+        test: bridge,
+      } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION }, t.locale, { mirror });
       const nav = page.getByRole('navigation', { name: t.nav });
       const count = () => page.locator('main .section-title .count').textContent().then(plain);
 
@@ -314,7 +311,7 @@ describe('theme', () => {
         ['pulse', 2000, 0, 1],
       ],
     ],
-    ['connected', { status: CONNECTED, collection: COLLECTION }, [['breathe', 2600, 0, 1]]],
+    ['connected', { status: TYPICAL_CONNECTED, collection: COLLECTION }, [['breathe', 2600, 0, 1]]],
   ] as const)(
     'the endless animations at rest, %s, change a few times a second',
     async (_, scenario, expected) => {
@@ -427,7 +424,7 @@ describe('layout at every window width', () => {
   ])(
     '$locale: the total $figure and everything else of the value card stay inside it',
     async ({ locale, collection, figure }) => {
-      const { page, errors } = await openPage(harness(), { status: CONNECTED, collection }, locale, { mirror });
+      const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection }, locale, { mirror });
       await expect.poll(() => page.locator('.value-card .figure').textContent()).toBe(figure);
       const sizes: Record<number, number> = {};
       for (const width of [960, 1024, 1280, 1920]) {
@@ -486,7 +483,7 @@ describe('layout at every window width', () => {
   );
 
   test('selects are drawn in the theme, as tall as the search field beside them', async () => {
-    const { page, errors } = await openPage(harness(), { status: CONNECTED, collection: COLLECTION }, 'de-DE', { mirror });
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION }, 'de-DE', { mirror });
     await page.getByRole('navigation', { name: 'Sammlungskategorien' }).getByRole('button', { name: 'Skins', exact: true }).click();
     await expect.poll(() => page.locator('main select').count()).toBe(3);
     const search = await page.locator('main input[type="search"]').boundingBox();
