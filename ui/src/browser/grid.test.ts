@@ -141,7 +141,9 @@ describe('a long grid', () => {
       document.querySelector('.scroller')!.scrollTop += row.getBoundingClientRect().bottom - innerHeight;
     });
     await expect.poll(async () => left((await existing(page)).more)).toBe(total - 192);
-    await page.locator('.more button').click();
+    // Clicked where it stands, far below the viewport: a click that scrolled the row into view first
+    // would also let it come into reach and load a page of its own, sooner or later than the click.
+    await page.locator('.more button').dispatchEvent('click');
     await expect.poll(async () => left((await existing(page)).more)).toBe(total - 192 - 384);
 
     // At the end of the grid the last shown cards exist, and only the cards near them.
