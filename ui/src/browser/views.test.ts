@@ -158,8 +158,10 @@ describe('collection views', () => {
       // The detail dialog: Escape, the backdrop and the close button close it; a click inside does not.
       // Back at the top, where the grid's first card exists.
       await page.evaluate(() => (document.querySelector('.scroller')!.scrollTop = 0));
+      // The grid makes the cards near the top once it has followed the scroll; until then the first
+      // card that exists is one further down, about to go.
+      await expect.poll(() => cards(page).first().locator('.title').textContent()).toBe('Samira Soul Fighter');
       const first = cards(page).first();
-      await first.scrollIntoViewIfNeeded();
       await first.click();
       await expect.poll(() => dialogOpen(page)).toBe(true);
       expect(await page.locator('dialog.detail h2').textContent()).toBe('Samira Soul Fighter');
