@@ -113,19 +113,27 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     await shoot('overview');
   });
 
-  await check('skins: a grid of 96 that grows by scrolling to its end', async () => {
+  // What the load-more button says is left: the grid makes only the cards near the viewport, so
+  // the cards in the document are not the cards shown.
+  const left = async () => {
+    const figure = /\(([\d.,]+) /.exec((await text('.more button')) ?? '')?.[1];
+    return figure === undefined ? NaN : Number(figure.replace(/[.,]/g, ''));
+  };
+
+  await check('skins: a grid that grows by 96 by scrolling to its end', async () => {
     await click('nav', 'Skins');
-    await waitFor(async () => (await count('main .card')) === 96, STEP, 'the first 96 skins');
+    await waitFor(async () => (await count('main .card')) > 0, STEP, 'the skins');
     // Read within waits: a reconnection on a busy machine loads the collection afresh, and the
     // view is empty for that while.
     const line = await waitFor(() => text('.section-title .count'), LOAD, 'the count line');
     assert.match(line, /^[\d.]+ von [\d.]+ im Besitz$/, line);
     assert.match(await waitFor(() => text('.more button'), LOAD, 'the load-more button'), /^Mehr laden \([\d.]+ weitere\)$/);
+    const before = await left();
     // Scrolled to the end again on every poll, in case the view was made afresh meanwhile (a
     // reconnection does that).
     await waitFor(async () => {
       await page.exec(`const s = document.querySelector('.scroller'); s.scrollTop = s.scrollHeight;`);
-      return (await count('main .card')) >= 192;
+      return (await left()) <= before - 96;
     }, STEP, 'more skins after scrolling');
     await noPageScroll();
     await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
@@ -155,10 +163,10 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
 
   await check('chromas and icons', async () => {
     await click('nav[aria-label="Skins"]', 'Chromas');
-    await waitFor(async () => (await count('main .card')) === 96, STEP, 'the chromas');
+    await waitFor(async () => (await count('main .card')) > 0 && (await text('main .section-title h2')) === 'Chromas', STEP, 'the chromas');
     await shoot('chromas');
     await click('nav', 'Profil');
-    await waitFor(async () => (await count('main .card')) === 96, STEP, 'the icons');
+    await waitFor(async () => (await count('main .card')) > 0 && (await text('main .section-title h2')) === 'Icons', STEP, 'the icons');
     assert.equal(await text('main .section-title h2'), 'Icons');
     await shoot('icons');
   });
