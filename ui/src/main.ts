@@ -2,7 +2,11 @@ import { mount } from 'svelte';
 import App from './components/App.svelte';
 // After the components, so the shared rules stand last in the stylesheet.
 import './global.css';
+import { paintBackdrop } from './lib/backdrop';
 import { alignPulses, keepPulsesAligned } from './lib/pulses';
+
+// Before the first frame, so the page is never painted without it.
+paintBackdrop();
 
 mount(App, { target: document.getElementById('app')! });
 

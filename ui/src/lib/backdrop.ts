@@ -1,0 +1,63 @@
+/**
+ * The page's backdrop: a radial gradient, lighter a little above the middle, behind everything.
+ * Painted by the engine as a gradient, it was computed again for every pixel of the window in
+ * every frame of a scroll (the scroll area repaints as a whole without accelerated compositing),
+ * a sixth of a frame on software rendering. Drawn once into a small bitmap that the page stretches
+ * over the window, it costs a plain image scale per frame. The gradient's ellipse is given in
+ * fractions of the window, so the stretched bitmap has its shape at every window size.
+ */
+export const BACKDROP = {
+  /** Centre of the ellipse, in fractions of the window's width and height. */
+  at: [0.47, 0.4] as const,
+  /** Colours at fractions of the way from the centre to the farthest corner. */
+  stops: [
+    [0, '#0b1922'],
+    [0.62, '#030e15'],
+    [1, '#020a10'],
+  ] as const,
+};
+
+/** Pixels of the bitmap; a gradient this smooth needs no more to stay within a colour level. */
+export const BACKDROP_BITMAP = { width: 320, height: 200 };
+
+/** The backdrop as a CSS gradient: the page's rule where no bitmap can be drawn. */
+export function backdropGradient(): string {
+  const [x, y] = BACKDROP.at;
+  const stops = BACKDROP.stops.map(([at, color]) => `${color} ${at * 100}%`).join(', ');
+  return `radial-gradient(ellipse at ${x * 100}% ${y * 100}%, ${stops})`;
+}
+
+/**
+ * Draws the backdrop into a canvas of `width` x `height` as CSS draws `backdropGradient()` over a
+ * box of that size (an ellipse through the farthest corner, shaped as the one through the
+ * farthest sides), or returns false without a 2D context.
+ */
+export function drawBackdrop(canvas: HTMLCanvasElement, width: number, height: number): boolean {
+  const g = canvas.getContext('2d');
+  if (!g) return false;
+  canvas.width = width;
+  canvas.height = height;
+  const cx = BACKDROP.at[0] * width;
+  const cy = BACKDROP.at[1] * height;
+  const sideX = Math.max(cx, width - cx);
+  const sideY = Math.max(cy, height - cy);
+  // The farthest-side ellipse scaled by √2 passes through the farthest corner.
+  const rx = sideX * Math.SQRT2;
+  const ry = sideY * Math.SQRT2;
+  const gradient = g.createRadialGradient(0, 0, 0, 0, 0, rx);
+  for (const [at, color] of BACKDROP.stops) gradient.addColorStop(at, color);
+  g.setTransform(1, 0, 0, ry / rx, cx, cy);
+  g.fillStyle = gradient;
+  g.fillRect(-cx, (-cy * rx) / ry, width, (height * rx) / ry);
+  return true;
+}
+
+/**
+ * Sets the page's backdrop (the `--backdrop` property the body's background reads): the bitmap
+ * where a canvas can draw it, the gradient itself elsewhere.
+ */
+export function paintBackdrop(doc: Document = document): void {
+  const canvas = doc.createElement('canvas');
+  const drawn = typeof canvas.getContext === 'function' && drawBackdrop(canvas, BACKDROP_BITMAP.width, BACKDROP_BITMAP.height);
+  doc.documentElement.style.setProperty('--backdrop', drawn ? `url(${canvas.toDataURL('image/png')})` : backdropGradient());
+}
