@@ -140,6 +140,37 @@ describe('skins page', () => {
     expect(english?.key).toBe(tile?.key);
   });
 
+  test('a new visit shows the tiles of the last one; a new collection, ownership or language while away makes new ones', async () => {
+    const visit = async () => {
+      cleanup();
+      const view = render(SkinsPage);
+      const first = cards(view.container)[0]!;
+      await fireEvent.click(first);
+      const tile = appStore.detail;
+      appStore.detail = null;
+      return { tile, title: first.querySelector('.title')!.textContent, count: count(view.container) };
+    };
+    const before = await visit();
+    expect((await visit()).tile).toBe(before.tile);
+
+    const renamed = typical();
+    const skin = renamed.skins.find((s) => s.name === before.title)!;
+    skin.name = 'Umbenannt';
+    appStore.raw = renamed;
+    const synced = await visit();
+    expect(synced.title).toBe('Umbenannt');
+
+    appStore.ownership = 'all';
+    const all = await visit();
+    expect(all.count).toBe('60 von 77 im Besitz');
+    expect(all.tile).not.toBe(synced.tile);
+
+    languageStore.lang = 'en';
+    const english = await visit();
+    expect(english.tile).not.toBe(all.tile);
+    expect(english.tile?.key).toBe(all.tile?.key);
+  });
+
   test('a language switch recomputes the list and the grid starts again at 96', async () => {
     appStore.raw = collection({ skins: Array.from({ length: 300 }, (_, i) => skin({ skinId: i, name: `Skin ${i}` })) });
     const view = render(SkinsPage);

@@ -1,27 +1,56 @@
+import { appStore, type OwnershipFilter } from './app.svelte';
+import type { Collection } from './bindings';
 import { languageStore } from './language.svelte';
 import { tileMemo } from './lists';
 import type { Tile } from '../text/tiles';
 
+// Each source's tiles, kept from one visit of its view to the next for as long as the source
+// lives: coming back to a view picks its tiles instead of making them all again.
+const keptTiles = new WeakMap<object, { lang: string; tileOf: (entry: never) => Tile }>();
+
 /**
  * The tiles of a view's list, for use while a component is set up. Tiles are made once per entry
- * and language: `source` names what the entries come from (the collection as the view reads it),
- * and a new source or language makes them anew; a keystroke, filter or sort only picks them, so
- * the grid's cards of entries that stay see the very tile they already show.
+ * and language: `source` names what the entries come from (the collection as the view reads it,
+ * an object no other view passes), and a new source or language makes them anew; a keystroke,
+ * filter or sort only picks them, so the grid's cards of entries that stay see the very tile
+ * they already show.
  */
 export function viewTiles<T extends object>(
   source: () => unknown,
   list: () => readonly T[],
   make: (entry: T) => Tile,
 ): { readonly tiles: Tile[] } {
-  const tileOf = $derived.by(() => {
-    source();
-    void languageStore.lang;
-    return tileMemo(make);
+  const tileOf = $derived.by((): ((entry: T) => Tile) => {
+    const from = source();
+    const lang = languageStore.lang;
+    if (typeof from !== 'object' || from === null) return tileMemo(make);
+    const kept = keptTiles.get(from);
+    // Only this view passes `from`, so its tiles were made by this `make`.
+    if (kept && kept.lang === lang) return kept.tileOf as unknown as (entry: T) => Tile;
+    const made = tileMemo(make);
+    keptTiles.set(from, { lang, tileOf: made });
+    return made;
   });
   const tiles = $derived(list().map((entry) => tileOf(entry)));
   return {
     get tiles() {
       return tiles;
     },
+  };
+}
+
+/**
+ * A view's model of the collection, made again only when the collection or the ownership switch
+ * changes: every visit of the view in between reads the same model (and so the same tiles). Set
+ * up once per view, outside its component.
+ */
+export function keptModel<M>(make: (collection: Collection | null, shows: (owned: boolean) => boolean) => M): () => M {
+  let kept: { collection: Collection | null; ownership: OwnershipFilter; model: M } | undefined;
+  return () => {
+    const collection = appStore.collection;
+    const ownership = appStore.ownership;
+    if (!kept || kept.collection !== collection || kept.ownership !== ownership)
+      kept = { collection, ownership, model: make(collection, (owned) => appStore.shows(owned)) };
+    return kept.model;
   };
 }
