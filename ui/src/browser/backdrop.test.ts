@@ -48,9 +48,9 @@ test.each([
 ])('the stretched bitmap looks as the gradient at $width x $height', async ({ width, height }) => {
   const { page, errors } = await openPage(harness(), { status: { state: 'notRunning', retryInMs: 4000 } });
   await page.setViewportSize({ width, height });
-  expect(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--backdrop'))).toMatch(
-    /^url\("?data:image\/png;base64,/,
-  );
+  await expect
+    .poll(() => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--backdrop')))
+    .toMatch(/^url\("?data:image\/png;base64,/);
   // Only the backdrop is painted.
   await page.addStyleTag({ content: '#app { visibility: hidden !important; }' });
   const bitmap = await page.screenshot();

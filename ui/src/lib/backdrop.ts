@@ -53,11 +53,20 @@ export function drawBackdrop(canvas: HTMLCanvasElement, width: number, height: n
 }
 
 /**
- * Sets the page's backdrop (the `--backdrop` property the body's background reads): the bitmap
- * where a canvas can draw it, the gradient itself elsewhere.
+ * Sets the page's backdrop (the `--backdrop` property the body's background reads): the gradient
+ * at once, for the first frames, and the bitmap in its place once it is decoded, so no frame
+ * shows the window's plain colour. Without a canvas the gradient stays.
  */
 export function paintBackdrop(doc: Document = document): void {
+  const root = doc.documentElement.style;
+  root.setProperty('--backdrop', backdropGradient());
   const canvas = doc.createElement('canvas');
-  const drawn = typeof canvas.getContext === 'function' && drawBackdrop(canvas, BACKDROP_BITMAP.width, BACKDROP_BITMAP.height);
-  doc.documentElement.style.setProperty('--backdrop', drawn ? `url(${canvas.toDataURL('image/png')})` : backdropGradient());
+  if (typeof canvas.getContext !== 'function' || !drawBackdrop(canvas, BACKDROP_BITMAP.width, BACKDROP_BITMAP.height)) return;
+  const data = canvas.toDataURL('image/png');
+  const image = new Image();
+  image.src = data;
+  image.decode().then(
+    () => root.setProperty('--backdrop', `url(${data})`),
+    () => {},
+  );
 }
