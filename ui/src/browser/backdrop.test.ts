@@ -60,6 +60,9 @@ test.each([
   const { most, overOne } = await difference(page, bitmap, gradient);
   expect(most).toBeLessThanOrEqual(2);
   expect(overOne).toBeLessThan(width * height * 0.001);
+  // The page's rule paints that same gradient before the bitmap stands.
+  await page.evaluate(() => document.documentElement.style.removeProperty('--backdrop'));
+  expect((await difference(page, gradient, await page.screenshot())).most).toBe(0);
   // And the gradient is not the same as nothing at all.
   await page.evaluate(() => document.documentElement.style.setProperty('--backdrop', 'none'));
   expect((await difference(page, bitmap, await page.screenshot())).most).toBeGreaterThanOrEqual(6);

@@ -20,7 +20,7 @@ export const BACKDROP = {
 /** Pixels of the bitmap; a gradient this smooth needs no more to stay within a colour level. */
 export const BACKDROP_BITMAP = { width: 320, height: 200 };
 
-/** The backdrop as a CSS gradient: the page's rule where no bitmap can be drawn. */
+/** The backdrop as a CSS gradient, as the page's rule paints it before the bitmap stands. */
 export function backdropGradient(): string {
   const [x, y] = BACKDROP.at;
   const stops = BACKDROP.stops.map(([at, color]) => `${color} ${at * 100}%`).join(', ');
@@ -53,13 +53,12 @@ export function drawBackdrop(canvas: HTMLCanvasElement, width: number, height: n
 }
 
 /**
- * Sets the page's backdrop (the `--backdrop` property the body's background reads): the gradient
- * at once, for the first frames, and the bitmap in its place once it is decoded, so no frame
- * shows the window's plain colour. Without a canvas the gradient stays.
+ * Sets the page's backdrop (the `--backdrop` property the body's background reads) to the bitmap
+ * once it is decoded. Until then, and where no canvas can draw, the page's rule paints the
+ * gradient itself (the same as `backdropGradient()`).
  */
 export function paintBackdrop(doc: Document = document): void {
   const root = doc.documentElement.style;
-  root.setProperty('--backdrop', backdropGradient());
   const canvas = doc.createElement('canvas');
   if (typeof canvas.getContext !== 'function' || !drawBackdrop(canvas, BACKDROP_BITMAP.width, BACKDROP_BITMAP.height)) return;
   const data = canvas.toDataURL('image/png');
