@@ -11,6 +11,11 @@ namespace lt::webview {
 // Appends `json` (JSON text in UTF-8) to `out` with every character beyond ASCII written as a
 // \uXXXX escape (a surrogate pair beyond U+FFFF). Valid JSON holds such characters only inside
 // strings, so the text parses to the same value. An ill-formed byte sequence becomes U+FFFD.
+// `out` grows once, to the exact size (see ascii_json_size).
 void append_ascii_json(std::string& out, std::string_view json);
+
+// The length append_ascii_json adds for `json`: a caller that writes more around it reserves the
+// whole at once, since growing a string of megabytes copies it into fresh memory.
+std::size_t ascii_json_size(std::string_view json);
 
 }  // namespace lt::webview

@@ -29,7 +29,10 @@ TEST(AsciiJson, CharactersBeyondAsciiBecomeEscapes) {
        R"(["x\ufffdy\ufffd")"},  // ill-formed bytes
       {"", "["},
   };
-  for (const Case& c : cases) EXPECT_EQ(ascii(c.json), c.want) << c.json;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ascii(c.json), c.want) << c.json;
+    EXPECT_EQ(ascii_json_size(c.json), c.want.size() - 1) << c.json;  // without the "["
+  }
 }
 
 TEST(AsciiJson, ParsesToTheSameValue) {

@@ -241,7 +241,9 @@ class GtkEngine final : public Engine {
             // main thread only hands it to WebKit.
             auto envelope = std::make_unique<std::string>();
             if (answer.ok) {
-              *envelope = "{\"ok\":true,\"value\":";
+              static constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
+              envelope->reserve(kHead.size() + ascii_json_size(answer.text) + 1);  // written once, never moved
+              *envelope = kHead;
               append_ascii_json(*envelope, answer.text);
               *envelope += "}";
             } else {
