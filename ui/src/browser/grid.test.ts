@@ -130,6 +130,30 @@ describe('a long grid', () => {
     await page.context().close();
   }, 240_000);
 
+  test('a grid that appears makes the cards in view in its first frame and those within the margin after it', async () => {
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
+    await expect.poll(() => page.locator('main .recent-grid').count()).toBe(1);
+    const reach = await page.evaluate(async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const lastBottom = () => [...document.querySelectorAll('main .grid > *')].at(-1)?.getBoundingClientRect().bottom ?? 0;
+      const scroller = document.querySelector('.scroller')!;
+      [...document.querySelectorAll<HTMLButtonElement>('nav.groups button')].find((b) => b.textContent?.trim() === 'Skins')!.click();
+      // The page renders the view in microtasks after the click: no frame comes in between.
+      for (let i = 0; i < 100 && !document.querySelector('main .grid > * .title'); i++) await Promise.resolve();
+      // The grid in view: the first frame shows its cards.
+      scroller.scrollTop = document.querySelector('main .grid')!.getBoundingClientRect().top + scroller.scrollTop - 100;
+      await frame();
+      const pitch = document.querySelector('main .grid > *')!.getBoundingClientRect().height + 22;
+      const first = lastBottom();
+      for (let i = 0; i < 4; i++) await frame();
+      return { first, later: lastBottom(), pitch, viewport: innerHeight };
+    });
+    expect(reach.first).toBeGreaterThanOrEqual(reach.viewport);
+    expect(reach.first).toBeLessThanOrEqual(reach.viewport + 2 * reach.pitch);
+    expect(reach.later).toBeGreaterThan(reach.viewport + 1600 - reach.pitch);
+    expect(errors).toEqual([]);
+  });
+
   test('loads more when the row comes into view and on a click, and shows the new cards there', async () => {
     const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
     await skinsByName(page);
