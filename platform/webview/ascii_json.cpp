@@ -42,7 +42,6 @@ std::size_t ascii_json_size(std::string_view json) {
 
 void append_ascii_json(std::string& out, std::string_view json) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.reserve(out.size() + ascii_json_size(json));
   walk(
       json, [&](std::string_view run) { out.append(run); },
       [&](char32_t unit) {

@@ -11,7 +11,7 @@ namespace lt::webview {
 // Appends `json` (JSON text in UTF-8) to `out` with every character beyond ASCII written as a
 // \uXXXX escape (a surrogate pair beyond U+FFFF). Valid JSON holds such characters only inside
 // strings, so the text parses to the same value. An ill-formed byte sequence becomes U+FFFD.
-// `out` grows once, to the exact size (see ascii_json_size).
+// It reserves nothing: a caller that reserves ascii_json_size(json) first writes it without a move.
 void append_ascii_json(std::string& out, std::string_view json);
 
 // The length append_ascii_json adds for `json`: a caller that writes more around it reserves the
