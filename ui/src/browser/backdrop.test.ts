@@ -51,6 +51,11 @@ test.each([
   await expect
     .poll(() => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--backdrop')))
     .toMatch(/^url\("?data:image\/png;base64,/);
+  // The bitmap is stretched unfiltered; what the page shows inside the body is not.
+  const rendering = await page.evaluate(() =>
+    [document.documentElement, document.body, document.getElementById('app')!].map((e) => getComputedStyle(e).imageRendering),
+  );
+  expect(rendering).toEqual(['pixelated', 'pixelated', 'auto']);
   // Only the backdrop is painted.
   await page.addStyleTag({ content: '#app { visibility: hidden !important; }' });
   const bitmap = await page.screenshot();

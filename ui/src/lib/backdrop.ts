@@ -3,8 +3,9 @@
  * Painted by the engine as a gradient, it was computed again for every pixel of the window in
  * every frame of a scroll (the scroll area repaints as a whole without accelerated compositing),
  * a sixth of a frame on software rendering. Drawn once into a small bitmap that the page stretches
- * over the window, it costs a plain image scale per frame. The gradient's ellipse is given in
- * fractions of the window, so the stretched bitmap has its shape at every window size.
+ * over the window without filtering (the root's `image-rendering`), it costs a plain copy of
+ * pixels per frame. The gradient's ellipse is given in fractions of the window, so the stretched
+ * bitmap has its shape at every window size.
  */
 export const BACKDROP = {
   /** Centre of the ellipse, in fractions of the window's width and height. */
