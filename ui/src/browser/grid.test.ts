@@ -9,6 +9,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { openPage, shownCards, useHarness, TYPICAL_CONNECTED } from './harness';
 import typical from '../test/typical-collection.json';
+import { CARD_MARGIN } from '../components/TileGrid.svelte';
 
 const harness = useHarness();
 
@@ -150,7 +151,7 @@ describe('a long grid', () => {
     });
     expect(reach.first).toBeGreaterThanOrEqual(reach.viewport);
     expect(reach.first).toBeLessThanOrEqual(reach.viewport + 2 * reach.pitch);
-    expect(reach.later).toBeGreaterThan(reach.viewport + 1600 - reach.pitch);
+    expect(reach.later).toBeGreaterThan(reach.viewport + CARD_MARGIN - reach.pitch);
     expect(errors).toEqual([]);
   });
 
