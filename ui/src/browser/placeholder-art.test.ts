@@ -1,0 +1,104 @@
+// @vitest-environment node
+//
+// The cards' placeholder art: drawn once per rarity colour and shape into a small bitmap and
+// stretched over each placeholder, it must look as the gradients it stands for.
+
+import type { Page } from 'playwright-core';
+import { expect, test } from 'vitest';
+import { openPage, useHarness, TYPICAL_CONNECTED } from './harness';
+import typical from '../test/typical-collection.json';
+import { PLACEHOLDER_SHEET_ID, placeholderGradient } from '../lib/placeholder-art';
+
+const harness = useHarness();
+
+// Each pixel's largest difference in any colour channel between two screenshots of the same
+// region, decoded by the page itself: the largest of them and their mean.
+async function difference(page: Page, a: Buffer, b: Buffer): Promise<{ most: number; mean: number }> {
+  return page.evaluate(
+    async ([first, second]: string[]) => {
+      const pixels = async (base64: string) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${base64}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const g = canvas.getContext('2d')!;
+        g.drawImage(image, 0, 0);
+        return g.getImageData(0, 0, image.width, image.height).data;
+      };
+      const x = await pixels(first!);
+      const y = await pixels(second!);
+      let most = 0;
+      let sum = 0;
+      for (let i = 0; i < x.length; i += 4) {
+        let d = 0;
+        for (let c = i; c < i + 3; c++) d = Math.max(d, Math.abs(x[c]! - y[c]!));
+        most = Math.max(most, d);
+        sum += d;
+      }
+      return { most, mean: sum / (x.length / 4) };
+    },
+    [a.toString('base64'), b.toString('base64')],
+  );
+}
+
+test.each([
+  { view: 'Skins', shape: 'portrait' },
+  { view: 'Chromas', shape: 'square' },
+])(
+  'the $view view’s $shape placeholders look as their gradients',
+  async ({ view, shape }) => {
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: typical });
+    await page.getByRole('navigation', { name: 'Sammlungskategorien' }).getByRole('button', { name: 'Skins', exact: true }).click();
+    await page.getByRole('navigation', { name: 'Skins' }).getByRole('button', { name: view, exact: true }).click();
+    await expect.poll(() => page.locator(`main .art.${shape} .placeholder`).count()).toBeGreaterThan(3);
+    // Only the placeholders are painted, without their titles.
+    await page.addStyleTag({
+      content: 'body * { visibility: hidden !important; } .placeholder { visibility: visible !important; color: transparent !important; }',
+    });
+    const painted = () =>
+      page.evaluate(() => [...document.querySelectorAll<HTMLElement>('main .placeholder')].map((p) => getComputedStyle(p).backgroundImage));
+    await expect.poll(async () => (await painted()).every((b) => b.startsWith('url("data:image/png;base64,'))).toBe(true);
+    // More than one rarity colour among them, so a colour taken from the wrong card would show.
+    const colours = await page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>('main .placeholder')].map((p) => getComputedStyle(p).getPropertyValue('--rarity')),
+    );
+    if (shape === 'portrait') expect(new Set(colours).size).toBeGreaterThan(1);
+    const clip = await page.evaluate(() => {
+      const r = document.querySelector('main .grid')!.getBoundingClientRect();
+      return { x: r.left, y: Math.max(0, r.top), width: r.width, height: Math.min(innerHeight, r.bottom) - Math.max(0, r.top) };
+    });
+    const bitmaps = await page.screenshot({ clip });
+    // Without the bitmaps' style sheet the placeholders' own rule paints the gradients themselves.
+    await page.evaluate((id) => {
+      (document.getElementById(id) as HTMLStyleElement).sheet!.disabled = true;
+    }, PLACEHOLDER_SHEET_ID);
+    const gradients = await page.screenshot({ clip });
+    // The bitmap is stretched smoothly from fewer pixels and its colours are rounded once more: a
+    // level or two apart where the glow is steepest, a level at most on the whole. A wrong centre,
+    // size or colour is several levels off, tens where the glow is brightest.
+    const { most, mean } = await difference(page, bitmaps, gradients);
+    expect(most).toBeLessThanOrEqual(3);
+    expect(mean).toBeLessThanOrEqual(1);
+    // The rule's gradients are the module's.
+    await page.evaluate(
+      ([gradient]) => {
+        for (const p of document.querySelectorAll<HTMLElement>('main .placeholder')) {
+          const rarity = getComputedStyle(p).getPropertyValue('--rarity').trim();
+          p.style.background = gradient!.replace('RARITY', rarity);
+        }
+      },
+      [placeholderGradient('RARITY')],
+    );
+    expect((await difference(page, gradients, await page.screenshot({ clip }))).most).toBe(0);
+    // And the gradients are not the same as no art at all.
+    await page.evaluate(() => {
+      for (const p of document.querySelectorAll<HTMLElement>('main .placeholder')) p.style.background = 'none';
+    });
+    expect((await difference(page, bitmaps, await page.screenshot({ clip }))).most).toBeGreaterThanOrEqual(10);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  },
+  120_000,
+);
