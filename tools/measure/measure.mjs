@@ -23,7 +23,9 @@
 //   interactions clicks in the maxed collection, each until its result is painted (two frames
 //                after it): switching from the overview to the skins view, one key in the skins
 //                search field, a sort, a filter chip, opening the detail dialog
-//   scroll       frame times while the skins view scrolls one step a frame (p50 and p95 per run)
+//   scroll       frame times while the skins view scrolls one step a frame (p50 and p95 per run),
+//                each run in a fresh program and followed at once by a scroll through the bare
+//                cards of `floor` without compositing, and the two runs' p95 set against each other
 //   floor        the same figures for tools/measure/bare_webview, the program's window and web
 //                view with a bare page (one small pulse) and nothing of the program: first paint,
 //                idle CPU, PSS at rest, and PSS holding the maxed collection's JSON parsed (taken
@@ -244,6 +246,18 @@ const scrollFrames = (scroller) => `
     requestAnimationFrame(step);
   });`;
 
+// The frame times of one scroll through the bare page of simple cards (tools/measure/bare_webview).
+async function bareCardsFrames(compositing) {
+  const around = await surroundings();
+  try {
+    const args = ['--cards', ...(compositing ? ['--compositing'] : [])];
+    const out = execFileSync(bareWebview, args, { env: around.env, stdio: ['ignore', 'pipe', 'ignore'], timeout: 120000 });
+    return JSON.parse(out.toString()).frames;
+  } finally {
+    await around.close();
+  }
+}
+
 // The skins view's scroll p95 (median of the runs), set by `scroll`; `floor` sets it against the
 // bare cards' p95 of the same compositing mode when both run.
 let skinsScrollP95;
@@ -342,23 +356,29 @@ const measurements = {
   async scroll() {
     const p50 = [];
     const p95 = [];
-    await withSession(async ({ page }) => {
-      await connectedWithCollection(page);
-      await page.exec(`document.querySelectorAll('nav.groups button')[1].click(); return null`);
-      await sleep(2000);
-      for (let i = 0; i < runs; i++) {
-        const frames = await page.run(scrollFrames("document.querySelector('.scroller')"));
-        p50.push(percentile(frames, 50));
-        p95.push(percentile(frames, 95));
-        // Back to the grid's first page, as a new visit of the view would show it.
-        await page.exec(`document.querySelectorAll('nav.groups button')[0].click(); return null`);
-        await sleep(500);
+    const bareP95 = [];
+    const ratios = [];
+    // Each run scrolls a fresh program's skins view and then, right after it and with the program
+    // gone, the bare cards: the machine's speed drifts by a fifth between minutes, so a run is
+    // weighed against the floor of its own minute.
+    for (let i = 0; i < runs; i++) {
+      const frames = await withSession(async ({ page }) => {
+        await connectedWithCollection(page);
         await page.exec(`document.querySelectorAll('nav.groups button')[1].click(); return null`);
         await sleep(2000);
-      }
-    }, { fake: true });
+        return page.run(scrollFrames("document.querySelector('.scroller')"));
+      }, { fake: true });
+      const bare = await bareCardsFrames(false);
+      p50.push(percentile(frames, 50));
+      p95.push(percentile(frames, 95));
+      bareP95.push(percentile(bare, 95));
+      ratios.push(p95.at(-1) / bareP95.at(-1));
+    }
     report('skins view scrolling, frame time p50', summary(p50, 'ms', 1));
     report('skins view scrolling, frame time p95', summary(p95, 'ms', 1));
+    report('bare cards p95 right after each run (no comp.)', summary(bareP95, 'ms', 1));
+    const each = ratios.map((r) => r.toFixed(2)).join(', ');
+    report('skins view p95 / bare cards p95, run by run', `median ${median(ratios).toFixed(2)} (${each})`);
     skinsScrollP95 = median(p95);
   },
 
@@ -504,16 +524,9 @@ measurements.floor = async () => {
     const p50 = [];
     const p95 = [];
     for (let i = 0; i < runs; i++) {
-      const around = await surroundings();
-      try {
-        const args = ['--cards', ...(compositing ? ['--compositing'] : [])];
-        const out = execFileSync(bareWebview, args, { env: around.env, stdio: ['ignore', 'pipe', 'ignore'], timeout: 120000 });
-        const { frames } = JSON.parse(out.toString());
-        p50.push(percentile(frames, 50));
-        p95.push(percentile(frames, 95));
-      } finally {
-        await around.close();
-      }
+      const frames = await bareCardsFrames(compositing);
+      p50.push(percentile(frames, 50));
+      p95.push(percentile(frames, 95));
     }
     const how = compositing ? 'with' : 'without';
     report(`bare cards scrolling ${how} compositing, p50`, summary(p50, 'ms', 1));
