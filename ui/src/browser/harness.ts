@@ -340,3 +340,40 @@ export function shownCards(page: Page, title?: string): Promise<number> {
     return places.size;
   }, title);
 }
+
+/**
+ * How two screenshots of the same size differ, decoded by the page itself: each pixel's largest
+ * difference in any colour channel, the largest of them, their mean, and how many are above one
+ * level.
+ */
+export async function pixelDifference(page: Page, a: Buffer, b: Buffer): Promise<{ most: number; mean: number; overOne: number }> {
+  return page.evaluate(
+    async ([first, second]: string[]) => {
+      const pixels = async (base64: string) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${base64}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const g = canvas.getContext('2d')!;
+        g.drawImage(image, 0, 0);
+        return g.getImageData(0, 0, image.width, image.height).data;
+      };
+      const x = await pixels(first!);
+      const y = await pixels(second!);
+      let most = 0;
+      let sum = 0;
+      let overOne = 0;
+      for (let i = 0; i < x.length; i += 4) {
+        let d = 0;
+        for (let c = i; c < i + 3; c++) d = Math.max(d, Math.abs(x[c]! - y[c]!));
+        most = Math.max(most, d);
+        sum += d;
+        if (d > 1) overOne++;
+      }
+      return { most, mean: sum / (x.length / 4), overOne };
+    },
+    [a.toString('base64'), b.toString('base64')],
+  );
+}

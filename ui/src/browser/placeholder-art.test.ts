@@ -3,45 +3,12 @@
 // The cards' placeholder art: drawn once per rarity colour and shape into a small bitmap and
 // stretched over each placeholder, it must look as the gradients it stands for.
 
-import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
-import { openPage, useHarness, TYPICAL_CONNECTED } from './harness';
+import { openPage, pixelDifference, useHarness, TYPICAL_CONNECTED } from './harness';
 import typical from '../test/typical-collection.json';
 import { PLACEHOLDER_SHEET_ID, placeholderGradient } from '../lib/placeholder-art';
 
 const harness = useHarness();
-
-// Each pixel's largest difference in any colour channel between two screenshots of the same
-// region, decoded by the page itself: the largest of them and their mean.
-async function difference(page: Page, a: Buffer, b: Buffer): Promise<{ most: number; mean: number }> {
-  return page.evaluate(
-    async ([first, second]: string[]) => {
-      const pixels = async (base64: string) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${base64}`;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const g = canvas.getContext('2d')!;
-        g.drawImage(image, 0, 0);
-        return g.getImageData(0, 0, image.width, image.height).data;
-      };
-      const x = await pixels(first!);
-      const y = await pixels(second!);
-      let most = 0;
-      let sum = 0;
-      for (let i = 0; i < x.length; i += 4) {
-        let d = 0;
-        for (let c = i; c < i + 3; c++) d = Math.max(d, Math.abs(x[c]! - y[c]!));
-        most = Math.max(most, d);
-        sum += d;
-      }
-      return { most, mean: sum / (x.length / 4) };
-    },
-    [a.toString('base64'), b.toString('base64')],
-  );
-}
 
 test.each([
   { view: 'Skins', shape: 'portrait' },
@@ -78,7 +45,7 @@ test.each([
     // The bitmap is stretched smoothly from fewer pixels and its colours are rounded once more: a
     // level or two apart where the glow is steepest, a level at most on the whole. A wrong centre,
     // size or colour is several levels off, tens where the glow is brightest.
-    const { most, mean } = await difference(page, bitmaps, gradients);
+    const { most, mean } = await pixelDifference(page, bitmaps, gradients);
     expect(most).toBeLessThanOrEqual(3);
     expect(mean).toBeLessThanOrEqual(1);
     // The rule's gradients are the module's.
@@ -91,12 +58,12 @@ test.each([
       },
       [placeholderGradient('RARITY')],
     );
-    expect((await difference(page, gradients, await page.screenshot({ clip }))).most).toBe(0);
+    expect((await pixelDifference(page, gradients, await page.screenshot({ clip }))).most).toBe(0);
     // And the gradients are not the same as no art at all.
     await page.evaluate(() => {
       for (const p of document.querySelectorAll<HTMLElement>('main .placeholder')) p.style.background = 'none';
     });
-    expect((await difference(page, bitmaps, await page.screenshot({ clip }))).most).toBeGreaterThanOrEqual(10);
+    expect((await pixelDifference(page, bitmaps, await page.screenshot({ clip }))).most).toBeGreaterThanOrEqual(10);
     expect(errors).toEqual([]);
     await page.context().close();
   },

@@ -1,3 +1,5 @@
+import { drawnBitmap } from './bitmap';
+
 /**
  * The page's backdrop: a radial gradient, lighter a little above the middle, behind everything.
  * Painted by the engine as a gradient, it was computed again for every pixel of the window in
@@ -29,15 +31,11 @@ export function backdropGradient(): string {
 }
 
 /**
- * Draws the backdrop into a canvas of `width` x `height` as CSS draws `backdropGradient()` over a
- * box of that size (an ellipse through the farthest corner, shaped as the one through the
- * farthest sides), or returns false without a 2D context.
+ * Draws the backdrop into a 2D context of `width` x `height` as CSS draws `backdropGradient()`
+ * over a box of that size (an ellipse through the farthest corner, shaped as the one through the
+ * farthest sides).
  */
-export function drawBackdrop(canvas: HTMLCanvasElement, width: number, height: number): boolean {
-  const g = canvas.getContext('2d');
-  if (!g) return false;
-  canvas.width = width;
-  canvas.height = height;
+export function drawBackdrop(g: OffscreenCanvasRenderingContext2D, width: number, height: number): void {
   const cx = BACKDROP.at[0] * width;
   const cy = BACKDROP.at[1] * height;
   const sideX = Math.max(cx, width - cx);
@@ -50,23 +48,19 @@ export function drawBackdrop(canvas: HTMLCanvasElement, width: number, height: n
   g.setTransform(1, 0, 0, ry / rx, cx, cy);
   g.fillStyle = gradient;
   g.fillRect(-cx, (-cy * rx) / ry, width, (height * rx) / ry);
-  return true;
 }
 
 /**
  * Sets the page's backdrop (the `--backdrop` property the body's background reads) to the bitmap
- * once it is decoded. Until then, and where no canvas can draw, the page's rule paints the
+ * once it is decoded. Until then, and where nothing can draw it, the page's rule paints the
  * gradient itself (the same as `backdropGradient()`).
  */
 export function paintBackdrop(doc: Document = document): void {
-  const root = doc.documentElement.style;
-  const canvas = doc.createElement('canvas');
-  if (typeof canvas.getContext !== 'function' || !drawBackdrop(canvas, BACKDROP_BITMAP.width, BACKDROP_BITMAP.height)) return;
-  const data = canvas.toDataURL('image/png');
-  const image = new Image();
-  image.src = data;
-  image.decode().then(
-    () => root.setProperty('--backdrop', `url(${data})`),
-    () => {},
-  );
+  const { width, height } = BACKDROP_BITMAP;
+  void drawnBitmap(width, height, (g) => {
+    drawBackdrop(g, width, height);
+    return true;
+  }).then((data) => {
+    if (data) doc.documentElement.style.setProperty('--backdrop', `url(${data})`);
+  });
 }

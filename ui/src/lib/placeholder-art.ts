@@ -1,3 +1,5 @@
+import { drawnBitmap } from './bitmap';
+
 /**
  * The art a card shows while it has no image: a glow in the card's rarity colour, a little above
  * the middle, over a dark diagonal ground. Painted by the engine as two gradient layers, a screen
@@ -68,12 +70,7 @@ const css = ({ r, g, b, a }: Rgba) => `rgba(${r}, ${g}, ${b}, ${a})`;
  * Draws the placeholder of a rarity colour into a 2D context of `width` x `height` as CSS draws
  * `placeholderGradient()` over a box of that size; false for a colour it cannot mix.
  */
-export function drawPlaceholder(
-  g: CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D,
-  width: number,
-  height: number,
-  rarity: string | null,
-): boolean {
+export function drawPlaceholder(g: OffscreenCanvasRenderingContext2D, width: number, height: number, rarity: string | null): boolean {
   const glow = glowColour(rarity);
   if (!glow) return false;
   // CSS's gradient line for an angle runs through the centre, as long as the box's corners need.
@@ -123,31 +120,16 @@ export function placeholderArt(rarity: string | null, aspect: number, doc: Docum
 }
 
 async function bake(art: string, rarity: string | null, aspect: number, doc: Document): Promise<void> {
-  if (typeof OffscreenCanvas === 'undefined' || typeof FileReader === 'undefined') return;
   const width = PLACEHOLDER_BITMAP_WIDTH;
   const height = Math.max(1, Math.round(width / aspect));
-  const canvas = new OffscreenCanvas(width, height);
-  const g = canvas.getContext('2d');
-  if (!g || !drawPlaceholder(g, width, height, rarity)) return;
-  try {
-    const blob = await canvas.convertToBlob({ type: 'image/png' });
-    const data = await new Promise<string>((resolve, reject) => {
-      const reader = new FileReader();
-      reader.onload = () => resolve(String(reader.result));
-      reader.onerror = () => reject(reader.error);
-      reader.readAsDataURL(blob);
-    });
-    const image = new Image();
-    image.src = data;
-    await image.decode();
-    if (!sheet) {
-      sheet = doc.createElement('style');
-      sheet.id = PLACEHOLDER_SHEET_ID;
-      doc.head.append(sheet);
-    }
-    // The root element in the selector outweighs the placeholder's own rule wherever that stands.
-    sheet.append(`html .placeholder[data-art="${art}"] { background: url(${data}) 0 0 / 100% 100% no-repeat; }\n`);
-  } catch {
-    // The gradients stay.
+  const data = await drawnBitmap(width, height, (g) => drawPlaceholder(g, width, height, rarity));
+  // Without it the gradients stay.
+  if (!data) return;
+  if (!sheet) {
+    sheet = doc.createElement('style');
+    sheet.id = PLACEHOLDER_SHEET_ID;
+    doc.head.append(sheet);
   }
+  // The root element in the selector outweighs the placeholder's own rule wherever that stands.
+  sheet.append(`html .placeholder[data-art="${art}"] { background: url(${data}) 0 0 / 100% 100% no-repeat; }\n`);
 }
