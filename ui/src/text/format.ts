@@ -11,8 +11,25 @@ export const CURRENCY_SHORT: Record<string, string> = {
   OTHER: '',
 };
 
+/**
+ * The number formatter named `kind` for the UI language, made by `make` the first time: making one
+ * costs far more than formatting with it, and a grid formats a price on every card it makes.
+ * (Date formatters are made anew each time, so that they follow a change of the time zone.)
+ */
+const numberFormats = new Map<string, Intl.NumberFormat>();
+function numberFormat(kind: string, make: (tag: string) => Intl.NumberFormat): Intl.NumberFormat {
+  const tag = languageStore.tag;
+  const key = `${kind} ${tag}`;
+  let made = numberFormats.get(key);
+  if (!made) {
+    made = make(tag);
+    numberFormats.set(key, made);
+  }
+  return made;
+}
+
 export function formatNumber(n: number): string {
-  return new Intl.NumberFormat(languageStore.tag, { maximumFractionDigits: 3 }).format(n);
+  return numberFormat('number', (tag) => new Intl.NumberFormat(tag, { maximumFractionDigits: 3 })).format(n);
 }
 
 export function formatPrice(price: Price): string {
@@ -24,12 +41,9 @@ export function formatPrice(price: Price): string {
 export function formatEur(rp: number, eurPerRp: number): string {
   const value = rp * eurPerRp;
   const digits = value < 1000 ? 2 : 0;
-  return new Intl.NumberFormat(languageStore.tag, {
-    style: 'currency',
-    currency: 'EUR',
-    minimumFractionDigits: digits,
-    maximumFractionDigits: digits,
-  }).format(value);
+  const euros = (tag: string) =>
+    new Intl.NumberFormat(tag, { style: 'currency', currency: 'EUR', minimumFractionDigits: digits, maximumFractionDigits: digits });
+  return numberFormat(`eur ${digits}`, euros).format(value);
 }
 
 /** The local calendar date of an instant; "–" for none, the text itself when it is no date. */
@@ -63,7 +77,7 @@ export function relativeSyncText(last: number | null, now: number): string {
 
 /** A number as the user would type it in the UI language: its decimal sign, no grouping. */
 export function formatInputNumber(n: number): string {
-  return new Intl.NumberFormat(languageStore.tag, { useGrouping: false, maximumFractionDigits: 20 }).format(n);
+  return numberFormat('input', (tag) => new Intl.NumberFormat(tag, { useGrouping: false, maximumFractionDigits: 20 })).format(n);
 }
 
 /**
