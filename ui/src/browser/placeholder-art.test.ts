@@ -42,12 +42,13 @@ test.each([
       (document.getElementById(id) as HTMLStyleElement).sheet!.disabled = true;
     }, PLACEHOLDER_SHEET_ID);
     const gradients = await page.screenshot({ clip });
-    // The bitmap is stretched smoothly from fewer pixels and its colours are rounded once more: a
-    // level or two apart where the glow is steepest, a level at most on the whole. A wrong centre,
-    // size or colour is several levels off, tens where the glow is brightest.
+    // The bitmap is stretched from fewer pixels without filtering and its colours are rounded once
+    // more: a level or two apart where the glow is steepest, about a level on the whole (a
+    // filtered stretch averaged a twentieth of a level of that away). A wrong centre, size or
+    // colour is several levels off, tens where the glow is brightest.
     const { most, mean } = await pixelDifference(page, bitmaps, gradients);
     expect(most).toBeLessThanOrEqual(3);
-    expect(mean).toBeLessThanOrEqual(1);
+    expect(mean).toBeLessThanOrEqual(1.1);
     // The rule's gradients are the module's.
     await page.evaluate(
       ([gradient]) => {

@@ -6,8 +6,11 @@ import { drawnBitmap } from './bitmap';
  * of placeholders cost about 2 ms more in every scroll frame on software rendering (the scroll
  * area repaints as a whole without accelerated compositing) than one plain bitmap per placeholder.
  * So both layers are drawn once per colour and card shape into a small bitmap that each
- * placeholder stretches over itself. Both gradients are given in fractions of the box, so a
- * bitmap of the box's aspect ratio has their shape at every size.
+ * placeholder stretches over itself, without filtering: neighbouring pixels of so smooth a glow
+ * differ by a colour level or two, and a filtered stretch of every placeholder cost another 2 ms
+ * of every scroll frame, a fifteenth of the web process's work in a scroll.
+ * Both gradients are given in fractions of the box, so a bitmap of the box's aspect ratio has
+ * their shape at every size.
  */
 export const PLACEHOLDER = {
   /** The ground's colours from its start to its end, along the angle in degrees (CSS's). */
@@ -131,5 +134,7 @@ async function bake(art: string, rarity: string | null, aspect: number, doc: Doc
     doc.head.append(sheet);
   }
   // The root element in the selector outweighs the placeholder's own rule wherever that stands.
-  sheet.append(`html .placeholder[data-art="${art}"] { background: url(${data}) 0 0 / 100% 100% no-repeat; }\n`);
+  sheet.append(
+    `html .placeholder[data-art="${art}"] { background: url(${data}) 0 0 / 100% 100% no-repeat; image-rendering: pixelated; }\n`,
+  );
 }
