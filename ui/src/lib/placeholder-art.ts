@@ -8,9 +8,9 @@ import { drawnBitmap } from './bitmap';
  * So both layers are drawn once per colour and card shape into a small bitmap that each
  * placeholder stretches over itself, without filtering: neighbouring pixels of so smooth a glow
  * differ by a colour level or two, and a filtered stretch of every placeholder cost another 2 ms
- * of every scroll frame, a fifteenth of the web process's work in a scroll.
- * Both gradients are given in fractions of the box, so a bitmap of the box's aspect ratio has
- * their shape at every size.
+ * of every scroll frame, a fifteenth of the web process's work in a scroll. Both gradients are
+ * given in fractions of the box, so a bitmap of the box's aspect ratio has their shape at every
+ * size.
  */
 export const PLACEHOLDER = {
   /** The ground's colours from its start to its end, along the angle in degrees (CSS's). */
