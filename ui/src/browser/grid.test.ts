@@ -9,7 +9,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { openPage, shownCards, useHarness, TYPICAL_CONNECTED } from './harness';
 import typical from '../test/typical-collection.json';
-import { CARD_MARGIN } from '../components/TileGrid.svelte';
+import { CARD_MARGIN, CARD_SLACK } from '../components/TileGrid.svelte';
 
 const harness = useHarness();
 
@@ -154,6 +154,68 @@ describe('a long grid', () => {
     expect(reach.later).toBeGreaterThan(reach.viewport + CARD_MARGIN - reach.pitch);
     expect(errors).toEqual([]);
   });
+
+  test('a scroll within reach makes no card in its own frame, the cards follow a row per frame, and a jump is covered in its frame', async () => {
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
+    await skinsByName(page);
+    const settled = () =>
+      page.evaluate((margin) => {
+        const cards = [...document.querySelectorAll('main .grid > *')];
+        const pitch = cards[0]!.getBoundingClientRect().height + 22;
+        return cards.at(-1)!.getBoundingClientRect().bottom > innerHeight + margin - pitch;
+      }, CARD_MARGIN);
+    await expect.poll(settled).toBe(true);
+
+    const seen = await page.evaluate(
+      async ({ margin, slack }) => {
+        const frame = () => new Promise((r) => requestAnimationFrame(r));
+        const grid = document.querySelector('main .grid')!;
+        const scroller = document.querySelector('.scroller')!;
+        const columns = getComputedStyle(grid).gridTemplateColumns.split(' ').length;
+        const pitch = grid.firstElementChild!.getBoundingClientRect().height + 22;
+        let made = 0;
+        const watch = new MutationObserver((records) => {
+          for (const r of records) made += [...r.addedNodes].filter((n) => n instanceof Element).length;
+        });
+        watch.observe(grid, { childList: true });
+        // Short of the slack: the viewport still has cards below it.
+        scroller.scrollTop += margin - slack - pitch;
+        await frame();
+        const inOwnFrame = made;
+        const perFrame: number[] = [];
+        for (let i = 0; i < 40; i++) {
+          made = 0;
+          await frame();
+          perFrame.push(made);
+        }
+        const last = [...grid.children].at(-1)!.getBoundingClientRect().bottom;
+        // Far beyond every card that exists, short of the last shown.
+        scroller.scrollTop += 3 * margin;
+        await frame();
+        const jump = [...grid.children].map((c) => c.getBoundingClientRect());
+        watch.disconnect();
+        return {
+          columns,
+          pitch,
+          inOwnFrame,
+          perFrame,
+          last,
+          viewport: innerHeight,
+          jump: { top: Math.min(...jump.map((r) => r.top)), bottom: Math.max(...jump.map((r) => r.bottom)) },
+        };
+      },
+      { margin: CARD_MARGIN, slack: CARD_SLACK },
+    );
+    expect(seen.inOwnFrame).toBe(0);
+    expect(Math.max(...seen.perFrame)).toBeLessThanOrEqual(seen.columns);
+    expect(seen.perFrame.reduce((a, b) => a + b, 0)).toBeGreaterThanOrEqual(seen.columns);
+    // Followed to the margin below.
+    expect(seen.last).toBeGreaterThan(seen.viewport + CARD_MARGIN - seen.pitch);
+    expect(seen.jump.top).toBeLessThanOrEqual(0);
+    expect(seen.jump.bottom).toBeGreaterThanOrEqual(seen.viewport);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 240_000);
 
   test('loads more when the row comes into view and on a click, and shows the new cards there', async () => {
     const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
