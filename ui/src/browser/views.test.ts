@@ -143,8 +143,11 @@ describe('collection views', () => {
       await shownCards(page, 'Elise Feiticeira');
       await elise.scrollIntoViewIfNeeded();
       await expect.poll(() => elise.locator('.placeholder').textContent()).toBe('Elise Feiticeira');
-      const sizes = await cards(page).evaluateAll(
-        (all) => new Set(all.slice(0, 24).map((c) => Math.round(c.getBoundingClientRect().height))).size,
+      // Read in one go: the grid goes on placing and dropping rows for a few frames after a scroll.
+      const sizes = await page.evaluate(
+        () =>
+          new Set([...document.querySelectorAll('main button.card')].slice(0, 24).map((c) => Math.round(c.getBoundingClientRect().height)))
+            .size,
       );
       expect(sizes).toBe(1);
       await page.locator('main').evaluate(() => {
