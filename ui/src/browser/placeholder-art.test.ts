@@ -6,7 +6,7 @@
 import { expect, test } from 'vitest';
 import { openPage, pixelDifference, useHarness, TYPICAL_CONNECTED } from './harness';
 import typical from '../test/typical-collection.json';
-import { PLACEHOLDER_SHEET_ID, placeholderGradient } from '../lib/placeholder-art';
+import { PLACEHOLDER_SHEET_ATTRIBUTE, placeholderGradient } from '../lib/placeholder-art';
 
 const harness = useHarness();
 
@@ -37,10 +37,10 @@ test.each([
       return { x: r.left, y: Math.max(0, r.top), width: r.width, height: Math.min(innerHeight, r.bottom) - Math.max(0, r.top) };
     });
     const bitmaps = await page.screenshot({ clip });
-    // Without the bitmaps' style sheet the placeholders' own rule paints the gradients themselves.
-    await page.evaluate((id) => {
-      (document.getElementById(id) as HTMLStyleElement).sheet!.disabled = true;
-    }, PLACEHOLDER_SHEET_ID);
+    // Without the bitmaps' style sheets the placeholders' own rule paints the gradients themselves.
+    await page.evaluate((attribute) => {
+      for (const sheet of document.querySelectorAll<HTMLStyleElement>(`style[${attribute}]`)) sheet.sheet!.disabled = true;
+    }, PLACEHOLDER_SHEET_ATTRIBUTE);
     const gradients = await page.screenshot({ clip });
     // The bitmap is stretched from fewer pixels without filtering and its colours are rounded once
     // more: a level or two apart where the glow is steepest, about a level on the whole (a

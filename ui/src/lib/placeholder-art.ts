@@ -97,13 +97,15 @@ export function drawPlaceholder(g: OffscreenCanvasRenderingContext2D, width: num
   return true;
 }
 
-// One rule per colour and aspect ratio, in a style sheet of the module's own: the bitmap is parsed
-// once and every placeholder of that pair shares it.
+// One rule per colour and aspect ratio, each in a style element of its own: the bitmap is parsed
+// once and every placeholder of that pair shares it. A style element added after the others only
+// has the engine restyle the elements its rule matches; text added to one already there has it read
+// the whole sheet again and restyle the whole page, which made the frame of a scroll that met a new
+// rarity colour a third longer than the others.
 const artOf = new Map<string, string>();
-let sheet: HTMLStyleElement | null = null;
 
-/** The id of the style element that holds the placeholders' bitmaps. */
-export const PLACEHOLDER_SHEET_ID = 'placeholder-art';
+/** The attribute that marks the style elements holding the placeholders' bitmaps. */
+export const PLACEHOLDER_SHEET_ATTRIBUTE = 'data-placeholder-art';
 
 /**
  * The value for a placeholder's `data-art` attribute: names the bitmap of this rarity colour and
@@ -128,13 +130,9 @@ async function bake(art: string, rarity: string | null, aspect: number, doc: Doc
   const data = await drawnBitmap(width, height, (g) => drawPlaceholder(g, width, height, rarity));
   // Without it the gradients stay.
   if (!data) return;
-  if (!sheet) {
-    sheet = doc.createElement('style');
-    sheet.id = PLACEHOLDER_SHEET_ID;
-    doc.head.append(sheet);
-  }
+  const sheet = doc.createElement('style');
+  sheet.setAttribute(PLACEHOLDER_SHEET_ATTRIBUTE, art);
   // The root element in the selector outweighs the placeholder's own rule wherever that stands.
-  sheet.append(
-    `html .placeholder[data-art="${art}"] { background: url(${data}) 0 0 / 100% 100% no-repeat; image-rendering: pixelated; }\n`,
-  );
+  sheet.textContent = `html .placeholder[data-art="${art}"] { background: url(${data}) 0 0 / 100% 100% no-repeat; image-rendering: pixelated; }`;
+  doc.head.append(sheet);
 }
