@@ -9,7 +9,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { openPage, shownCards, useHarness, TYPICAL_CONNECTED } from './harness';
 import typical from '../test/typical-collection.json';
-import { CARD_MARGIN, CARD_SLACK } from '../components/TileGrid.svelte';
+import { CARD_MARGIN, CARD_SLACK, CARDS_PER_STEP } from '../components/TileGrid.svelte';
 
 const harness = useHarness();
 
@@ -155,7 +155,7 @@ describe('a long grid', () => {
     expect(errors).toEqual([]);
   });
 
-  test('a scroll within reach makes no card in its own frame, the cards follow a row per frame, and a jump is covered in its frame', async () => {
+  test('a scroll within reach makes no card in its own frame, the cards follow a few per frame, and a jump is covered in its frame', async () => {
     const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
     await skinsByName(page);
     const settled = () =>
@@ -182,11 +182,27 @@ describe('a long grid', () => {
         scroller.scrollTop += margin - slack - pitch;
         await frame();
         const inOwnFrame = made;
+        // Every card that exists stands where its place in the list puts it, and the grid keeps its
+        // height, also while a row below is being made.
+        const height = grid.getBoundingClientRect().height;
+        let misplaced = 0;
+        const check = () => {
+          const box = grid.getBoundingClientRect();
+          if (Math.abs(box.height - height) > 0.5) misplaced++;
+          for (const tile of grid.children) {
+            const index = Number(/Aaa Copy (\d+)/.exec(tile.querySelector('.title')!.textContent!)![1]);
+            const r = tile.getBoundingClientRect();
+            const row = Math.round((r.top - box.top) / pitch);
+            const column = Math.round(((r.left - box.left) * columns) / box.width);
+            if (row !== Math.floor(index / columns) || column !== index % columns) misplaced++;
+          }
+        };
         const perFrame: number[] = [];
         for (let i = 0; i < 40; i++) {
           made = 0;
           await frame();
           perFrame.push(made);
+          check();
         }
         const last = [...grid.children].at(-1)!.getBoundingClientRect().bottom;
         // Far beyond every card that exists, short of the last shown.
@@ -199,6 +215,7 @@ describe('a long grid', () => {
           pitch,
           inOwnFrame,
           perFrame,
+          misplaced,
           last,
           viewport: innerHeight,
           jump: { top: Math.min(...jump.map((r) => r.top)), bottom: Math.max(...jump.map((r) => r.bottom)) },
@@ -207,8 +224,9 @@ describe('a long grid', () => {
       { margin: CARD_MARGIN, slack: CARD_SLACK },
     );
     expect(seen.inOwnFrame).toBe(0);
-    expect(Math.max(...seen.perFrame)).toBeLessThanOrEqual(seen.columns);
+    expect(Math.max(...seen.perFrame)).toBeLessThanOrEqual(CARDS_PER_STEP);
     expect(seen.perFrame.reduce((a, b) => a + b, 0)).toBeGreaterThanOrEqual(seen.columns);
+    expect(seen.misplaced).toBe(0);
     // Followed to the margin below.
     expect(seen.last).toBeGreaterThan(seen.viewport + CARD_MARGIN - seen.pitch);
     expect(seen.jump.top).toBeLessThanOrEqual(0);
