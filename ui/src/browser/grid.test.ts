@@ -155,14 +155,18 @@ describe('a long grid', () => {
     expect(errors).toEqual([]);
   });
 
-  test('a scroll within reach makes no card in its own frame, the cards follow a few per frame, and a jump is covered in its frame', async () => {
+  test('a scroll within reach makes no card in its own frame, the cards follow a few per frame, and a jump is covered in its frame and followed after', async () => {
     const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION });
     await skinsByName(page);
+    // The cards reach the margin and no more are being made (a row below may stand half made).
     const settled = () =>
-      page.evaluate((margin) => {
+      page.evaluate(async (margin) => {
+        const count = () => document.querySelectorAll('main .grid > *').length;
+        const before = count();
+        for (let i = 0; i < 3; i++) await new Promise((r) => requestAnimationFrame(r));
         const cards = [...document.querySelectorAll('main .grid > *')];
         const pitch = cards[0]!.getBoundingClientRect().height + 22;
-        return cards.at(-1)!.getBoundingClientRect().bottom > innerHeight + margin - pitch;
+        return cards.length === before && cards.at(-1)!.getBoundingClientRect().bottom > innerHeight + margin - pitch;
       }, CARD_MARGIN);
     await expect.poll(settled).toBe(true);
 
@@ -209,6 +213,8 @@ describe('a long grid', () => {
         scroller.scrollTop += 3 * margin;
         await frame();
         const jump = [...grid.children].map((c) => c.getBoundingClientRect());
+        for (let i = 0; i < 40; i++) await frame();
+        const afterJump = [...grid.children].at(-1)!.getBoundingClientRect().bottom;
         watch.disconnect();
         return {
           columns,
@@ -219,6 +225,7 @@ describe('a long grid', () => {
           last,
           viewport: innerHeight,
           jump: { top: Math.min(...jump.map((r) => r.top)), bottom: Math.max(...jump.map((r) => r.bottom)) },
+          afterJump,
         };
       },
       { margin: CARD_MARGIN, slack: CARD_SLACK },
@@ -229,8 +236,11 @@ describe('a long grid', () => {
     expect(seen.misplaced).toBe(0);
     // Followed to the margin below.
     expect(seen.last).toBeGreaterThan(seen.viewport + CARD_MARGIN - seen.pitch);
+    // The jump's frame makes the cards its slack needs; the rest of the margin follows.
     expect(seen.jump.top).toBeLessThanOrEqual(0);
     expect(seen.jump.bottom).toBeGreaterThanOrEqual(seen.viewport);
+    expect(seen.jump.bottom).toBeLessThanOrEqual(seen.viewport + CARD_SLACK + seen.pitch);
+    expect(seen.afterJump).toBeGreaterThan(seen.viewport + CARD_MARGIN - seen.pitch);
     expect(errors).toEqual([]);
     await page.context().close();
   }, 240_000);
