@@ -213,8 +213,9 @@ describe('a long grid', () => {
         scroller.scrollTop += 3 * margin;
         await frame();
         const jump = [...grid.children].map((c) => c.getBoundingClientRect());
-        for (let i = 0; i < 40; i++) await frame();
-        const afterJump = [...grid.children].at(-1)!.getBoundingClientRect().bottom;
+        const lastBottom = () => [...grid.children].at(-1)!.getBoundingClientRect().bottom;
+        for (let i = 0; i < 200 && lastBottom() <= innerHeight + margin - pitch; i++) await frame();
+        const afterJump = lastBottom();
         watch.disconnect();
         return {
           columns,
