@@ -208,12 +208,12 @@ describe('a long grid', () => {
           perFrame.push(made);
           check();
         }
-        const last = [...grid.children].at(-1)!.getBoundingClientRect().bottom;
+        const lastBottom = () => [...grid.children].at(-1)!.getBoundingClientRect().bottom;
+        const last = lastBottom();
         // Far beyond every card that exists, short of the last shown.
         scroller.scrollTop += 3 * margin;
         await frame();
         const jump = [...grid.children].map((c) => c.getBoundingClientRect());
-        const lastBottom = () => [...grid.children].at(-1)!.getBoundingClientRect().bottom;
         for (let i = 0; i < 200 && lastBottom() <= innerHeight + margin - pitch; i++) await frame();
         const afterJump = lastBottom();
         watch.disconnect();
