@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "lcu/connection/curl_body.hpp"
+#include "lcu/util/curl_body.hpp"
 
 namespace lt::backend {
 

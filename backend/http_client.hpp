@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "lcu/connection/curl_handles.hpp"
+#include "lcu/util/curl_handles.hpp"
 #include "lcu/util/result.hpp"
 #include "lt_settings.hpp"
 

@@ -10,11 +10,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "lcu/connection/curl_body.hpp"
-#include "lcu/connection/curl_handles.hpp"
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/util/curl_body.hpp"
+#include "lcu/util/curl_handles.hpp"
 #include "lcu/util/file_write.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "platform/updater/minisign.hpp"
 
 namespace lt::webview {

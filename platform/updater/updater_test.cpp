@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/updater/minisign.hpp"
 #include "platform/webview/plugins.hpp"
