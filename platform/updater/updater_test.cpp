@@ -231,6 +231,37 @@ TEST_F(UpdaterTest, UnreachableOrUntrustedServerFails) {
   EXPECT_EQ(refused.error().rfind("could not reach the update server", 0), 0u) << refused.error();
 }
 
+TEST_F(UpdaterTest, AManifestOrADownloadPastItsLimitFailsInThePagesLanguage) {
+  // A manifest past its 1 MiB limit: its signature alone is larger.
+  server.offer("0.6.0", new_program, std::string(std::size_t{1} << 20, 'A'));
+  for (auto [language, text] : {std::pair{lcu::kUiGerman, "die Update-Beschreibung ist zu groß"},
+                                std::pair{lcu::kUiEnglish, "the update manifest is too large"}}) {
+    lcu::ScopedUiLanguage in(language);
+    auto check = Updater(config(server.base())).check();
+    ASSERT_FALSE(check.has_value());
+    EXPECT_EQ(check.error(), text);
+  }
+
+  // A download one byte past its limit, with its length announced or not.
+  server.offer("0.6.0", new_program, key.sign(new_program, false));
+  UpdaterConfig limited = config(server.base());
+  limited.max_download_bytes = new_program.size() - 1;
+  for (bool chunked : {false, true}) {
+    server.set_chunked(chunked);
+    for (auto [language, text] : {std::pair{lcu::kUiGerman, "das Update ist größer als erlaubt"},
+                                  std::pair{lcu::kUiEnglish, "the update is larger than allowed"}}) {
+      lcu::ScopedUiLanguage in(language);
+      Updater updater(limited);
+      auto found = updater.check();
+      ASSERT_TRUE(found.has_value() && found->has_value()) << chunked;
+      auto done = updater.download_and_install(**found, [](const DownloadEvent&) {});
+      ASSERT_FALSE(done.has_value()) << chunked;
+      EXPECT_EQ(done.error(), text) << chunked;
+      EXPECT_EQ(installed(), "OLD PROGRAM") << chunked;
+    }
+  }
+}
+
 TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
   struct Case {
     int status;
