@@ -56,6 +56,16 @@ class UpdaterTest : public ::testing::Test {
 
   std::string installed() const { return dir.read_file(exe); }
 
+  // check() against the server fails with the German text, and with the English one in English.
+  void expect_check_fails(const std::string& german, const std::string& english) const {
+    for (auto [language, text] : {std::pair{lcu::kUiGerman, german}, std::pair{lcu::kUiEnglish, english}}) {
+      lcu::ScopedUiLanguage in(language);
+      auto failed = Updater(config(server.base())).check();
+      ASSERT_FALSE(failed.has_value()) << text;
+      EXPECT_EQ(failed.error(), text);
+    }
+  }
+
   lcu::TempDir dir{"lt-updater"};
   fs::path exe, ca;
   SigningKey key;
@@ -234,13 +244,7 @@ TEST_F(UpdaterTest, UnreachableOrUntrustedServerFails) {
 TEST_F(UpdaterTest, AManifestOrADownloadPastItsLimitFailsInThePagesLanguage) {
   // A manifest past its 1 MiB limit: its signature alone is larger.
   server.offer("0.6.0", new_program, std::string(std::size_t{1} << 20, 'A'));
-  for (auto [language, text] : {std::pair{lcu::kUiGerman, "die Update-Beschreibung ist zu groß"},
-                                std::pair{lcu::kUiEnglish, "the update manifest is too large"}}) {
-    lcu::ScopedUiLanguage in(language);
-    auto check = Updater(config(server.base())).check();
-    ASSERT_FALSE(check.has_value());
-    EXPECT_EQ(check.error(), text);
-  }
+  expect_check_fails("die Update-Beschreibung ist zu groß", "the update manifest is too large");
 
   // A download one byte past its limit, with its length announced or not.
   server.offer("0.6.0", new_program, key.sign(new_program, false));
@@ -279,13 +283,7 @@ TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
     EXPECT_EQ(found->has_value(), c.expect_update) << c.status << " " << c.version;
   }
   server.set_manifest_status(500);
-  for (auto [language, text] : {std::pair{lcu::kUiGerman, "der Update-Server antwortete mit HTTP 500"},
-                                std::pair{lcu::kUiEnglish, "the update server answered HTTP 500"}}) {
-    lcu::ScopedUiLanguage in(language);
-    auto failed = Updater(config(server.base())).check();
-    ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), text);
-  }
+  expect_check_fails("der Update-Server antwortete mit HTTP 500", "the update server answered HTTP 500");
 }
 
 // The plugin as the page drives it: check, then download and install with a progress callback.
