@@ -18,9 +18,9 @@
 #include "backend/website/snapshot_upload.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/connection/connection_status.hpp"
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/connection/watcher.hpp"
 #include "lcu/json/text.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lt::backend {
 

@@ -12,7 +12,7 @@
 #include "lcu/collection/collection_fetch.hpp"
 #include "lcu/collection/inventory_fetch.hpp"
 #include "lcu/collection/skin_table.hpp"
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "lcu/connection/watcher.hpp"
 #include "lcu/util/decimal.hpp"
 #include "lcu/json/writer.hpp"

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/collection/collection_fetch.hpp"
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_accounts.hpp"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The program's own HTTPS client for the outside world (the website, the community mirror):
 // fixed settings chosen once at start-up, a fresh libcurl handle per request, so any number of
-// threads may send at the same time. Requests go to https addresses only.
+// threads may send at the same time. Requests go to https addresses only; each is the one
+// outbound request of platform/https/ with these settings.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "lcu/connection/curl_handles.hpp"
 #include "lcu/util/result.hpp"
 #include "lt_settings.hpp"
 
@@ -80,10 +80,6 @@ class HttpClient {
   lcu::Result<HttpResponse, std::string> get(const std::string& url) const {
     return send(HttpRequest{"GET", url, {}, {}});
   }
-
-  // A handle with the settings applied, for callers that need more of libcurl; the caller adds
-  // the address and the rest.
-  lcu::Result<lcu::curl::EasyPtr, std::string> configured_handle() const;
 
  private:
   explicit HttpClient(std::shared_ptr<const HttpClientSettings> settings) : settings_(std::move(settings)) {}

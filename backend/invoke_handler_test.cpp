@@ -19,7 +19,7 @@
 #include "backend/commands.hpp"
 #include "backend/website/access_token.hpp"
 #include "backend/website/website_client.hpp"
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "backend/names.hpp"
 #include "platform/tasks/task_pool.hpp"
 #include "testsupport/fake_engine.hpp"

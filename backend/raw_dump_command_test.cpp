@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/util/time_text.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "testsupport/test_accounts.hpp"

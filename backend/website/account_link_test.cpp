@@ -7,7 +7,7 @@
 
 #include "backend/website/access_token.hpp"
 #include "backend/website/website_test_env.hpp"
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/test_accounts.hpp"
 
 namespace lt::backend {

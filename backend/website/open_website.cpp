@@ -3,7 +3,7 @@
 #include "backend/website/access_token.hpp"
 #include "backend/website/account_status.hpp"
 #include "backend/website/website_answer.hpp"
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lt::backend {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/website/website_test_env.hpp"
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lt::backend {
 namespace {

@@ -8,8 +8,8 @@
 #include "lcu/collection/inventory_fetch.hpp"
 #include "lcu/connection/lcu_api.hpp"
 #include "lcu/connection/player_identity.hpp"
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/connection/watcher.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lt::backend {
 

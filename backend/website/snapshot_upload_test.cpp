@@ -9,7 +9,7 @@
 
 #include "backend/website/website_test_env.hpp"
 #include "lcu/collection/inventory_fetch.hpp"
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/test_accounts.hpp"
 
 namespace lt::backend {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lt::backend {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lt::backend {
 namespace {

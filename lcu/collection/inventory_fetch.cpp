@@ -6,9 +6,9 @@
 #include "lcu/collection/inventory.hpp"
 #include "lcu/connection/client.hpp"
 #include "lcu/connection/lcu_api.hpp"
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/json/reader.hpp"
 #include "lcu/util/http_status.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lcu::collection {
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#include "lcu/connection/curl_body.hpp"
-#include "lcu/connection/curl_handles.hpp"
 #include "lcu/connection/openssl_handles.hpp"
+#include "lcu/util/curl_body.hpp"
+#include "lcu/util/curl_handles.hpp"
 #include "lcu/util/http_status.hpp"
 #include "lcu/util/utf8.hpp"
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "lcu/connection/lcu_api.hpp"
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/temp_dir.hpp"
 
 namespace lcu {

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/util/os_error.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "lcu/util/utf8.hpp"
 
 namespace lcu {

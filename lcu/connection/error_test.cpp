@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lcu {
 namespace {

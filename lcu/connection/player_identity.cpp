@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "lcu/util/utf8.hpp"
 
 namespace lcu {

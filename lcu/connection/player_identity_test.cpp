@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
 
 namespace lcu {

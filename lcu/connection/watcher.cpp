@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/util/fatal.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "lcu/util/utf8.hpp"
 
 namespace lcu {

@@ -10,8 +10,8 @@
 
 #include "lcu/connection/process_table.hpp"
 #include "lcu/connection/status_forwarder.hpp"
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/connection/watcher.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "testsupport/test_pki.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lcu {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/util/time_text.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/temp_dir.hpp"
 
 namespace lcu::dump {

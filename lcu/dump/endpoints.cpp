@@ -4,7 +4,7 @@
 
 #include "lcu/collection/inventory_fetch.hpp"
 #include "lcu/collection/text_case.hpp"
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lcu::dump {
 namespace {

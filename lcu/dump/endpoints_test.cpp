@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
 
 namespace lcu::dump {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lt::webview::minisign {
 

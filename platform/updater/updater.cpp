@@ -1,20 +1,19 @@
 #include "platform/updater/updater.hpp"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "lcu/connection/curl_body.hpp"
-#include "lcu/connection/curl_handles.hpp"
-#include "lcu/connection/ui_language.hpp"
 #include "lcu/json/reader.hpp"
 #include "lcu/util/file_write.hpp"
+#include "lcu/util/ui_language.hpp"
+#include "platform/https/outbound_request.hpp"
 #include "platform/updater/minisign.hpp"
 
 namespace lt::webview {
@@ -209,90 +208,67 @@ lcu::Result<void, std::string> replace_file_atomically(const fs::path& target, s
 
 namespace {
 
-struct Transfer {
-  lcu::curl::LimitedBody body;
-  CURL* curl = nullptr;
-  bool started = false;
-  const std::function<void(const DownloadEvent&)>* on_event = nullptr;
-
-  void start() {
-    if (started || !on_event) return;
-    started = true;
-    DownloadEvent e;
-    e.kind = DownloadEvent::Kind::Started;
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
-      e.content_length = static_cast<uint64_t>(length);
-    (*on_event)(e);
-  }
-};
-
-size_t on_write(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  size_t n = size * count;
-  if (!t->body.admits(n)) return 0;  // aborts the transfer
-  t->start();
-  t->body.bytes.append(data, n);
-  if (t->on_event) {
-    DownloadEvent e;
-    e.kind = DownloadEvent::Kind::Progress;
-    e.chunk_length = n;
-    (*t->on_event)(e);
-  }
-  return n;
-}
-
 struct HttpAnswer {
   long status = 0;
   std::string body;
 };
 
+// The manifest and the download share one way out; they differ in how long they may take and
+// how large they may be, and only the download reports its progress.
 lcu::Result<HttpAnswer, std::string> http_get(const UpdaterConfig& config, const std::string& url, bool download,
                                               const std::function<void(const DownloadEvent&)>* on_event) {
-  lcu::curl::EasyPtr curl(curl_easy_init());
-  if (!curl)
-    return lcu::fail(
-        updater_text("eine HTTP-Übertragung konnte nicht gestartet werden", "could not start an HTTP transfer"));
-  Transfer t;
-  t.curl = curl.get();
-  t.body.limit = download ? static_cast<size_t>(config.max_download_bytes) : 1 << 20;
-  t.on_event = on_event;
-  char error[CURL_ERROR_SIZE] = {0};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, config.connect_timeout_seconds);
+  platform::OutboundSettings settings;
+  settings.user_agent = config.user_agent;
+  settings.max_redirects = 5;
+  settings.connect_timeout = std::chrono::seconds(config.connect_timeout_seconds);
   if (download) {
     // A large file may take long; a stalled one may not.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    settings.stall_timeout = std::chrono::seconds(60);
   } else {
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, config.manifest_timeout_seconds);
+    settings.total_timeout = std::chrono::seconds(config.manifest_timeout_seconds);
   }
-  if (!config.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, config.user_agent.c_str());
-  if (!config.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, config.ca_file.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  CURLcode rc = curl_easy_perform(c);
-  if (t.body.too_large)
-    return lcu::fail(download
-                         ? updater_text("das Update ist größer als erlaubt", "the update is larger than allowed")
-                         : updater_text("die Update-Beschreibung ist zu groß", "the update manifest is too large"));
-  if (rc != CURLE_OK) {
-    std::string detail = error[0] ? error : curl_easy_strerror(rc);
-    return lcu::fail(updater_text("der Update-Server ist nicht erreichbar: ", "could not reach the update server: ") +
-                     detail);
+  settings.max_body_bytes = download ? static_cast<size_t>(config.max_download_bytes) : 1 << 20;
+  settings.roots_file = config.ca_file;
+
+  bool started = false;
+  auto start = [&](std::optional<uint64_t> announced_length) {
+    if (started || !on_event) return;
+    started = true;
+    DownloadEvent e;
+    e.kind = DownloadEvent::Kind::Started;
+    e.content_length = announced_length;
+    (*on_event)(e);
+  };
+  platform::OutboundRequest request;
+  request.url = url;
+  if (on_event) {
+    request.on_body = [&](std::string_view piece, std::optional<uint64_t> announced_length) {
+      start(announced_length);
+      DownloadEvent e;
+      e.kind = DownloadEvent::Kind::Progress;
+      e.chunk_length = piece.size();
+      (*on_event)(e);
+    };
+  }
+  platform::OutboundOutcome outcome = platform::send_outbound(settings, request);
+  switch (outcome.failure) {
+    case platform::OutboundFailure::None:
+      break;
+    case platform::OutboundFailure::Setup:
+      return lcu::fail(
+          updater_text("eine HTTP-Übertragung konnte nicht gestartet werden", "could not start an HTTP transfer"));
+    case platform::OutboundFailure::TooLarge:
+      return lcu::fail(download
+                           ? updater_text("das Update ist größer als erlaubt", "the update is larger than allowed")
+                           : updater_text("die Update-Beschreibung ist zu groß", "the update manifest is too large"));
+    case platform::OutboundFailure::Transfer:
+      return lcu::fail(updater_text("der Update-Server ist nicht erreichbar: ", "could not reach the update server: ") +
+                       outcome.error);
   }
   HttpAnswer answer;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
-  if (download && answer.status == 200) t.start();  // an empty body still starts
-  answer.body = std::move(t.body.bytes);
+  answer.status = outcome.answer.status;
+  if (download && answer.status == 200) start(outcome.answer.announced_length);  // an empty body still starts
+  answer.body = std::move(outcome.answer.body);
   return answer;
 }
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "platform/webview/app.hpp"
 #include "platform/updater/minisign.hpp"
 #include "platform/webview/plugins.hpp"
@@ -55,6 +55,16 @@ class UpdaterTest : public ::testing::Test {
   }
 
   std::string installed() const { return dir.read_file(exe); }
+
+  // check() against the server fails with the German text, and with the English one in English.
+  void expect_check_fails(const std::string& german, const std::string& english) const {
+    for (auto [language, text] : {std::pair{lcu::kUiGerman, german}, std::pair{lcu::kUiEnglish, english}}) {
+      lcu::ScopedUiLanguage in(language);
+      auto failed = Updater(config(server.base())).check();
+      ASSERT_FALSE(failed.has_value()) << text;
+      EXPECT_EQ(failed.error(), text);
+    }
+  }
 
   lcu::TempDir dir{"lt-updater"};
   fs::path exe, ca;
@@ -231,6 +241,31 @@ TEST_F(UpdaterTest, UnreachableOrUntrustedServerFails) {
   EXPECT_EQ(refused.error().rfind("could not reach the update server", 0), 0u) << refused.error();
 }
 
+TEST_F(UpdaterTest, AManifestOrADownloadPastItsLimitFailsInThePagesLanguage) {
+  // A manifest past its 1 MiB limit: its signature alone is larger.
+  server.offer("0.6.0", new_program, std::string(std::size_t{1} << 20, 'A'));
+  expect_check_fails("die Update-Beschreibung ist zu groß", "the update manifest is too large");
+
+  // A download one byte past its limit, with its length announced or not.
+  server.offer("0.6.0", new_program, key.sign(new_program, false));
+  UpdaterConfig limited = config(server.base());
+  limited.max_download_bytes = new_program.size() - 1;
+  for (bool chunked : {false, true}) {
+    server.set_chunked(chunked);
+    for (auto [language, text] : {std::pair{lcu::kUiGerman, "das Update ist größer als erlaubt"},
+                                  std::pair{lcu::kUiEnglish, "the update is larger than allowed"}}) {
+      lcu::ScopedUiLanguage in(language);
+      Updater updater(limited);
+      auto found = updater.check();
+      ASSERT_TRUE(found.has_value() && found->has_value()) << chunked;
+      auto done = updater.download_and_install(**found, [](const DownloadEvent&) {});
+      ASSERT_FALSE(done.has_value()) << chunked;
+      EXPECT_EQ(done.error(), text) << chunked;
+      EXPECT_EQ(installed(), "OLD PROGRAM") << chunked;
+    }
+  }
+}
+
 TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
   struct Case {
     int status;
@@ -248,13 +283,7 @@ TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
     EXPECT_EQ(found->has_value(), c.expect_update) << c.status << " " << c.version;
   }
   server.set_manifest_status(500);
-  for (auto [language, text] : {std::pair{lcu::kUiGerman, "der Update-Server antwortete mit HTTP 500"},
-                                std::pair{lcu::kUiEnglish, "the update server answered HTTP 500"}}) {
-    lcu::ScopedUiLanguage in(language);
-    auto failed = Updater(config(server.base())).check();
-    ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), text);
-  }
+  expect_check_fails("der Update-Server antwortete mit HTTP 500", "the update server answered HTTP 500");
 }
 
 // The plugin as the page drives it: check, then download and install with a progress callback.

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "lcu/util/fatal.hpp"
 #include "lcu/json/reader.hpp"
 #include "lcu/json/text.hpp"

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "platform/webview/args.hpp"
 
 namespace lt::webview {

@@ -1,4 +1,4 @@
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 
 namespace lcu {
 
