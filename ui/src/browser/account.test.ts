@@ -4,6 +4,7 @@
 // to "linked", an upload and unlinking, with the fake bridge's answers, in both languages,
 // under the program's policy.
 
+import type { Route } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { openPage, screenshot, useHarness, squeeze } from './harness';
 
@@ -36,6 +37,14 @@ const CHALLENGE = {
   riotId: 'Kitsune#EUW',
 };
 const PATH = '/home/p/Downloads/lol-trovanta-20260301-1200.csv';
+
+/** Answers the mirror's picture requests with a small icon. */
+const icon = (route: Route) =>
+  route.fulfill({
+    status: 200,
+    contentType: 'image/svg+xml',
+    body: '<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96"><circle cx="48" cy="48" r="40" fill="#3a7"/></svg>',
+  });
 
 const TEXTS = {
   de: {
@@ -111,7 +120,7 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
         },
       },
       t.locale,
-      { now: NOW },
+      { now: NOW, mirror: icon },
     );
     await page.getByRole('button', { name: t.share }).click();
     const box = page.locator('.website');
@@ -153,6 +162,44 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
     expect((await bridge.calls('account_status')).slice(-1)).toEqual([{ online: false }]);
 
     expect(await bridge.violations()).toEqual([]);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  // The picture host cannot be reached here: the icon stands drawn, with its name, as a card does.
+  test.each([
+    { what: 'its name', challenge: CHALLENGE, shown: CHALLENGE.iconName[lang], caption: t.caption },
+    { what: 'its number', challenge: { ...CHALLENGE, iconName: { de: null, en: null } }, shown: 'Icon 588', caption: null },
+  ])('an icon that cannot load is drawn with $what', async ({ challenge, shown, caption }) => {
+    const { page, errors } = await openPage(
+      harness(),
+      { status: CONNECTED, collection: null, answers: { account_status: { value: { ...NOT_LINKED, pending: challenge } } } },
+      t.locale,
+      { now: NOW },
+    );
+    await page.getByRole('button', { name: t.share }).click();
+    const figure = page.locator('.website figure');
+    await expect.poll(() => figure.locator('.placeholder').count()).toBe(1);
+    expect(await figure.locator('img').count()).toBe(0);
+    const drawn = await figure.locator('.placeholder').evaluate((p) => {
+      const box = p.getBoundingClientRect();
+      const icon = p.parentElement!.getBoundingClientRect();
+      return {
+        text: p.textContent,
+        size: [Math.round(box.width), Math.round(box.height), Math.round(icon.width), Math.round(icon.height)],
+        // Every line of the name inside the circle's box, none cut off.
+        fits: p.scrollHeight <= p.clientHeight && p.scrollWidth <= p.clientWidth,
+        round: getComputedStyle(p.parentElement!).borderRadius,
+        art: p.getAttribute('data-art') !== null,
+      };
+    });
+    expect(drawn).toEqual({ text: shown, size: [96, 96, 96, 96], fits: true, round: '50%', art: true });
+    // The drawn art, not an empty box: the cards' bitmap once it is made.
+    await expect
+      .poll(() => figure.locator('.placeholder').evaluate((p) => getComputedStyle(p).backgroundImage))
+      .toMatch(/^url\("data:image\/png;base64,/);
+    expect(caption === null ? 0 : squeeze(await figure.locator('figcaption').textContent())).toBe(caption ?? 0);
+    await screenshot(page, `account-icon-drawn-${lang}-${shown.replace(/\W+/g, '-')}`);
     expect(errors).toEqual([]);
     await page.context().close();
   });
