@@ -4,7 +4,7 @@
 // to "linked", an upload and unlinking, with the fake bridge's answers, in both languages,
 // under the program's policy.
 
-import type { Route } from 'playwright-core';
+import type { Page, Route } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { openPage, screenshot, useHarness, squeeze } from './harness';
 
@@ -58,6 +58,10 @@ const TEXTS = {
     caption: 'Icon-Name: Poro-Krone',
     validFor: 'Noch etwa 20 Minuten gültig. Die App ändert dein Icon nie selbst.',
     check: 'Prüfen',
+    checking: 'Prüfe…',
+    exporting: 'Exportiere…',
+    starting: 'Starte…',
+    uploading: 'Lade hoch…',
     notYet: 'Das Icon ist noch nicht gesetzt. Änderungen brauchen bei Riot manchmal ein bis zwei Minuten.',
     linked: 'Verknüpft. Du kannst dein Profil-Icon jetzt wieder zurückstellen.',
     facts: ['Account', 'Kitsune#EUW', 'Letzter Upload', 'noch nie', 'Sichtbarkeit', 'nur per Link'],
@@ -78,6 +82,10 @@ const TEXTS = {
     caption: 'Icon name: Poro Crown',
     validFor: 'Valid for about 20 more minutes. The app never changes your icon itself.',
     check: 'Check',
+    checking: 'Checking…',
+    exporting: 'Exporting…',
+    starting: 'Starting…',
+    uploading: 'Uploading…',
     notYet: 'The icon is not set yet. Changes sometimes take a minute or two at Riot.',
     linked: 'Linked. You can switch your profile icon back now.',
     facts: ['Account', 'Kitsune#EUW', 'Last upload', 'never', 'Visibility', 'link only'],
@@ -200,6 +208,41 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
       .toMatch(/^url\("data:image\/png;base64,/);
     expect(caption === null ? 0 : squeeze(await figure.locator('figcaption').textContent())).toBe(caption ?? 0);
     await screenshot(page, `account-icon-drawn-${lang}-${shown.replace(/\W+/g, '-')}`);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  // A button whose label changes while its action runs keeps its width, and the one beside it its
+  // place.
+  const steady = (page: Page, label: string) =>
+    page.getByRole('button', { name: label, exact: true }).evaluate((b) => {
+      const box = b.getBoundingClientRect();
+      return { width: box.width, next: b.nextElementSibling?.getBoundingClientRect().left ?? null };
+    });
+  test.each([
+    { idle: t.csv, working: t.exporting, cmd: 'export_collection', account: NOT_LINKED },
+    { idle: t.link, working: t.starting, cmd: 'link_start', account: NOT_LINKED },
+    { idle: t.check, working: t.checking, cmd: 'link_verify', account: { ...NOT_LINKED, pending: CHALLENGE } },
+    { idle: t.upload, working: t.uploading, cmd: 'upload_snapshot', account: LINKED },
+  ])('"$idle" keeps its width while it reads "$working"', async ({ idle, working, cmd, account }) => {
+    const {
+      page,
+      errors,
+      test: bridge,
+    } = await openPage(
+      harness(),
+      { status: CONNECTED, collection: null, answers: { account_status: { value: account }, [cmd]: { hold: true } } },
+      t.locale,
+      { now: NOW },
+    );
+    await page.getByRole('button', { name: t.share }).click();
+    const before = await steady(page, idle);
+    await page.getByRole('button', { name: idle, exact: true }).click();
+    await expect.poll(() => bridge.heldCount(cmd)).toBe(1);
+    const during = await steady(page, working);
+    expect(during.width).toBeCloseTo(before.width, 1);
+    expect(during.next).not.toBeNull();
+    expect(during.next!).toBeCloseTo(before.next!, 1);
     expect(errors).toEqual([]);
     await page.context().close();
   });
