@@ -224,7 +224,7 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
     { idle: t.link, working: t.starting, cmd: 'link_start', account: NOT_LINKED },
     { idle: t.check, working: t.checking, cmd: 'link_verify', account: { ...NOT_LINKED, pending: CHALLENGE } },
     { idle: t.upload, working: t.uploading, cmd: 'upload_snapshot', account: LINKED },
-  ])('"$idle" keeps its width while it reads "$working"', async ({ idle, working, cmd, account }) => {
+  ])('"$idle" keeps its width while it reads "$working", at 960, 1024 and 1280 px', async ({ idle, working, cmd, account }) => {
     const {
       page,
       errors,
@@ -236,13 +236,19 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
       { now: NOW },
     );
     await page.getByRole('button', { name: t.share }).click();
-    const before = await steady(page, idle);
-    await page.getByRole('button', { name: idle, exact: true }).click();
-    await expect.poll(() => bridge.heldCount(cmd)).toBe(1);
-    const during = await steady(page, working);
-    expect(during.width).toBeCloseTo(before.width, 1);
-    expect(during.next).not.toBeNull();
-    expect(during.next!).toBeCloseTo(before.next!, 1);
+    for (const width of [960, 1024, 1280]) {
+      await page.setViewportSize({ width, height: 820 });
+      const before = await steady(page, idle);
+      await page.getByRole('button', { name: idle, exact: true }).click();
+      await expect.poll(() => bridge.heldCount(cmd)).toBe(1);
+      const during = await steady(page, working);
+      expect(during.width, `${width} px`).toBeCloseTo(before.width, 1);
+      expect(during.next, `${width} px`).not.toBeNull();
+      expect(during.next!, `${width} px`).toBeCloseTo(before.next!, 1);
+      // A failure leaves the box as it was, the button idle again.
+      await bridge.settle(cmd, { reject: 'Nope' });
+      await expect.poll(() => page.getByRole('button', { name: idle, exact: true }).isEnabled()).toBe(true);
+    }
     expect(errors).toEqual([]);
     await page.context().close();
   });
