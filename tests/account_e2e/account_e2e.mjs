@@ -185,6 +185,14 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
     // The picture host cannot be reached from here: the icon is drawn with its name.
     await waitFor(async () => (await text('.account .website figure .placeholder')) === 'Blauer Pinguin', PATIENCE, 'the drawn icon');
     assert.equal(await page.exec(`return document.querySelectorAll('.account .website figure img').length`), 0, 'no broken picture');
+    // Each word of the name whole on its line inside the circle.
+    assert.deepEqual(await page.exec(`const p = document.querySelector('.account .website figure .placeholder');
+      return [...p.textContent.matchAll(/[\\p{L}\\p{N}]+/gu)].filter((m) => {
+        const range = document.createRange();
+        range.setStart(p.firstChild, m.index);
+        range.setEnd(p.firstChild, m.index + m[0].length);
+        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size !== 1;
+      }).map((m) => m[0]);`), [], 'words broken inside');
     assert.equal(await text('.account .website figcaption'), 'Icon-Name: Blauer Pinguin');
     // The challenge runs for ten minutes from its start.
     assert.match(await text('.account .website p.hint'), /^Noch etwa (9|10) Minuten gültig\. Die App ändert dein Icon nie selbst\.$/);

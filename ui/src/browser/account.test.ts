@@ -178,6 +178,12 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
   test.each([
     { what: 'its name', challenge: CHALLENGE, shown: CHALLENGE.iconName[lang], caption: t.caption },
     { what: 'its number', challenge: { ...CHALLENGE, iconName: { de: null, en: null } }, shown: 'Icon 588', caption: null },
+    {
+      what: 'a long word of its name whole',
+      challenge: { ...CHALLENGE, iconName: { de: 'Blauer Pinguin', en: 'Blauer Pinguin' } },
+      shown: 'Blauer Pinguin',
+      caption: lang === 'de' ? 'Icon-Name: Blauer Pinguin' : 'Icon name: Blauer Pinguin',
+    },
   ])('an icon that cannot load is drawn with $what', async ({ challenge, shown, caption }) => {
     const { page, errors } = await openPage(
       harness(),
@@ -197,11 +203,18 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
         size: [Math.round(box.width), Math.round(box.height), Math.round(icon.width), Math.round(icon.height)],
         // Every line of the name inside the circle's box, none cut off.
         fits: p.scrollHeight <= p.clientHeight && p.scrollWidth <= p.clientWidth,
+        // No word broken inside: a break may follow a blank or a hyphen only.
+        whole: [...p.textContent!.matchAll(/[\p{L}\p{N}]+/gu)].every((m) => {
+          const range = document.createRange();
+          range.setStart(p.firstChild!, m.index);
+          range.setEnd(p.firstChild!, m.index + m[0].length);
+          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size === 1;
+        }),
         round: getComputedStyle(p.parentElement!).borderRadius,
         art: p.getAttribute('data-art') !== null,
       };
     });
-    expect(drawn).toEqual({ text: shown, size: [96, 96, 96, 96], fits: true, round: '50%', art: true });
+    expect(drawn).toEqual({ text: shown, size: [96, 96, 96, 96], fits: true, whole: true, round: '50%', art: true });
     // The drawn art, not an empty box: the cards' bitmap once it is made.
     await expect
       .poll(() => figure.locator('.placeholder').evaluate((p) => getComputedStyle(p).backgroundImage))
