@@ -55,6 +55,11 @@ bool is_external_link(std::string_view uri) {
   return starts("http://") || starts("https://") || starts("mailto:") || starts("tel:");
 }
 
+std::string open_failed_text(std::string_view reason) {
+  return std::string(lcu::pick_text("Die Adresse konnte nicht geöffnet werden: ", "Could not open the address: ")) +
+         std::string(reason);
+}
+
 // ---------------------------------------------------------------------------------------------
 class AppCore final : public EngineHost, public std::enable_shared_from_this<AppCore> {
  public:
@@ -364,7 +369,9 @@ void AppHandle::run_callback(uint64_t callback_id, std::string value_json) const
 
 lcu::Result<void, std::string> AppHandle::open_url(const std::string& url) const {
   // The texts never name the address: it may be a one-time sign-in link.
-  if (!is_external_link(url)) return lcu::fail(std::string("only http, https, mailto and tel addresses can be opened"));
+  if (!is_external_link(url))
+    return lcu::fail(std::string(lcu::pick_text("Nur http-, https-, mailto- und tel-Adressen lassen sich öffnen",
+                                                "Only http, https, mailto and tel addresses can be opened")));
   if (core_->engine().on_main_thread()) return core_->engine().open_external(url);
   auto done = std::make_shared<std::promise<lcu::Result<void, std::string>>>();
   auto result = done->get_future();

@@ -11,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "lcu/connection/ui_language.hpp"
 #include "platform/webview/commands.hpp"
 #include "platform/webview/glib_handles.hpp"
 #include "platform/webview/plugins.hpp"
@@ -356,6 +357,13 @@ TEST_F(ShellCore, OpenerTakesOnlyLinksAndWorksFromAnyThread) {
     EXPECT_FALSE(r.has_value()) << refused;
   }
   EXPECT_TRUE(engine->opened.empty());
+  // The refusal speaks the UI language.
+  for (auto [language, text] :
+       {std::pair{lcu::kUiGerman, "Nur http-, https-, mailto- und tel-Adressen lassen sich öffnen"},
+        std::pair{lcu::kUiEnglish, "Only http, https, mailto and tel addresses can be opened"}}) {
+    lcu::ScopedUiLanguage scoped(language);
+    EXPECT_EQ(handle.open_url("file:///etc/passwd").error(), text);
+  }
 
   // From a task: the call waits for the main thread's turn.
   std::atomic<bool> done = false;
@@ -371,6 +379,24 @@ TEST_F(ShellCore, OpenerTakesOnlyLinksAndWorksFromAnyThread) {
   task.join();
   EXPECT_TRUE(result.has_value());
   EXPECT_EQ(engine->opened, (std::vector<std::string>{"https://velmora.example/profile"}));
+}
+
+// What the system's opener says when it cannot open an address: the opener's own words in the UI
+// language, then the system's reason as it gave it.
+TEST(OpenFailedText, OpenersWordsInTheUiLanguageThenTheSystemsReason) {
+  struct Case {
+    std::uint8_t language;
+    const char* reason;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{lcu::kUiGerman, "Operation not supported",
+                "Die Adresse konnte nicht geöffnet werden: Operation not supported"},
+           Case{lcu::kUiEnglish, "Operation not supported", "Could not open the address: Operation not supported"},
+       }) {
+    lcu::ScopedUiLanguage scoped(c.language);
+    EXPECT_EQ(open_failed_text(c.reason), c.text);
+  }
 }
 
 TEST_F(ShellCore, AsynchronousCommandsRunOffTheMainThread) {

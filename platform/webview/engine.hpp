@@ -25,6 +25,9 @@ bool is_app_origin(std::string_view uri);
 std::string origin_of(std::string_view uri);
 // Addresses that may leave the program for the system's default handler.
 bool is_external_link(std::string_view uri);
+// The opener's text for an address the system could not open, in the UI language; the system's
+// `reason` follows as the system gave it.
+std::string open_failed_text(std::string_view reason);
 
 class EngineHost {
  public:

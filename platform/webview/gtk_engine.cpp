@@ -180,7 +180,7 @@ class GtkEngine final : public Engine {
   lcu::Result<void, std::string> open_external(const std::string& uri) override {
     GErrorPtr error;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out()))
-      return lcu::fail("could not open the address: " + error.message());
+      return lcu::fail(open_failed_text(error.message()));
     return {};
   }
 

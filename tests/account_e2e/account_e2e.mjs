@@ -6,9 +6,10 @@
 // JSON, in German and in English: the saved line names the file, and the file's bytes are read
 // back and compared across the two formats. Then it links the account (the icon challenge, a
 // check before and after the icon is set), uploads the collection and unlinks, each through the
-// view's buttons, and compares what the view shows with what the website was sent. Every wait is
-// for a condition, with limits far above what a slow machine needs.
-import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+// view's buttons, and compares what the view shows with what the website was sent. Last, "Open
+// website" with no program for https addresses shows the opener's failure in either language.
+// Every wait is for a condition, with limits far above what a slow machine needs.
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import assert from 'node:assert/strict';
 import { checks, pathArg, skipWithoutDisplay, waitFor } from '../e2e_support/webdriver.mjs';
@@ -28,6 +29,10 @@ const startFake = fakeLeagueClient({ binary: pathArg('--fake'), dir: leagueDir, 
 const webCaFile = join(home, 'website-root.pem');
 env.LT_TEST_WEB_ROOT_PEM = webCaFile;
 const summoner = JSON.parse(readFileSync(join(fixtures, 'current-summoner.json'), 'utf8'));
+// No browser may start from the view's website buttons: whatever the system offers for https
+// addresses is taken out of this home's associations.
+writeFileSync(join(home, 'config', 'mimeapps.list'),
+  '[Removed Associations]\nx-scheme-handler/https=chromium.desktop;firefox-esr.desktop;firefox.desktop;\n');
 
 const PATIENCE = 180000; // anything the program does after a click, on the busiest machine
 
@@ -177,7 +182,17 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
     riotId = `${start.body.gameName}#${start.body.tagLine}`;
     assert.equal(await text('.account .website p'),
       `Setze im League Client dieses Profil-Icon, damit die Website sieht, dass dir ${riotId} gehört:`);
-    assert.equal(await page.exec(`return document.querySelector('.account .website figure img').alt`), 'Blauer Pinguin');
+    // The picture host cannot be reached from here: the icon is drawn with its name.
+    await waitFor(async () => (await text('.account .website figure .placeholder')) === 'Blauer Pinguin', PATIENCE, 'the drawn icon');
+    assert.equal(await page.exec(`return document.querySelectorAll('.account .website figure img').length`), 0, 'no broken picture');
+    // Each word of the name whole on its line inside the circle.
+    assert.deepEqual(await page.exec(`const p = document.querySelector('.account .website figure .placeholder');
+      return [...p.textContent.matchAll(/[\\p{L}\\p{N}]+/gu)].filter((m) => {
+        const range = document.createRange();
+        range.setStart(p.firstChild, m.index);
+        range.setEnd(p.firstChild, m.index + m[0].length);
+        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size !== 1;
+      }).map((m) => m[0]);`), [], 'words broken inside');
     assert.equal(await text('.account .website figcaption'), 'Icon-Name: Blauer Pinguin');
     // The challenge runs for ten minutes from its start.
     assert.match(await text('.account .website p.hint'), /^Noch etwa (9|10) Minuten gültig\. Die App ändert dein Icon nie selbst\.$/);
@@ -236,6 +251,23 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
       `Link your account to show your collection on ${site} and compare it with others.`, PATIENCE, 'not linked');
     assert.equal(await text('.account .website .uploaded'), null);
     assert.deepEqual(await facts(), []);
+  });
+
+  // No program here opens https addresses: the system's opener fails, and its text says so in the
+  // UI language, the system's own reason after it.
+  await check('"Open website" that the system cannot open says so in the UI language', async () => {
+    const EN = 'Could not open the address: ';
+    const DE = 'Die Adresse konnte nicht geöffnet werden: ';
+    await click('.account .website', 'Open website');
+    const english = await waitFor(() => text('.account .website .error'), PATIENCE, 'the error line');
+    assert.ok(english.startsWith(EN) && english.length > EN.length, english);
+    await click('.langs', 'DE');
+    await click('.account .website', 'Website öffnen');
+    const german = await waitFor(async () => {
+      const line = await text('.account .website .error');
+      return line?.startsWith(DE) && line;
+    }, PATIENCE, 'the German error line');
+    assert.equal(german.slice(DE.length), english.slice(EN.length), 'the same reason of the system');
   });
 });
 

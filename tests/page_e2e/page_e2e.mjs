@@ -3,11 +3,12 @@
 // The test build runs in its real window (1280 x 820) under WebKitWebDriver with its own HOME and
 // XDG folders, against the fake League client serving the account that owns everything. The test
 // waits for the collection, walks overview (at the narrowest window too), skins (loading more by
-// scrolling, the detail dialog), chromas, icons and the statistics (typing a rate in German),
-// switches to English, opens the statistics and runs a raw dump of the fake client, and leaves a
-// screenshot of each view. Every wait is for a condition, with limits far above what a slow
-// machine needs. Screenshots come from the X screen (see e2e_support/screen.mjs) where it can be
-// read, else from WebKitWebDriver.
+// scrolling, the detail dialog), chromas, icons, three German section titles at the narrowest
+// window and the statistics (typing a rate in German), switches to English, opens the statistics,
+// types a rate in English and switches to German with it, runs a raw dump of the fake client,
+// and leaves a screenshot of each view. Every wait is for a condition, with limits far above what
+// a slow machine needs. Screenshots come from the X screen (see e2e_support/screen.mjs) where it
+// can be read, else from WebKitWebDriver.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
@@ -171,6 +172,35 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     await shoot('icons');
   });
 
+  // Titles broke at their hyphens at the narrowest window ("Skin-/Augments"): each keeps its line,
+  // and the controls beside it go to the next row where the row is too narrow for both.
+  await check('at 960 px the German section titles keep one line each', async () => {
+    await resize(960);
+    try {
+      for (const [group, tab] of [['Skins', 'Skin-Augments'], ['Im Spiel', 'Ward-Skins'], ['Fortschritt', 'Event-Pässe']]) {
+        await click('nav', group);
+        await click('header nav.tabs', tab);
+        await waitFor(async () => (await text('main .section-title h2')) === tab, STEP, tab);
+        const m = await page.exec(`const title = document.querySelector('main .section-title');
+          const lines = (el) => {
+            const range = document.createRange();
+            range.selectNodeContents(el);
+            return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;
+          };
+          const box = title.getBoundingClientRect();
+          const apart = [...title.parentElement.children].filter((c) => c !== title).every((c) => {
+            const r = c.getBoundingClientRect();
+            return r.top >= box.bottom - 0.5 || r.left >= box.right - 0.5;
+          });
+          return { title: lines(title.querySelector('h2')), count: lines(title.querySelector('.count')), apart };`);
+        assert.deepEqual(m, { title: 1, count: 1, apart: true }, tab);
+        if (tab === 'Skin-Augments') await shoot('section-title-960-de');
+      }
+    } finally {
+      await resize(1280);
+    }
+  });
+
   await check('statistics in German: a rate typed with a decimal comma', async () => {
     await click('nav', 'Statistik');
     await waitFor(async () => (await count('.blocks .bar-row')) > 0, STEP, 'the statistics');
@@ -195,6 +225,33 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     assert.match(await text('.rate p'), /Total: [\d,]+ RP ≈ €[\d,]+$/);
     await noPageScroll();
     await shoot('stats');
+  });
+
+  // What was typed is read once, in the language it was typed in: an English "2,800" read again
+  // in German would be 2.8 RP, and every euro figure a thousandfold.
+  await check('a language switch right after typing a rate shows the same rate in German', async () => {
+    await type('.rate input[aria-label="RP"]', '2,800');
+    await waitFor(async () => (await page.exec(`return localStorage.getItem('rpRate')`)) === '{"rp":2800,"eur":4.99}', STEP, 'the rate 2800 RP = 4.99 €');
+    await click('.langs', 'DE');
+    try {
+      await waitFor(async () => (await text('h1')) === 'Meine Sammlung', STEP, 'German');
+      assert.equal(await page.exec(`return document.querySelector('.rate input[aria-label="RP"]').value`), '2800');
+      assert.equal(await page.exec(`return document.querySelector('.rate input[aria-label="€"]').value`), '4,99');
+      assert.equal(await page.exec(`return localStorage.getItem('rpRate')`), '{"rp":2800,"eur":4.99}');
+      const total = /Gesamt: ([\d.]+) RP ≈ (.+)$/.exec(await text('.rate p'));
+      assert.ok(total, await text('.rate p'));
+      const euros = (Number(total[1].replace(/\./g, '')) * 4.99) / 2800;
+      const digits = euros < 1000 ? 2 : 0;
+      const format = { style: 'currency', currency: 'EUR', minimumFractionDigits: digits, maximumFractionDigits: digits };
+      assert.equal(total[2], new Intl.NumberFormat('de-DE', format).format(euros));
+      await page.exec(`document.querySelector('.rate').scrollIntoView({ block: 'end' });`);
+      await shoot('stats-switched-de');
+    } finally {
+      // The checks after this one read English.
+      await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
+      await click('.langs', 'EN');
+      await waitFor(async () => (await text('h1')) === 'My Collection', STEP, 'English again');
+    }
   });
 
   await check('a raw dump of the fake client: its two tables apart at 1280 and 1024 px', async () => {

@@ -4,6 +4,7 @@
 // to "linked", an upload and unlinking, with the fake bridge's answers, in both languages,
 // under the program's policy.
 
+import type { Page, Route } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { openPage, screenshot, useHarness, squeeze } from './harness';
 
@@ -37,6 +38,14 @@ const CHALLENGE = {
 };
 const PATH = '/home/p/Downloads/lol-trovanta-20260301-1200.csv';
 
+/** Answers the mirror's picture requests with a small icon. */
+const icon = (route: Route) =>
+  route.fulfill({
+    status: 200,
+    contentType: 'image/svg+xml',
+    body: '<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96"><circle cx="48" cy="48" r="40" fill="#3a7"/></svg>',
+  });
+
 const TEXTS = {
   de: {
     locale: 'de-DE',
@@ -49,6 +58,10 @@ const TEXTS = {
     caption: 'Icon-Name: Poro-Krone',
     validFor: 'Noch etwa 20 Minuten gültig. Die App ändert dein Icon nie selbst.',
     check: 'Prüfen',
+    checking: 'Prüfe…',
+    exporting: 'Exportiere…',
+    starting: 'Starte…',
+    uploading: 'Lade hoch…',
     notYet: 'Das Icon ist noch nicht gesetzt. Änderungen brauchen bei Riot manchmal ein bis zwei Minuten.',
     linked: 'Verknüpft. Du kannst dein Profil-Icon jetzt wieder zurückstellen.',
     facts: ['Account', 'Kitsune#EUW', 'Letzter Upload', 'noch nie', 'Sichtbarkeit', 'nur per Link'],
@@ -69,6 +82,10 @@ const TEXTS = {
     caption: 'Icon name: Poro Crown',
     validFor: 'Valid for about 20 more minutes. The app never changes your icon itself.',
     check: 'Check',
+    checking: 'Checking…',
+    exporting: 'Exporting…',
+    starting: 'Starting…',
+    uploading: 'Uploading…',
     notYet: 'The icon is not set yet. Changes sometimes take a minute or two at Riot.',
     linked: 'Linked. You can switch your profile icon back now.',
     facts: ['Account', 'Kitsune#EUW', 'Last upload', 'never', 'Visibility', 'link only'],
@@ -111,7 +128,7 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
         },
       },
       t.locale,
-      { now: NOW },
+      { now: NOW, mirror: icon },
     );
     await page.getByRole('button', { name: t.share }).click();
     const box = page.locator('.website');
@@ -153,6 +170,98 @@ describe.each(['de', 'en'] as const)('account in %s', (lang) => {
     expect((await bridge.calls('account_status')).slice(-1)).toEqual([{ online: false }]);
 
     expect(await bridge.violations()).toEqual([]);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  // The picture host cannot be reached here: the icon stands drawn, with its name, as a card does.
+  test.each([
+    { what: 'its name', challenge: CHALLENGE, shown: CHALLENGE.iconName[lang], caption: t.caption },
+    { what: 'its number', challenge: { ...CHALLENGE, iconName: { de: null, en: null } }, shown: 'Icon 588', caption: null },
+    {
+      what: 'a long word of its name whole',
+      challenge: { ...CHALLENGE, iconName: { de: 'Blauer Pinguin', en: 'Blauer Pinguin' } },
+      shown: 'Blauer Pinguin',
+      caption: lang === 'de' ? 'Icon-Name: Blauer Pinguin' : 'Icon name: Blauer Pinguin',
+    },
+  ])('an icon that cannot load is drawn with $what', async ({ challenge, shown, caption }) => {
+    const { page, errors } = await openPage(
+      harness(),
+      { status: CONNECTED, collection: null, answers: { account_status: { value: { ...NOT_LINKED, pending: challenge } } } },
+      t.locale,
+      { now: NOW },
+    );
+    await page.getByRole('button', { name: t.share }).click();
+    const figure = page.locator('.website figure');
+    await expect.poll(() => figure.locator('.placeholder').count()).toBe(1);
+    expect(await figure.locator('img').count()).toBe(0);
+    const drawn = await figure.locator('.placeholder').evaluate((p) => {
+      const box = p.getBoundingClientRect();
+      const icon = p.parentElement!.getBoundingClientRect();
+      return {
+        text: p.textContent,
+        size: [Math.round(box.width), Math.round(box.height), Math.round(icon.width), Math.round(icon.height)],
+        // Every line of the name inside the circle's box, none cut off.
+        fits: p.scrollHeight <= p.clientHeight && p.scrollWidth <= p.clientWidth,
+        // No word broken inside: a break may follow a blank or a hyphen only.
+        whole: [...p.textContent!.matchAll(/[\p{L}\p{N}]+/gu)].every((m) => {
+          const range = document.createRange();
+          range.setStart(p.firstChild!, m.index);
+          range.setEnd(p.firstChild!, m.index + m[0].length);
+          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size === 1;
+        }),
+        round: getComputedStyle(p.parentElement!).borderRadius,
+        art: p.getAttribute('data-art') !== null,
+      };
+    });
+    expect(drawn).toEqual({ text: shown, size: [96, 96, 96, 96], fits: true, whole: true, round: '50%', art: true });
+    // The drawn art, not an empty box: the cards' bitmap once it is made.
+    await expect
+      .poll(() => figure.locator('.placeholder').evaluate((p) => getComputedStyle(p).backgroundImage))
+      .toMatch(/^url\("data:image\/png;base64,/);
+    expect(caption === null ? 0 : squeeze(await figure.locator('figcaption').textContent())).toBe(caption ?? 0);
+    await screenshot(page, `account-icon-drawn-${lang}-${shown.replace(/\W+/g, '-')}`);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  // A button whose label changes while its action runs keeps its width, and the one beside it its
+  // place.
+  const steady = (page: Page, label: string) =>
+    page.getByRole('button', { name: label, exact: true }).evaluate((b) => {
+      const box = b.getBoundingClientRect();
+      return { width: box.width, next: b.nextElementSibling?.getBoundingClientRect().left ?? null };
+    });
+  test.each([
+    { idle: t.csv, working: t.exporting, cmd: 'export_collection', account: NOT_LINKED },
+    { idle: t.link, working: t.starting, cmd: 'link_start', account: NOT_LINKED },
+    { idle: t.check, working: t.checking, cmd: 'link_verify', account: { ...NOT_LINKED, pending: CHALLENGE } },
+    { idle: t.upload, working: t.uploading, cmd: 'upload_snapshot', account: LINKED },
+  ])('"$idle" keeps its width while it reads "$working", at 960, 1024 and 1280 px', async ({ idle, working, cmd, account }) => {
+    const {
+      page,
+      errors,
+      test: bridge,
+    } = await openPage(
+      harness(),
+      { status: CONNECTED, collection: null, answers: { account_status: { value: account }, [cmd]: { hold: true } } },
+      t.locale,
+      { now: NOW },
+    );
+    await page.getByRole('button', { name: t.share }).click();
+    for (const width of [960, 1024, 1280]) {
+      await page.setViewportSize({ width, height: 820 });
+      const before = await steady(page, idle);
+      await page.getByRole('button', { name: idle, exact: true }).click();
+      await expect.poll(() => bridge.heldCount(cmd)).toBe(1);
+      const during = await steady(page, working);
+      expect(during.width, `${width} px`).toBeCloseTo(before.width, 1);
+      expect(during.next, `${width} px`).not.toBeNull();
+      expect(during.next!, `${width} px`).toBeCloseTo(before.next!, 1);
+      // A failure leaves the box as it was, the button idle again.
+      await bridge.settle(cmd, { reject: 'Nope' });
+      await expect.poll(() => page.getByRole('button', { name: idle, exact: true }).isEnabled()).toBe(true);
+    }
     expect(errors).toEqual([]);
     await page.context().close();
   });

@@ -239,6 +239,24 @@ describe('navigation and views', () => {
   });
 });
 
+// The in-game tabs name their categories as the overview's counters do.
+test.each([
+  { browser: 'de-DE', group: 'Im Spiel', tabs: ['Sticker', 'Ward-Skins', 'Nexus-Finisher'] },
+  { browser: 'en-GB', group: 'In game', tabs: ['Emotes', 'Ward skins', 'Nexus finishers'] },
+])('$browser: the $group tabs read as the overview names their categories', async ({ browser, group, tabs }) => {
+  const { tl, view } = await startPage({ browser, status: CONNECTED });
+  await tl.waitFor(() => expect(view.container.querySelectorAll('.counter')).toHaveLength(12));
+  const counters = [...view.container.querySelectorAll('.counter .label')].map((l) => l.textContent);
+  const nav = view.getByRole('navigation', { name: browser === 'de-DE' ? 'Sammlungskategorien' : 'Collection categories' });
+  await tl.fireEvent.click(tl.within(nav).getByRole('button', { name: group }));
+  const shown = tl
+    .within(view.getByRole('navigation', { name: group }))
+    .getAllByRole('button')
+    .map((b) => b.textContent);
+  expect(shown).toEqual(tabs);
+  for (const tab of tabs) expect(counters).toContain(tab);
+});
+
 describe('masthead artwork and names', () => {
   test('a failed hero image hides hero and credit until another hero skin is chosen', async () => {
     let version = 0;

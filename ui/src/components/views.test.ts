@@ -359,7 +359,8 @@ describe('statistics', () => {
     { lang: 'en', field: '€', typed: '4,99', rate: { rp: 1380, eur: 4.99 } },
     { lang: 'en', field: '€', typed: '10,5', rate: { rp: 1380, eur: 10.5 } },
     { lang: 'en', field: 'RP', typed: '2,800', rate: { rp: 2800, eur: 10.99 } },
-    { lang: 'en', field: 'RP', typed: '1.380', rate: { rp: 1.38, eur: 10.99 } },
+    { lang: 'en', field: 'RP', typed: '1.380', rate: null },
+    { lang: 'de', field: 'RP', typed: '1380,5', rate: null },
     { lang: 'en', field: '€', typed: '', rate: null },
     { lang: 'en', field: '€', typed: 'abc', rate: null },
     { lang: 'en', field: 'RP', typed: '12abc', rate: null },
@@ -373,6 +374,89 @@ describe('statistics', () => {
     expect(input.value).toBe(typed);
     expect(appStore.rate).toEqual(rate ?? { rp: 1380, eur: 10.99 });
     expect(localStorage.getItem('rpRate')).toBe(rate ? JSON.stringify(rate) : null);
+  });
+
+  test('a language switch shows the numbers typed in the new form and never changes the rate', async () => {
+    languageStore.lang = 'en';
+    const view = render(StatsPage);
+    const [rp, eur] = rateInputs(view);
+    await fireEvent.input(rp, { target: { value: '1,380' } });
+    await fireEvent.input(eur, { target: { value: '4.99' } });
+    expect(appStore.rate).toEqual({ rp: 1380, eur: 4.99 });
+    const stored = localStorage.getItem('rpRate');
+
+    languageStore.lang = 'de';
+    flushSync();
+    expect([rp.value, eur.value]).toEqual(['1380', '4,99']);
+    expect(appStore.rate).toEqual({ rp: 1380, eur: 4.99 });
+    expect(localStorage.getItem('rpRate')).toBe(stored);
+    expect(total(view)).toMatch(/Gesamt: 175\.995 RP ≈ 636,39 €$/);
+
+    // Typed in German, shown in English.
+    await fireEvent.input(rp, { target: { value: '2.800' } });
+    expect(appStore.rate).toEqual({ rp: 2800, eur: 4.99 });
+    languageStore.lang = 'en';
+    flushSync();
+    expect([rp.value, eur.value]).toEqual(['2800', '4.99']);
+    expect(appStore.rate).toEqual({ rp: 2800, eur: 4.99 });
+  });
+
+  // A refused entry keeps the rate and says why, in the UI language, until the field holds a
+  // number again; a language switch neither reads it again nor drops the mark.
+  test.each([
+    { lang: 'de', field: 'RP', typed: '1380,5', de: 'Nur ganze RP, z. B. 1380.', en: 'Whole RP only, e.g. 1380.' },
+    { lang: 'en', field: 'RP', typed: '1.380', de: 'Nur ganze RP, z. B. 1380.', en: 'Whole RP only, e.g. 1380.' },
+    { lang: 'en', field: 'RP', typed: '0', de: 'Mindestens 1 RP.', en: 'At least 1 RP.' },
+    { lang: 'de', field: 'RP', typed: '', de: 'Trag die RP als ganze Zahl ein.', en: 'Enter the RP as a whole number.' },
+    {
+      lang: 'de',
+      field: 'RP',
+      typed: 'viel',
+      de: 'Keine Zahl: trag die RP als ganze Zahl ein, z. B. 1380.',
+      en: 'Not a number: enter the RP as a whole number, e.g. 1380.',
+    },
+    { lang: 'en', field: '€', typed: '', de: 'Trag den Preis in Euro ein.', en: 'Enter the price in euros.' },
+    { lang: 'de', field: '€', typed: '0,00', de: 'Der Preis muss über 0 € liegen.', en: 'The price must be more than €0.' },
+    {
+      lang: 'en',
+      field: '€',
+      typed: 'ten',
+      de: 'Kein Betrag: trag den Preis z. B. als 10,99 ein.',
+      en: 'Not an amount: enter the price as e.g. 10.99.',
+    },
+  ])('$lang: "$typed" in the $field field is refused and says why', async ({ lang, field, typed, ...reason }) => {
+    const typedIn = lang as 'de' | 'en';
+    const other = typedIn === 'de' ? 'en' : 'de';
+    languageStore.lang = typedIn;
+    const view = render(StatsPage);
+    const input = view.getByRole('textbox', { name: field }) as HTMLInputElement;
+    const stored = localStorage.getItem('rpRate');
+    const why = () => {
+      const id = input.getAttribute('aria-describedby');
+      expect(input.getAttribute('aria-errormessage')).toBe(id);
+      return id ? plain(view.container.querySelector(`#${id}`)?.textContent) : null;
+    };
+    expect(input.getAttribute('aria-invalid')).toBeNull();
+    expect(why()).toBeNull();
+
+    await fireEvent.input(input, { target: { value: typed } });
+    expect(input.getAttribute('aria-invalid')).toBe('true');
+    expect(why()).toBe(reason[typedIn]);
+    expect(appStore.rate).toEqual(DEFAULT_RATE);
+    expect(localStorage.getItem('rpRate')).toBe(stored);
+
+    languageStore.lang = other;
+    flushSync();
+    expect(input.value).toBe(typed);
+    expect(input.getAttribute('aria-invalid')).toBe('true');
+    expect(why()).toBe(reason[other]);
+    expect(appStore.rate).toEqual(DEFAULT_RATE);
+
+    await fireEvent.input(input, { target: { value: '2' } });
+    expect(input.getAttribute('aria-invalid')).toBeNull();
+    expect(why()).toBeNull();
+    expect(view.container.querySelector('.refused')).toBeNull();
+    expect(appStore.rate).toEqual(field === 'RP' ? { rp: 2, eur: 10.99 } : { rp: 1380, eur: 2 });
   });
 
   test('"4,99" in German sets every euro figure', async () => {

@@ -1,4 +1,4 @@
-import type { Price } from '../lib/bindings';
+import type { Language, Price } from '../lib/bindings';
 import { languageStore } from '../lib/language.svelte';
 import { translate } from './translate';
 
@@ -81,13 +81,14 @@ export function formatInputNumber(n: number): string {
 }
 
 /**
- * What the user typed into a number field, read in the UI language: "4,99" is 4.99 in German,
- * "1.380" is 1380 there, and the other way round in English. The other language's decimal sign
- * is taken as a decimal sign wherever it cannot be digit grouping ("4.99" in German), since
- * that is what a user who types it means. Null when the text is no number.
+ * What the user typed into a number field, read in the language it was typed in (by default the
+ * UI language): "4,99" is 4.99 in German, "1.380" is 1380 there, and the other way round in
+ * English. The other language's decimal sign is taken as a decimal sign wherever it cannot be
+ * digit grouping ("4.99" in German), since that is what a user who types it means. Null when the
+ * text is no number.
  */
-export function parseInputNumber(text: string): number | null {
-  const [decimal, group] = languageStore.lang === 'de' ? [',', '.'] : ['.', ','];
+export function parseInputNumber(text: string, lang: Language = languageStore.lang): number | null {
+  const [decimal, group] = lang === 'de' ? [',', '.'] : ['.', ','];
   let t = text.trim().replace(/[\s\u00a0\u202f]/g, '');
   const grouped = (whole: string) => new RegExp(`^\\d{1,3}(\\${group}\\d{3})+$`).test(whole);
   if (t.includes(decimal)) {
