@@ -11,7 +11,7 @@
 #include <regex>
 #include <thread>
 
-#include "lcu/connection/ui_language.hpp"
+#include "lcu/util/ui_language.hpp"
 #include "platform/webview/commands.hpp"
 #include "platform/webview/glib_handles.hpp"
 #include "platform/webview/plugins.hpp"
