@@ -234,12 +234,11 @@ class GtkEngine final : public Engine {
       std::string message = take_string(jsc_value_to_json(value, 0));
       const char* uri = webkit_web_view_get_uri(self->view_);
       auto* held_reply = webkit_script_message_reply_ref(reply);
-      auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
       Resolver resolver(
-          [self, held_reply, context](Answer answer) {
+          [self, held_reply](Answer answer) {
             // The reply's text is made where the answer comes from, often a worker thread: the
             // main thread only hands it to WebKit.
-            auto envelope = std::make_unique<std::string>();
+            auto envelope = std::make_shared<std::string>();
             if (answer.ok) {
               static constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
               envelope->reserve(kHead.size() + ascii_json_size(answer.text) + 1);  // written once, never moved
@@ -251,21 +250,18 @@ class GtkEngine final : public Engine {
             }
             const bool large = answer.text.size() >= kLargeAnswer;
             answer = Answer{};  // megabytes for a collection: not kept until the main thread runs
-            GBytes* bytes = g_bytes_new_with_free_func(
-                envelope->data(), envelope->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-                envelope.get());
-            envelope.release();  // the bytes own it now
-            self->dispatch([self, held_reply, context, bytes, large] {
-              // One string, which the page's bridge script parses: building the value here would
-              // make WebKit copy it into the page property by property, seconds for a collection.
-              // Made from bytes: that way an ASCII text becomes a one-byte string directly, where
-              // jsc_value_new_string widens it to UTF-16 first (megabytes more to write and copy).
-              JSCValue* v = jsc_value_new_string_from_bytes(context, bytes);
-              g_bytes_unref(bytes);
-              webkit_script_message_reply_return_value(held_reply, v);
-              if (v) g_object_unref(v);
+            self->dispatch([self, held_reply, envelope, large] {
+              // The envelope travels as the text of the reply's error, which the page's bridge
+              // script takes apart: text needs no JavaScript context here. A reply value does,
+              // and WebKit reads it in its own shared context, whatever context the value was
+              // made in; it drops that context after ten idle seconds and makes a new one. An
+              // answer later than that mixed two contexts' strings, and one of them was
+              // destroyed under the other's: a crash for answers 15 s or more after the call.
+              // One string, which the page parses once (a value would be copied into the page
+              // property by property, seconds for a collection); WebKit reads it as UTF-8, so
+              // ASCII text becomes a one-byte string without widening to UTF-16.
+              webkit_script_message_reply_return_error_message(held_reply, envelope->c_str());
               webkit_script_message_reply_unref(held_reply);
-              g_object_unref(context);
               if (large) self->trim_heap_soon();
             });
           },
