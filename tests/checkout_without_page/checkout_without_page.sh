@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Usage: checkout_without_page.sh SOURCE_ROOT WORK_DIR MIRROR_ORIGIN
-# Builds the library that embeds the program's page in a checkout laid out in WORK_DIR (links to
-# SOURCE_ROOT's files): without ui/dist, as a fresh clone is before the page is built, it embeds
-# the placeholder; with a built page for this build's mirror origin it embeds that page; with one
-# built for another origin the build refuses it. One checkout and build folder serve every case,
-# so only the first builds the libraries below the page.
+# Configures a checkout laid out in WORK_DIR (links to SOURCE_ROOT's files) and makes the page the
+# program embeds (lt_ui_assets_source: the embedded bytes and the checks they wait for): without
+# ui/dist, as a fresh clone is before the page is built, the placeholder is embedded; with a page
+# built for this build's mirror origin, that page; a page built for another origin is refused.
 set -euo pipefail
 root=$1 work=$2 origin=$3
 rm -rf "$work"
@@ -41,7 +40,7 @@ for c in "${cases[@]}"; do
   built_page "$page_origin"
   log="$work/build.log"
   if cmake -G Ninja -S "$checkout" -B "$checkout/build" "-DLT_COMMUNITY_MIRROR_ORIGIN=$origin" >"$log" 2>&1 &&
-    cmake --build "$checkout/build" -j2 --target lt_ui_assets >>"$log" 2>&1; then
+    cmake --build "$checkout/build" -j2 --target lt_ui_assets_source >>"$log" 2>&1; then
     got=builds
   else
     got=refuses
