@@ -375,6 +375,7 @@ TEST_F(UpdaterTest, PluginKeepsOnlyTheLastUpdateFound) {
   Answer done = call("plugin:updater|download_and_install", {{"rid", newer["rid"]}, {"onEvent", 7}});
   ASSERT_TRUE(done.ok) << done.text;
   EXPECT_EQ(installed(), newer_program);
+  page.engine->drain();  // the progress messages for the page
 }
 
 TEST(UpdateManifest, Format) {
