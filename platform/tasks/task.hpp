@@ -15,7 +15,7 @@
 //
 // Mind the usual coroutine rule: a coroutine lambda's captures live in the lambda object, not in
 // the coroutine, so a coroutine body takes what it needs as parameters and captures nothing.
-// And one rule of g++ 12 (12.2, at every optimisation level): an aggregate initialised in place
+// And one rule of g++ 12 (12.2, at -O0 to -O2 alike): an aggregate initialised in place
 // within a statement that holds a co_await is destroyed twice, so whatever it owns (a
 // shared_ptr, a string) is released twice. That covers a braced temporary (`Holder{sp}`,
 // `Payload{}`), a braced argument (`f({sp})`), a variable braced around the co_await
