@@ -178,3 +178,42 @@ describe.each([960, 1024, 1280])('by keyboard at %i px', (width) => {
     await page.context().close();
   }, 240_000);
 });
+
+test('the card whose dialog is open stays while a narrower window moves the cards away, and gets the focus back on closing', async () => {
+  const { page, errors } = await openAt(1280);
+  await skinsByKeyboard(page);
+  await pressUntil(page, 'Tab', (f) => f.kind === 'card', 'a card');
+  // Far enough down the list that three columns instead of five put it thousands of pixels lower.
+  await pressUntil(page, 'Tab', (f) => f.text === copyTitle(60), 'the 61st card');
+  await page.keyboard.press('Enter');
+  await expect.poll(() => page.locator('dialog.detail h2').textContent()).toBe(copyTitle(60));
+
+  // The very element: a card made again for the same tile would not get the focus back.
+  await page.evaluate(() => {
+    const opener = [...document.querySelectorAll<HTMLElement>('main .grid .card')].find(
+      (c) => c.querySelector('.title')!.textContent === 'Copy 060',
+    );
+    (window as unknown as { opener: HTMLElement }).opener = opener!;
+  });
+
+  await page.setViewportSize({ width: 960, height: 820 });
+  await expect.poll(() => columns(page)).toBeLessThan(5);
+  // The cards are made for the new columns, around the view, where three or four columns put
+  // the cards of five; until no more are made.
+  const settled = () =>
+    page.evaluate(async () => {
+      const titles = () => [...document.querySelectorAll('main .grid .title')].map((t) => t.textContent).join();
+      const before = titles();
+      for (let i = 0; i < 5; i++) await new Promise((r) => requestAnimationFrame(r));
+      return titles() === before;
+    });
+  await expect.poll(settled).toBe(true);
+  expect(await page.evaluate(() => (window as unknown as { opener: HTMLElement }).opener.isConnected)).toBe(true);
+
+  await page.keyboard.press('Escape');
+  await expect.poll(() => page.locator('dialog.detail[open]').count()).toBe(0);
+  expect(await page.evaluate(() => document.activeElement === (window as unknown as { opener: HTMLElement }).opener)).toBe(true);
+  expect(await focus(page)).toMatchObject({ kind: 'card', text: copyTitle(60) });
+  expect(errors).toEqual([]);
+  await page.context().close();
+}, 240_000);
