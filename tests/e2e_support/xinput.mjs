@@ -16,13 +16,19 @@ function xdotool(...args) {
 // The visible window named exactly `title`, given the keyboard focus; without a window manager
 // (Xvfb) nobody else gives it. Returns the functions that act in it:
 // `key(...names)` presses each X key name in turn (such as "Next", "Tab", "shift+Tab",
-// "Return"), and `click(x, y)` moves the pointer to the screen point and clicks there.
+// "Return"); `click(x, y)` moves the pointer to the screen point and clicks there; `done()` puts
+// the pointer back where it was, so that it hovers over nothing else in the tests that follow on
+// the same display.
 export function inputTo(title) {
   const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
   const window = xdotool('search', '--onlyvisible', '--name', pattern).split('\n')[0];
   if (!window) throw new Error(`no visible window named ${title}`);
+  const pointer = /x:(\d+) y:(\d+)/.exec(xdotool('getmouselocation'));
   xdotool('windowfocus', '--sync', window);
   return {
+    done: () => {
+      if (pointer) xdotool('mousemove', '--sync', pointer[1], pointer[2]);
+    },
     key: (...names) => {
       for (const name of names) xdotool('key', '--clearmodifiers', name);
     },

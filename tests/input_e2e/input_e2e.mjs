@@ -180,6 +180,7 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     const ground = (list.get('0b1822') ?? 0) + (list.get('d4ad62') ?? 0);
     assert.ok(ground >= 80, `colours down the list: ${JSON.stringify([...list])}`);
   });
+  input.done();
 });
 
 finish(log);
