@@ -151,11 +151,11 @@ std::size_t SecretRedactor::match_at(const Pattern& pattern, std::string_view te
   return *std::max_element(ends.begin(), ends.end()) - at;
 }
 
-bool SecretRedactor::redact_form(std::size_t index, std::string& text) const {
+bool SecretRedactor::redact_form(std::size_t index, std::string_view text, std::string& out) const {
   const std::string& form = forms_[index];
   const Pattern& pattern = patterns_[index];
   // Without a "%" or a backslash only the plain form can occur.
-  const bool encoded = text.find_first_of("%\\") != std::string::npos;
+  const bool encoded = text.find_first_of("%\\") != std::string_view::npos;
   const auto first = static_cast<unsigned char>(form.front());
   const auto candidate = [&](std::size_t from) {
     if (!encoded) return text.find(form, from);
@@ -163,12 +163,12 @@ bool SecretRedactor::redact_form(std::size_t index, std::string& text) const {
       const auto c = static_cast<unsigned char>(text[i]);
       if (c == first || c == '%' || c == '\\') return i;
     }
-    return std::string::npos;
+    return std::string_view::npos;
   };
   std::string replaced;
   bool changed = false;
   std::size_t copied = 0;  // text before this is in `replaced` already
-  for (std::size_t at = candidate(0); at != std::string::npos;) {
+  for (std::size_t at = candidate(0); at != std::string_view::npos;) {
     const std::size_t length = encoded ? match_at(pattern, text, at) : form.size();
     if (length == 0) {
       at = candidate(at + 1);
@@ -176,26 +176,35 @@ bool SecretRedactor::redact_form(std::size_t index, std::string& text) const {
     }
     if (!changed) replaced.reserve(text.size());
     changed = true;
-    replaced.append(text, copied, at - copied).append(kRedactedPassword);
+    replaced.append(text.substr(copied, at - copied)).append(kRedactedPassword);
     copied = at + length;
     at = candidate(copied);
   }
   if (!changed) return false;
-  replaced.append(text, copied);
-  text = std::move(replaced);
+  replaced.append(text.substr(copied));
+  out = std::move(replaced);
   return true;
 }
 
+std::optional<std::string> SecretRedactor::redacted_if_any(std::string_view text) const {
+  std::optional<std::string> current;
+  for (std::size_t form = 0; form < forms_.size(); ++form) {
+    std::string out;
+    if (redact_form(form, current ? std::string_view(*current) : text, out)) current = std::move(out);
+  }
+  return current;
+}
+
 bool SecretRedactor::redact(std::string& text) const {
-  bool changed = false;
-  for (std::size_t form = 0; form < forms_.size(); ++form) changed = redact_form(form, text) || changed;
-  return changed;
+  auto redacted = redacted_if_any(text);
+  if (!redacted) return false;
+  text = std::move(*redacted);
+  return true;
 }
 
 std::string SecretRedactor::redacted(std::string_view text) const {
-  std::string out(text);
-  redact(out);
-  return out;
+  auto redacted = redacted_if_any(text);
+  return redacted ? std::move(*redacted) : std::string(text);
 }
 
 void SecretRedactor::redact_strings(nlohmann::json& value) const {
@@ -211,6 +220,34 @@ void SecretRedactor::redact_strings(nlohmann::json& value) const {
       return renamed;
     });
     for (auto& member : value) redact_strings(member);
+  }
+}
+
+void SecretRedactor::redact_strings(json::PackedJson& value) const {
+  if (forms_.empty()) return;
+  redact_packed(value, value.root());
+}
+
+void SecretRedactor::redact_packed(json::PackedJson& document, json::PackedJson::Node& slot) const {
+  switch (document.kind(slot)) {
+    case json::PackedJson::Kind::String:
+      if (auto redacted = redacted_if_any(document.string(slot))) {
+        // A password that is no UTF-8 may leave a character cut in two.
+        document.note_string(*redacted);
+        slot = document.make_string(*redacted);
+      }
+      break;
+    case json::PackedJson::Kind::Array:
+      for (auto& element : document.children(slot)) redact_packed(document, element);
+      break;
+    case json::PackedJson::Kind::Object: {
+      document.rename_keys(slot, [this](std::string_view key) { return redacted_if_any(key); });
+      const auto members = document.children(slot);
+      for (std::size_t i = 1; i < members.size(); i += 2) redact_packed(document, members[i]);
+      break;
+    }
+    default:
+      break;
   }
 }
 

@@ -14,11 +14,14 @@
 // a surrogate pair beyond U+FFFF, or "\/", "\\", "\"" and the other short escapes). Any mix of
 // plain and encoded characters counts; the whole run, however it is encoded, becomes
 // "<redacted-password>".
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "lcu/json/packed_value.hpp"
 
 namespace lcu::dump {
 
@@ -35,10 +38,13 @@ class SecretRedactor {
   // occurs.
   bool redact(std::string& text) const;
   std::string redacted(std::string_view text) const;
+  // The text with every form replaced, or nothing (and nothing copied) when none occurs.
+  std::optional<std::string> redacted_if_any(std::string_view text) const;
 
   // Every string and every object key of `value`. (When two keys of one object come out equal,
   // the member of the later original key stays.)
   void redact_strings(nlohmann::json& value) const;
+  void redact_strings(json::PackedJson& value) const;
 
   // The forms searched for, longest first, as plain text.
   const std::vector<std::string>& forms() const { return forms_; }
@@ -55,8 +61,10 @@ class SecretRedactor {
 
   // The length of the longest encoded occurrence of `pattern` at `at`, or 0.
   static std::size_t match_at(const Pattern& pattern, std::string_view text, std::size_t at);
-  // Every occurrence of one form replaced; false when none.
-  bool redact_form(std::size_t form, std::string& text) const;
+  // `text` with every occurrence of one form replaced into `out`; false (and `out` untouched)
+  // when none occurs.
+  bool redact_form(std::size_t form, std::string_view text, std::string& out) const;
+  void redact_packed(json::PackedJson& document, json::PackedJson::Node& slot) const;
 
   std::vector<std::string> forms_;
   std::vector<Pattern> patterns_;  // one per form
