@@ -27,7 +27,7 @@ namespace {
 const std::string kWalkToken = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJwIn0.c2ln";
 // A player of the tests' own, and the realistic account's.
 const std::vector<std::string> kWalkIdentifiers = {"puuid-123456", "3a9e4c1b-2d7f-4e8a-9b0c-1d2e3f4a5b6c", "2847561",
-                                               "2003847561", "42"};
+                                                   "2003847561", "42"};
 
 struct WalkWritten {
   std::string text;  // the file's bytes, or the serialising error
@@ -85,7 +85,8 @@ void expect_same_walks(const std::string& body, const std::string& password = "s
     const WalkWritten tree = walked_tree(body, anonymize, secrets);
     const WalkWritten packed = walked_packed(body, anonymize, secrets);
     EXPECT_EQ(packed.ok, tree.ok);
-    EXPECT_TRUE(packed.text == tree.text) << "packed:\n" << packed.text.substr(0, 2000) << "\ntree:\n"
+    EXPECT_TRUE(packed.text == tree.text) << "packed:\n"
+                                          << packed.text.substr(0, 2000) << "\ntree:\n"
                                           << tree.text.substr(0, 2000);
     EXPECT_EQ(packed.shape, tree.shape);
     EXPECT_EQ(packed.findings, tree.findings);

@@ -176,8 +176,8 @@ std::size_t sort_members(std::span<PackedJson::Node> members, const KeyText& key
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
     // Of equal keys (now side by side, in their former order) the last one stays.
-    if (i + 1 < count && (buffer[i].first == buffer[i + 1].first ||
-                          key_text(buffer[i].first) == key_text(buffer[i + 1].first))) {
+    if (i + 1 < count &&
+        (buffer[i].first == buffer[i + 1].first || key_text(buffer[i].first) == key_text(buffer[i + 1].first))) {
       continue;
     }
     members[2 * kept] = buffer[i].first;
@@ -203,7 +203,8 @@ void PackedJson::rename_keys(Node& object, const std::function<std::optional<std
   }
   if (!any) return;
   std::vector<std::pair<Node, Node>> buffer;
-  const std::size_t kept = sort_members(members, [this](Node key) { return string(key); }, buffer);
+  const std::size_t kept = sort_members(
+      members, [this](Node key) { return string(key); }, buffer);
   object = make(kObject, (static_cast<std::uint64_t>(kept) << 32) | (payload(object) & kMaxFirst));
 }
 
@@ -218,7 +219,9 @@ class PackedBuilder {
 
   // `text_bytes`: the length of the text to be read.
   PackedBuilder(PackedJson& document, std::size_t text_bytes)
-      : document_(document), keys_(64, KeyHash{&document.arena_}, KeyEqual{&document.arena_}), text_bytes_(text_bytes) {}
+      : document_(document),
+        keys_(64, KeyHash{&document.arena_}, KeyEqual{&document.arena_}),
+        text_bytes_(text_bytes) {}
 
   // A reading begins (again, after a first one failed): nothing of an earlier one stays.
   void reset() {
@@ -264,14 +267,16 @@ class PackedBuilder {
     std::span<Node> children(stack_.data() + open.start, stack_.size() - open.start);
     std::size_t count = children.size();
     if (open.object) {
-      count = sort_members(children, [this](Node key) { return document_.string(key); }, buffer_);
+      count = sort_members(
+          children, [this](Node key) { return document_.string(key); }, buffer_);
       children = children.first(2 * count);
     }
     const std::uint64_t first = document_.nodes_.size();
     if (count > kMaxCount || first + children.size() > kMaxFirst) return false;
     document_.nodes_.insert(document_.nodes_.end(), children.begin(), children.end());
     stack_.resize(open.start);
-    stack_.push_back(PackedJson::make(open.object ? kObject : kArray, (static_cast<std::uint64_t>(count) << 32) | first));
+    stack_.push_back(
+        PackedJson::make(open.object ? kObject : kArray, (static_cast<std::uint64_t>(count) << 32) | first));
     return true;
   }
 

@@ -67,9 +67,8 @@ TEST(PackedJson, ReadsAndWritesWhatTheTreeReadsAndWrites) {
 }
 
 TEST(PackedJson, RefusesWhatTheTreeRefusesWithTheSameError) {
-  const std::vector<std::string> texts = {"",       "[1,2",        "{\"a\":1}}",
-                                          "{\"a\" 1}", "\xEF\xBB\xBF{}", "[\"\xC3\"]",
-                                          "1E400",  packed_nested(kMaxDepth + 1, "")};
+  const std::vector<std::string> texts = {
+      "", "[1,2", "{\"a\":1}}", "{\"a\" 1}", "\xEF\xBB\xBF{}", "[\"\xC3\"]", "1E400", packed_nested(kMaxDepth + 1, "")};
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
     const auto tree = parse_value(text);
