@@ -6,7 +6,8 @@
 // Whatever the anonymize flag, no JSON Web Token reaches a file: JSON bodies go through the
 // token walk (which records findings), texts, paths, error texts, the region and everything
 // else of the manifest through the text rule. Neither does the client's password, plain or in
-// base64, wherever an answer echoes it (see secret_redaction.hpp).
+// base64, also percent-encoded or JSON-escaped, wherever an answer echoes it (see
+// secret_redaction.hpp).
 //
 // A JSON body is held as a compact value (lcu/json/packed_value.hpp, a few bytes for each byte
 // of its text) and its file written in pieces as it is laid out. A body larger than
