@@ -102,6 +102,7 @@ SecretRedactor::SecretRedactor(std::string_view password) {
       }
       rest.remove_prefix(step.length);
     }
+    shortest_ = shortest_ == 0 ? pattern.size() : std::min(shortest_, pattern.size());
   }
 }
 
@@ -151,11 +152,11 @@ std::size_t SecretRedactor::match_at(const Pattern& pattern, std::string_view te
   return *std::max_element(ends.begin(), ends.end()) - at;
 }
 
-bool SecretRedactor::redact_form(std::size_t index, std::string_view text, std::string& out) const {
+bool SecretRedactor::redact_form(std::size_t index, std::string_view text, bool encoded, std::string& out) const {
   const std::string& form = forms_[index];
   const Pattern& pattern = patterns_[index];
-  // Without a "%" or a backslash only the plain form can occur.
-  const bool encoded = text.find_first_of("%\\") != std::string_view::npos;
+  // Every character takes a byte at least, however it is written.
+  if (text.size() < pattern.size()) return false;
   const auto first = static_cast<unsigned char>(form.front());
   const auto candidate = [&](std::size_t from) {
     if (!encoded) return text.find(form, from);
@@ -188,9 +189,12 @@ bool SecretRedactor::redact_form(std::size_t index, std::string_view text, std::
 
 std::optional<std::string> SecretRedactor::redacted_if_any(std::string_view text) const {
   std::optional<std::string> current;
+  if (forms_.empty() || text.size() < shortest_) return current;
+  // Without a "%" or a backslash only the plain forms can occur; a replacement adds neither.
+  const bool encoded = text.find_first_of("%\\") != std::string_view::npos;
   for (std::size_t form = 0; form < forms_.size(); ++form) {
     std::string out;
-    if (redact_form(form, current ? std::string_view(*current) : text, out)) current = std::move(out);
+    if (redact_form(form, current ? std::string_view(*current) : text, encoded, out)) current = std::move(out);
   }
   return current;
 }

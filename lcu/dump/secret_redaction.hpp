@@ -63,11 +63,13 @@ class SecretRedactor {
   static std::size_t match_at(const Pattern& pattern, std::string_view text, std::size_t at);
   // `text` with every occurrence of one form replaced into `out`; false (and `out` untouched)
   // when none occurs.
-  bool redact_form(std::size_t form, std::string_view text, std::string& out) const;
+  // `encoded`: the text holds a "%" or a backslash, so characters may stand encoded.
+  bool redact_form(std::size_t form, std::string_view text, bool encoded, std::string& out) const;
   void redact_packed(json::PackedJson& document, json::PackedJson::Node& slot) const;
 
   std::vector<std::string> forms_;
   std::vector<Pattern> patterns_;  // one per form
+  std::size_t shortest_ = 0;       // the fewest characters of a form: no shorter text holds one
 };
 
 }  // namespace lcu::dump
