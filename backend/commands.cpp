@@ -115,10 +115,7 @@ void add_trovanta_commands(webview::CommandSet& set) {
   set.async("account_status", {"online"},
             doc("Verknüpfungsstatus. `online`: zusätzlich Profil-Infos von der Website holen."),
             [](State<AppState> state, bool online) -> Task<AccountLink> {
-              // The awaited value is named before use: this compiler destroys a temporary that a
-              // co_await yields inside a larger expression twice.
-              AccountLink link = co_await read_account_link(*state->website, online);
-              co_return link;
+              co_return co_await read_account_link(*state->website, online);
             });
 
   set.async("link_start", doc("Startet die Icon-Challenge für den im Client eingeloggten Account."),
@@ -155,8 +152,9 @@ void add_trovanta_commands(webview::CommandSet& set) {
   set.async("open_website", {"target"},
             doc("Öffnet die Website im Standardbrowser. `Login`: per Einmal-Link direkt eingeloggt."),
             [](webview::AppHandle app, State<AppState> state, WebTarget target) -> Task<Answer<std::nullptr_t>> {
-              // Named, not written into the co_await: g++ 12 destroys a lambda there twice,
-              // releasing the application's handle once more than it was taken.
+              // Named, not written into the co_await: g++ 12 destroys a lambda made in a statement
+              // with co_await twice, releasing the application's handle once more than it was
+              // taken (see platform/tasks/task.hpp).
               UrlOpener opener = [app](const std::string& url) { return app.open_url(url); };
               auto opened = co_await open_website(*state->website, target, std::move(opener));
               if (!opened) co_return lcu::fail(std::move(opened.error()));

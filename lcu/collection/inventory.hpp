@@ -43,6 +43,8 @@ class InventoryReadWhileArriving {
 
 // Appends one item per readable entry, in entry order.
 void normalize_inventory_entries(const nlohmann::json& entries, std::vector<InventoryItem>& out);
+// The item of one entry, when it reads.
+std::optional<InventoryItem> normalize_inventory_entry(const nlohmann::json& entry);
 
 // The exact inventory type (case-sensitive) to its category; Other for anything else.
 ItemCategory category_of_inventory_type(std::string_view inventory_type);

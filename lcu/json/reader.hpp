@@ -68,6 +68,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/json/consumers.hpp"
+#include "lcu/json/packed_value.hpp"
 #include "lcu/json/parallel.hpp"
 #include "lcu/json/piece_stream.hpp"
 #include "lcu/json/read_types.hpp"
@@ -115,6 +116,10 @@ Result<T, JsonError> read_value(nlohmann::json&& value) {
 // An untyped value with the same text rules (depth limit, no trailing text, no BOM). Objects
 // keep their members in ascending byte order of the names; a repeated name keeps its last value.
 Result<nlohmann::json, JsonError> parse_value(Text text);
+
+// The same value held compactly (packed_value.hpp): what parse_value gives, at a few bytes for
+// each byte of the text instead of some fifty.
+Result<PackedJson, JsonError> parse_packed(Text text);
 
 // Lets go of the parsers kept for reuse between reads. Their buffers grow to the largest text
 // read and stay (tens of MiB after a collection's answers); the next read makes a fresh one.

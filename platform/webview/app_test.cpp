@@ -234,8 +234,11 @@ struct Page {
         "window.webkit = {messageHandlers: {trovanta: {postMessage(m) {"
         "  if (typeof m.args.f === 'function') throw new TypeError('cannot be cloned');"
         "  posted.push(m);"
-        "  const replies = {good: {ok: true, value: {n: 1}}, bad: {ok: false, error: 'Kaputt'}};"
-        "  return Promise.resolve(m.cmd in replies ? JSON.stringify(replies[m.cmd]) : '{not json'); }}}};");
+        // As WebKit carries the engine's replies: the text of a rejection.
+        "  const replies = {good: '{\"ok\":true,\"value\":{\"n\":1}}', bad: '{\"ok\":false,\"error\":\"Kaputt\"}',"
+        "                   garbled: '{\"ok\":false}', lost: 'Message reply was not sent'};"
+        "  if (m.cmd === 'fulfilled') return Promise.resolve('{\"ok\":true,\"value\":1}');"
+        "  return Promise.reject(new Error(replies[m.cmd])); }}}};");
     run(bridge);
   }
   std::string run(const std::string& js) {
@@ -254,9 +257,12 @@ TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
       "window.__TROVANTA__.invoke('good').then(v => out.push(['ok', v]));"
       "window.__TROVANTA__.invoke('bad', {x: 1}).catch(e => out.push(['err', e, typeof e]));"
       "window.__TROVANTA__.invoke('good', {f: () => 1}).catch(e => out.push(['unsendable', e]));"
-      "window.__TROVANTA__.invoke('garbled').catch(e => out.push(['garbled', e]));");
+      "window.__TROVANTA__.invoke('garbled').catch(e => out.push(['garbled', e]));"
+      "window.__TROVANTA__.invoke('lost').catch(e => out.push(['lost', e]));"
+      "window.__TROVANTA__.invoke('fulfilled').catch(e => out.push(['fulfilled', e]));");
   EXPECT_EQ(page.run("out"), R"([["unsendable","cannot be cloned"],["ok",{"n":1}],["err","Kaputt","string"],)"
-                             R"(["garbled","invalid reply from the back end"]])");
+                             R"(["garbled","invalid reply from the back end"],["lost","Message reply was not sent"],)"
+                             R"(["fulfilled","invalid reply from the back end"]])");
   // Arguments default to {}; the key travels with every call.
   EXPECT_EQ(page.run("posted[0].args"), "{}");
   EXPECT_EQ(page.run("posted[1].key"), json(key).dump());
@@ -271,7 +277,7 @@ TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
   EXPECT_EQ(json::parse(page.run("deep")),
             json::parse(R"({"126":"sent","127":"malformed command call","100000":"malformed command call",
                             "cycle":"malformed command call"})"));
-  EXPECT_EQ(page.run("posted.length"), "4");  // good, bad, garbled, 126 levels
+  EXPECT_EQ(page.run("posted.length"), "6");  // good, bad, garbled, lost, fulfilled, 126 levels
   // The bridge object cannot be replaced by page code.
   page.run("try { window.__TROVANTA__ = null; } catch (e) {}");
   EXPECT_EQ(page.run("typeof window.__TROVANTA__.invoke"), "\"function\"");

@@ -123,19 +123,21 @@ std::string bridge_script(std::string_view handler_name, std::string_view key, i
       // Arguments the message cannot carry (functions, cycles) reject like any other failure.
       return Promise.reject(asText(error));
     }
-    // The reply is one JSON string: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+    // The reply is one JSON text, {"ok":true,"value":...} or {"ok":false,"error":"..."}, and it
+    // comes as the message of the promise's rejection. A rejection without such a text is
+    // WebKit's own (a reply that never came), told as it is.
     return sent.then(
-      (text) => {
+      () => { throw 'invalid reply from the back end'; },
+      (error) => {
         let reply;
         try {
-          reply = JSON.parse(text);
+          reply = JSON.parse(error.message);
         } catch {
-          throw 'invalid reply from the back end';
+          throw asText(error);
         }
         if (reply && reply.ok === true) return reply.value;
         throw (reply && typeof reply.error === 'string') ? reply.error : 'invalid reply from the back end';
-      },
-      (error) => { throw asText(error); });
+      });
   };
   Object.defineProperty(window, '__TROVANTA__', {
     value: Object.freeze({ invoke, transformCallback, unregisterCallback, runCallback }),

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "lcu/json/text.hpp"
@@ -44,15 +45,21 @@ void free_dispatched(gpointer data) { delete static_cast<std::function<void()>*>
 
 GdkRGBA to_gdk(const Rgba& c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
 
+// A colour as GTK's style sheets write it. The alpha written without a float: the C locale's
+// decimal point is GTK's, not always ours.
+std::string css_color(const Rgba& c) {
+  const unsigned alpha = (c.a * 1000u + 127u) / 255u;
+  char css[40];
+  std::snprintf(css, sizeof css, "rgba(%u,%u,%u,%u.%03u)", unsigned{c.r}, unsigned{c.g}, unsigned{c.b}, alpha / 1000u,
+                alpha % 1000u);
+  return css;
+}
+
 // The window's own background, which shows until the web view has drawn its first frame.
 void paint_window_background(GtkWidget* window, const Rgba& c) {
-  // The alpha written without a float: the C locale's decimal point is GTK's, not always ours.
-  const unsigned alpha = (c.a * 1000u + 127u) / 255u;
-  char css[96];
-  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%u.%03u); }", unsigned{c.r}, unsigned{c.g},
-                unsigned{c.b}, alpha / 1000u, alpha % 1000u);
+  const std::string css = "window { background-color: " + css_color(c) + "; }";
   auto provider = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   // And the window system's: it fills the window with it from the moment it is mapped, before
@@ -62,6 +69,21 @@ void paint_window_background(GtkWidget* window, const Rgba& c) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gdk_window_set_background_rgba(gtk_widget_get_window(window), &rgba);
   G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// The open list of a select is a list view in a pop-up window of the toolkit's, which the web
+// view makes for it; nothing else of the program's is one. Its rows in their colours, and the
+// highlighted row (the one under the pointer or the keys) in its own.
+void style_option_lists(const ListColors& c) {
+  const std::string css =
+      "treeview.view { color: " + css_color(c.text) + "; background-color: " + css_color(c.background) +
+      "; }\n"
+      "treeview.view:selected { color: " +
+      css_color(c.highlight_text) + "; background-color: " + css_color(c.highlight_background) + "; }\n";
+  auto provider = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider.get()),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 class GtkEngine final : public Engine {
@@ -126,6 +148,10 @@ class GtkEngine final : public Engine {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkEngine::on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkEngine::on_load_changed), this);
     g_signal_connect(view_, "close", G_CALLBACK(&GtkEngine::on_view_close), this);
+
+    // Before the window exists: its parts start in the variant and colours asked for.
+    if (config.dark) g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    if (config.option_list) style_option_lists(*config.option_list);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
@@ -234,12 +260,11 @@ class GtkEngine final : public Engine {
       std::string message = take_string(jsc_value_to_json(value, 0));
       const char* uri = webkit_web_view_get_uri(self->view_);
       auto* held_reply = webkit_script_message_reply_ref(reply);
-      auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
       Resolver resolver(
-          [self, held_reply, context](Answer answer) {
+          [self, held_reply](Answer answer) {
             // The reply's text is made where the answer comes from, often a worker thread: the
             // main thread only hands it to WebKit.
-            auto envelope = std::make_unique<std::string>();
+            auto envelope = std::make_shared<std::string>();
             if (answer.ok) {
               static constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
               envelope->reserve(kHead.size() + ascii_json_size(answer.text) + 1);  // written once, never moved
@@ -251,21 +276,18 @@ class GtkEngine final : public Engine {
             }
             const bool large = answer.text.size() >= kLargeAnswer;
             answer = Answer{};  // megabytes for a collection: not kept until the main thread runs
-            GBytes* bytes = g_bytes_new_with_free_func(
-                envelope->data(), envelope->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-                envelope.get());
-            envelope.release();  // the bytes own it now
-            self->dispatch([self, held_reply, context, bytes, large] {
-              // One string, which the page's bridge script parses: building the value here would
-              // make WebKit copy it into the page property by property, seconds for a collection.
-              // Made from bytes: that way an ASCII text becomes a one-byte string directly, where
-              // jsc_value_new_string widens it to UTF-16 first (megabytes more to write and copy).
-              JSCValue* v = jsc_value_new_string_from_bytes(context, bytes);
-              g_bytes_unref(bytes);
-              webkit_script_message_reply_return_value(held_reply, v);
-              if (v) g_object_unref(v);
+            self->dispatch([self, held_reply, envelope, large] {
+              // The envelope travels as the text of the reply's error, which the page's bridge
+              // script takes apart: text needs no JavaScript context here. A reply value does,
+              // and WebKit reads it in its own shared context, whatever context the value was
+              // made in; it drops that context after ten idle seconds and makes a new one. An
+              // answer later than that mixed two contexts' strings, and one of them was
+              // destroyed under the other's: a crash for answers 15 s or more after the call.
+              // One string, which the page parses once (a value would be copied into the page
+              // property by property, seconds for a collection); WebKit reads it as UTF-8, so
+              // ASCII text becomes a one-byte string without widening to UTF-16.
+              webkit_script_message_reply_return_error_message(held_reply, envelope->c_str());
               webkit_script_message_reply_unref(held_reply);
-              g_object_unref(context);
               if (large) self->trim_heap_soon();
             });
           },

@@ -9,15 +9,16 @@ import assert from 'node:assert/strict';
 import { freePort, openSession, PATIENCE_MS, privateHome, startDriver, waitFor } from './webdriver.mjs';
 
 // Links the fake's binary as `dir`/LeagueClientUx.exe and returns a starter: each call starts
-// the fake on a fresh port, serving `fixtures` or the account folder it is given, and resolves
-// with the child process once it listens.
-export function fakeLeagueClient({ binary, dir, fixtures, caFile }) {
+// the fake on a fresh port, serving `fixtures` or the account folder it is given, with the
+// fake's flags `more` (such as `--hold=PATH`), and resolves with the child process once it
+// listens.
+export function fakeLeagueClient({ binary, dir, fixtures, caFile, more = [] }) {
   const uxPath = join(dir, 'LeagueClientUx.exe');
   symlinkSync(binary, uxPath);
   return async function start(account = fixtures) {
     const port = await freePort();
     const child = spawn(uxPath, [`--fixtures=${account}`, `--write-ca=${caFile}`, `--app-port=${port}`,
-      '--remoting-auth-token=e2e-token', '--no-lockfile'], { stdio: ['ignore', 'pipe', 'inherit'] });
+      '--remoting-auth-token=e2e-token', '--no-lockfile', ...more], { stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
     child.stdout.on('data', (d) => (out += d));
     await waitFor(async () => out.includes('\n'), PATIENCE_MS, 'the fake League client');

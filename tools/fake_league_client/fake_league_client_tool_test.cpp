@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "lcu/connection/client.hpp"
@@ -44,8 +46,8 @@ std::uint16_t free_port() {
   return ntohs(addr.sin_port);
 }
 
-lcu::LcuClient client_with_root(std::uint16_t port, const std::string& password, const std::string& root_pem) {
-  lcu::LcuClientOptions options = testsupport::test_client_options();
+lcu::LcuClient client_with_root(std::uint16_t port, const std::string& password, const std::string& root_pem,
+                                lcu::LcuClientOptions options = testsupport::test_client_options()) {
   options.root_pem = root_pem;
   auto client = lcu::build_lcu_client(
       lcu::LcuCredentials{port, password, lcu::CredentialSource{lcu::CredentialSource::ProcessCommandLine{}},
@@ -123,6 +125,32 @@ TEST(FakeLeagueClientProgram, PortZeroPrintsTheChosenPortAndServesGivenCertifica
   const auto version = client.get_json<std::string>("/lol-patch/v1/game-version");
   ASSERT_TRUE(version) << lcu::fmt_lcu_error(version.error());
   EXPECT_EQ(*version, "14.1.1");
+}
+
+TEST(FakeLeagueClientProgram, HoldLeavesOnePathUnansweredUntilTheClientGivesUp) {
+  lcu::TempDir dir("fake-lcu-program");
+  dir.write_file("fixtures/index.json",
+                 R"({"/lol-patch/v1/game-version": "v.json", "/lol-honor-v2/v1/profile": "v.json"})");
+  dir.write_file("fixtures/v.json", R"("14.1.1")");
+  testsupport::ChildProcess child(LT_FAKE_LEAGUE_CLIENT,
+                                  {"--fixtures", (dir / "fixtures").string(), "--password", "pw", "--write-ca",
+                                   (dir / "root.pem").string(), "--no-lockfile", "--hold=/lol-honor-v2/v1/profile"});
+  const auto port = static_cast<std::uint16_t>(std::stoi(child.read_line()));
+
+  // A short time-out against an answer that never comes; the other path answers at once.
+  lcu::LcuClientOptions options = testsupport::test_client_options();
+  options.total_timeout = std::chrono::milliseconds(500);
+  const auto client = client_with_root(port, "pw", dir.read_file("root.pem"), options);
+  const auto held = client.get_json<std::string>("/lol-honor-v2/v1/profile?x=1");
+  ASSERT_FALSE(held);
+  EXPECT_TRUE(std::holds_alternative<lcu::LcuError::Http>(held.error().value)) << lcu::fmt_lcu_error(held.error());
+  const auto version = client.get_json<std::string>("/lol-patch/v1/game-version");
+  ASSERT_TRUE(version) << lcu::fmt_lcu_error(version.error());
+  EXPECT_EQ(*version, "14.1.1");
+
+  // Stopping wakes the held request: the program ends as usual.
+  const int status = child.terminate();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

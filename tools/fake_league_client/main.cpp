@@ -3,7 +3,7 @@
 //
 //   fake-league-client --fixtures DIR [--port N] [--password PW] [--host ADDR]
 //                      [--cert FILE --key FILE | --write-ca FILE]
-//                      [--lockfile PATH | --no-lockfile]
+//                      [--lockfile PATH | --no-lockfile] [--hold PATH]
 //
 // --port 0 (the default) takes a free port. Once the server listens, the program prints the
 // port as one decimal line on stdout. The League client's own "--app-port=N" and
@@ -12,7 +12,9 @@
 // Without --cert/--key it makes a test root and a server certificate and, with --write-ca,
 // writes the root as PEM to FILE (for a test build that trusts it). It writes the lockfile
 // "LeagueClient:PID:PORT:PASSWORD:https" (by default beside its own executable) and removes it
-// when it stops. Flags take their value as "--flag=value" or as the next argument.
+// when it stops. --hold leaves every request for PATH (any query) unanswered until the fake
+// stops, so that a client's own time-out ends it, as with a client busy elsewhere. Flags take
+// their value as "--flag=value" or as the next argument.
 #include <openssl/pem.h>
 #include <signal.h>
 #include <unistd.h>
@@ -45,12 +47,13 @@ struct Arguments {
   fs::path write_ca;
   std::optional<fs::path> lockfile;
   bool no_lockfile = false;
+  std::optional<std::string> hold;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "fake-league-client: " << problem << "\n"
             << "usage: fake-league-client --fixtures DIR [--port N] [--password PW] [--host ADDR]"
-               " [--cert FILE --key FILE | --write-ca FILE] [--lockfile PATH | --no-lockfile]\n";
+               " [--cert FILE --key FILE | --write-ca FILE] [--lockfile PATH | --no-lockfile] [--hold PATH]\n";
   std::exit(2);
 }
 
@@ -77,6 +80,8 @@ Arguments parse_arguments(int argc, char** argv) {
       args.write_ca = flags.value();
     } else if (name == "--lockfile") {
       args.lockfile = fs::path(flags.value());
+    } else if (name == "--hold") {
+      args.hold = std::string(flags.value());
     } else if (name.starts_with("--")) {
       // The League client carries many more flags; a copy started with them must not fail.
       if (!flags.has_inline_value() && flags.peek() && !flags.peek()->starts_with("--")) flags.skip();
@@ -137,6 +142,7 @@ int main(int argc, char** argv) {
       }
     }
     server.emplace(options);
+    if (args.hold) server->hold_path(*args.hold);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 1;

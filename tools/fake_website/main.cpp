@@ -2,18 +2,19 @@
 // the desktop program: a link challenge, its check, tokens, the account facts and snapshot
 // uploads, as the website answers them for one player who links this device and uploads.
 //
-//   fake-website --write-ca FILE --secret S --access-token A --refresh-token R
+//   fake-website --write-ca FILE --secret S --access-token A --refresh-token R [--delay-ms MS]
 //
 // --write-ca writes the test root that issued the server's certificate as PEM to FILE. The link
 // secret and the tokens are the test's, so that it can look for them wherever the program may
 // have left them. Once it listens it prints its port on stdout; then one JSON line per request:
 // {"method", "path", "status" (of the answer), "authorization" (the header sent, or null),
 // "body" (the JSON body in its member order, gzip decoded; null without one)}.
-// The check of a challenge answers "not linked yet" until the line "icon-set" arrives on stdin,
-// as the website does until the player has selected the icon; the check and the endpoints that
-// need the access token refuse a wrong secret or token. An upload is answered with the number of
-// items it carried, and notes whether it carried the signed-inventory evidence. The server ends
-// when stdin ends. Flags take their value as "--flag=value" or as the next argument.
+// With --delay-ms every answer waits that long before it is sent (cut short when the server
+// ends), as a slow website does. The check of a challenge answers "not linked yet" until the line "icon-set" arrives on
+// stdin, as the website does until the player has selected the icon; the check and the endpoints that need the access
+// token refuse a wrong secret or token. An upload is answered with the number of items it carried, and notes whether it
+// carried the signed-inventory evidence. The server ends when stdin ends. Flags take their value as "--flag=value" or
+// as the next argument.
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -41,11 +42,13 @@ struct Arguments {
   std::string secret;
   std::string access_token;
   std::string refresh_token;
+  std::chrono::milliseconds delay{0};
 };
 
 [[noreturn]] void usage(const std::string& problem) {
-  testsupport::exit_with_usage("fake-website",
-                               "fake-website --write-ca FILE --secret S --access-token A --refresh-token R", problem);
+  testsupport::exit_with_usage(
+      "fake-website", "fake-website --write-ca FILE --secret S --access-token A --refresh-token R [--delay-ms MS]",
+      problem);
 }
 
 Arguments parse_arguments(int argc, char** argv) {
@@ -61,6 +64,8 @@ Arguments parse_arguments(int argc, char** argv) {
       args.access_token = flags.value();
     } else if (name == "--refresh-token") {
       args.refresh_token = flags.value();
+    } else if (name == "--delay-ms") {
+      args.delay = std::chrono::milliseconds(flags.number(flags.value(), 3'600'000, "delay"));
     } else {
       usage("unexpected argument: " + std::string(flags.arg()));
     }
@@ -184,9 +189,10 @@ int main(int argc, char** argv) {
     Website website(args);
     testsupport::FakeWebsite server;
     // Every request is told on stdout with the status of its answer.
-    auto route = [&server, &out](std::string_view method, std::string_view path, auto answer) {
-      server.answer_with(method, path, [&out, answer](const WebsiteRequest& request) {
+    auto route = [&server, &out, &args](std::string_view method, std::string_view path, auto answer) {
+      server.answer_with(method, path, [&out, &args, answer](const WebsiteRequest& request) {
         WebsiteReply reply = answer(request);
+        reply.delay = args.delay;
         const auto bearer = request.header("authorization");
         out.say(nlohmann::ordered_json{
             {"method", request.method},
