@@ -20,6 +20,7 @@
 #include "backend/website/access_token.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/util/ui_language.hpp"
+#include "lt_settings.hpp"
 #include "backend/names.hpp"
 #include "platform/tasks/task_pool.hpp"
 #include "testsupport/fake_engine.hpp"
@@ -53,7 +54,7 @@ struct Gate {
 webview::Context test_context() {
   webview::Context ctx;
   ctx.config.product_name = "LoL Trovanta";
-  ctx.config.version = "0.5.2";
+  ctx.config.version = lt::settings::kAppVersion;
   ctx.config.identifier = "dev.corvelle.loltrovanta";
   ctx.config.windows.push_back(webview::WindowConfig{});
   webview::Capability cap;
@@ -200,7 +201,8 @@ struct CallCase {
 TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
   const std::string disclaimer = std::string(kDisclaimer);
   const CallCase cases[] = {
-      {"app_info", json::object(), true, R"({"version":"0.5.2","disclaimer":)" + json(disclaimer).dump() + "}"},
+      {"app_info", json::object(), true,
+       R"({"version":")" LT_APP_VERSION R"(","disclaimer":)" + json(disclaimer).dump() + "}"},
       {"APP_INFO", json::object(), false, not_found("APP_INFO")},
       {"App_info", json::object(), false, not_found("App_info")},
       {"app_info ", json::object(), false, not_found("app_info ")},

@@ -10,6 +10,7 @@
 #include "backend/website/website_answer.hpp"
 #include "backend/website/website_test_env.hpp"
 #include "lcu/json/reader.hpp"
+#include "lt_settings.hpp"
 
 namespace lt::backend {
 namespace {
@@ -94,7 +95,7 @@ TEST(WebsiteClient, PostJsonSendsSortedCompactJsonWithTheBearerToken) {
       R"({"deviceName":"LoL Trovanta Desktop","gameName":"Trovador \"ü\"","puuid":"p","region":"BR","tagLine":"BR1"})");
   EXPECT_EQ(requests[0].header("content-type"), "application/json");
   EXPECT_EQ(requests[0].header("authorization"), std::nullopt);
-  EXPECT_EQ(requests[0].header("user-agent"), "lol-trovanta-desktop/0.5.2");
+  EXPECT_EQ(requests[0].header("user-agent"), "lol-trovanta-desktop/" LT_APP_VERSION);
   EXPECT_EQ(requests[1].body, "{}");
   EXPECT_EQ(requests[1].header("authorization"), "Bearer tok-en.1");
 }
