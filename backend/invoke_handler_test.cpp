@@ -250,8 +250,15 @@ TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
 
 TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn) {
   const auto main = std::this_thread::get_id();
-  for (const char* sync : {"app_info", "get_status", "link_cancel"}) EXPECT_EQ(call(sync).thread, main) << sync;
-  EXPECT_EQ(call("set_language", {{"lang", "de"}}).thread, main);
+  // Only these are declared synchronous: everything that waits for input or output runs in a task.
+  std::set<std::string> synchronous;
+  for (const webview::CommandInfo& command : command_descriptions())
+    if (!command.async) synchronous.insert(command.name);
+  EXPECT_EQ(synchronous, (std::set<std::string>{"app_info", "set_language", "get_status", "link_cancel"}));
+  for (const std::string& sync : synchronous) {
+    const json args = sync == "set_language" ? json{{"lang", "de"}} : json::object();
+    EXPECT_EQ(call(sync, args).thread, main) << sync;
+  }
 
   // Two calls in quick succession run as two tasks and both answer.
   std::vector<std::optional<Reply>> replies(2);
@@ -281,11 +288,8 @@ TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
   const auto main = std::this_thread::get_id();
   const auto commands = command_descriptions();
   ASSERT_FALSE(commands.empty());
-  // Only these answer on the main thread: everything that waits for input or output runs in a task.
-  const std::set<std::string> synchronous = {"app_info", "set_language", "get_status", "link_cancel"};
   for (const webview::CommandInfo& command : commands) {
     const std::string name(command.name);
-    EXPECT_EQ(command.async, !synchronous.contains(name)) << name;
     // No arguments: a command with a required one is rejected by its argument decoding, which
     // shows the call reached it without running its body.
     Reply r = call(name);
