@@ -26,6 +26,7 @@
 #include "testsupport/fake_engine.hpp"
 #include "testsupport/fake_mirror.hpp"
 #include "testsupport/fake_website.hpp"
+#include "testsupport/memory_credential_store.hpp"
 #include "testsupport/no_client_watcher.hpp"
 
 namespace lt::backend {
@@ -177,7 +178,7 @@ class AppCore : public ::testing::Test {
     return out;
   }
 
-  std::shared_ptr<platform::MemoryCredentialStore> store = std::make_shared<platform::MemoryCredentialStore>();
+  std::shared_ptr<testsupport::MemoryCredentialStore> store = std::make_shared<testsupport::MemoryCredentialStore>();
   Gate gate;
   std::atomic<int> discoveries{0};
   std::optional<webview::App> app;

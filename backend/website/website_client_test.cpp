@@ -35,7 +35,7 @@ TEST(WebsiteClient, BaseAddressLosesEveryTrailingSlash) {
   };
   for (auto [given, stored] : cases) {
     auto client = make_website_client(given, website_http_settings(),
-                                      std::make_shared<platform::MemoryCredentialStore>(), testing::kTestIdentifier);
+                                      std::make_shared<testsupport::MemoryCredentialStore>(), testing::kTestIdentifier);
     ASSERT_TRUE(client);
     EXPECT_EQ((*client)->base_url, stored) << given;
   }
@@ -48,7 +48,7 @@ TEST(WebsiteClient, BaseAddressLosesEveryTrailingSlash) {
 }
 
 TEST(WebsiteClient, CredentialEntryIsTheDeviceEntryOrAbsentWhenTheStoreRefuses) {
-  auto store = std::make_shared<platform::MemoryCredentialStore>();
+  auto store = std::make_shared<testsupport::MemoryCredentialStore>();
   auto client = make_website_client("https://web.example", website_http_settings(), store, testing::kTestIdentifier);
   ASSERT_TRUE(client);
   ASSERT_TRUE((*client)->entry.has_value());
