@@ -61,6 +61,7 @@
 // (simdjson) and reference_route.cpp (nlohmann's SAX parser) for texts and value_route.cpp for
 // parsed values, parallel.* (reading in parts on the reader threads), cutter.* and
 // piece_stream.* (pieces of a text cut before parsing, also while it arrives).
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -136,5 +137,13 @@ Result<void, JsonError> read_object_entries(Text text, F&& on_entry) {
   }
   return {};
 }
+
+// Whether a text is JSON at all, for a text handed on unread (a command's answer to the page):
+// simdjson's check, which goes through megabytes in milliseconds where the ordinary reading takes
+// tens, with simdjson's own nesting limit (1024 levels); a text it refuses gets the ordinary
+// reading's verdict (numbers beyond 64 bits, for one, are JSON all the same). Its parser is this
+// call's own, so that its buffers (about ten times the text) go back at once instead of staying
+// with the readers' parsers. Reserves spare capacity in `text`, so that it is read in place.
+bool is_json(std::string& text);
 
 }  // namespace lcu::json

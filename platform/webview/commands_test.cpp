@@ -348,7 +348,8 @@ TEST(Resolver, TextAnswersTravelOnlyWhenTheyAreJson) {
   const Case cases[] = {
       {R"({"a":[1,-0,2.5e3,{"b":"\u00e9\"\\"}],"c":null})", true},
       {"  [true,false]\n", true},
-      {"123456789012345678901234567890", true},  // beyond 64 bits, still JSON
+      {"123456789012345678901234567890", true},               // beyond 64 bits, still JSON
+      {std::string(200, '[') + std::string(200, ']'), true},  // deeper than the reader reads
       {"\"caf\xc3\xa9\"", true},
       {"", false},
       {"{\"a\":1", false},
