@@ -24,6 +24,7 @@
 #include "lcu/collection/collection_fetch.hpp"
 #include "lcu/util/time_text.hpp"
 #include "lcu/util/ui_language.hpp"
+#include "lt_settings.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "testsupport/test_accounts.hpp"
@@ -684,7 +685,7 @@ TEST_P(ExportAccount, FilesMatchTheAccountsDocuments) {
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(*path, (dir / "Downloads/lol-trovanta-20240501-1234.json").string());
   const ojson expected = {{"exportedAt", "2024-05-01T12:34:56.5Z"},
-                          {"appVersion", "0.5.2"},
+                          {"appVersion", LT_APP_VERSION},
                           {"gameVersion", collection.at("gameVersion")},
                           {"value", ojson::parse(collection_text).at("value")},
                           {"items", rows}};

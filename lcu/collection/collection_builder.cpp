@@ -9,6 +9,7 @@
 #include "lcu/collection/collection_builder.hpp"
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/collection/text_case.hpp"
+#include "lcu/json/parallel_reader.hpp"
 #include "lcu/json/text.hpp"
 #include "lcu/util/indirect_sort.hpp"
 #include "lcu/util/text_order_key.hpp"
