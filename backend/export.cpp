@@ -262,8 +262,9 @@ lcu::Result<std::string, std::string> export_collection(const std::optional<lcu:
   InventoryReplay replay(*client);
   auto inventory = lcu::collection::fetch_inventory(replay.recording());
   if (!inventory) return lcu::fail(lcu::collection::inventory_unavailable_message());
-  auto collection = lcu::collection::fetch_collection(replay.replaying());
-  if (!collection) return lcu::fail(lcu::collection::inventory_unavailable_message());
+  auto fetched = lcu::collection::fetch_collection(replay.replaying());
+  if (!fetched) return lcu::fail(lcu::collection::inventory_unavailable_message());
+  const lcu::collection::Collection* collection = &fetched->collection;
 
   const std::string exported_at = lcu::rfc3339_text(env.now());
   std::vector<ExportRow> rows = build_export_rows(*collection, *inventory);
@@ -278,7 +279,7 @@ lcu::Result<std::string, std::string> export_collection(const std::optional<lcu:
   auto folder = export_folder(env);
   if (!folder) return lcu::fail(std::move(folder.error()));
   const std::filesystem::path path = *folder / export_file_name(exported_at, format);
-  lcu::free_on_reader_thread(std::move(*collection));
+  lcu::free_on_reader_thread(std::move(*fetched));
   if (auto written = write_file(path, content); !written) return lcu::fail(std::move(written.error()));
   return path_to_string(path);
 }
