@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <deque>
-#include <map>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -45,8 +42,8 @@ void set_price(ExportRow& row, const std::optional<lcu::pricing::Price>& price) 
 
 // The purchase date of the item that makes a champion owned: the first owned Champion item of
 // its id or its alternative id.
-std::optional<std::string> champion_purchase_date(std::span<const InventoryItem> inventory, std::int64_t id) {
-  for (const InventoryItem& item : inventory) {
+std::optional<std::string> champion_purchase_date(std::span<const InventoryItem> champion_items, std::int64_t id) {
+  for (const InventoryItem& item : champion_items) {
     if (item.category != ItemCategory::Champion || item.ownership_type != OwnershipType::Owned) continue;
     if (item.item_id == id || item.item_id == id + lcu::collection::CHAMPION_ALT_ID_OFFSET) return item.purchase_date;
   }
@@ -60,44 +57,9 @@ void append_optional(std::string& out, const std::optional<T>& value, std::strin
   if (value) append_cell(out, code(*value));
 }
 
-// The answers of the player's inventory requests, kept so that the collection fetch gets the
-// very same answers without asking the client a second time.
-class InventoryReplay {
- public:
-  explicit InventoryReplay(const lcu::LcuClient& client) : client_(client) {}
-
-  lcu::collection::LocalApiGet recording() {
-    return [this](std::string_view path) {
-      auto answer = client_.get(path);
-      std::lock_guard lock(mutex_);
-      answers_[std::string(path)].push_back(answer);
-      return answer;
-    };
-  }
-  lcu::collection::LocalApiGet replaying() {
-    return [this](std::string_view path) -> lcu::Result<lcu::RawResponse, lcu::LcuError> {
-      {
-        std::lock_guard lock(mutex_);
-        auto it = answers_.find(path);
-        if (it != answers_.end() && !it->second.empty()) {
-          auto answer = std::move(it->second.front());
-          it->second.pop_front();
-          return answer;
-        }
-      }
-      return client_.get(path);
-    };
-  }
-
- private:
-  const lcu::LcuClient& client_;
-  std::mutex mutex_;
-  std::map<std::string, std::deque<lcu::Result<lcu::RawResponse, lcu::LcuError>>, std::less<>> answers_;
-};
-
 }  // namespace
 
-std::vector<ExportRow> build_export_rows(const Collection& collection, std::span<const InventoryItem> inventory) {
+std::vector<ExportRow> build_export_rows(const Collection& collection, std::span<const InventoryItem> champion_items) {
   std::vector<ExportRow> rows;
   rows.reserve(collection.champions.size() + collection.skins.size() + collection.icons.size() +
                collection.cosmetics.size());
@@ -107,7 +69,7 @@ std::vector<ExportRow> build_export_rows(const Collection& collection, std::span
     row.category = ItemCategory::Champion;
     row.item_id = champion.champion_id;
     row.name = champion.name;
-    row.purchase_date = champion_purchase_date(inventory, champion.champion_id);
+    row.purchase_date = champion_purchase_date(champion_items, champion.champion_id);
     rows.push_back(std::move(row));
   }
   for (const auto& skin : collection.skins) {
@@ -257,17 +219,12 @@ lcu::Result<std::filesystem::path, std::string> export_folder(const ExportEnv& e
 lcu::Result<std::string, std::string> export_collection(const std::optional<lcu::LcuClient>& client,
                                                         ExportFormat format, const ExportEnv& env) {
   if (!client) return lcu::fail(lcu::not_connected_message());
-  // The whole inventory (champions included) for the champions' purchase dates; the collection
-  // fetch replays the same answers instead of asking again.
-  InventoryReplay replay(*client);
-  auto inventory = lcu::collection::fetch_inventory(replay.recording());
-  if (!inventory) return lcu::fail(lcu::collection::inventory_unavailable_message());
-  auto fetched = lcu::collection::fetch_collection(replay.replaying());
+  auto fetched = lcu::collection::fetch_collection(*client);
   if (!fetched) return lcu::fail(lcu::collection::inventory_unavailable_message());
-  const lcu::collection::Collection* collection = &fetched->collection;
+  const Collection* collection = &fetched->collection;
 
   const std::string exported_at = lcu::rfc3339_text(env.now());
-  std::vector<ExportRow> rows = build_export_rows(*collection, *inventory);
+  std::vector<ExportRow> rows = build_export_rows(*collection, fetched->champion_items);
   std::string content;
   if (format == ExportFormat::Csv) {
     content = render_csv(rows);

@@ -74,11 +74,12 @@ constexpr auto json_record(lcu::json::For<ExportDocument>) {
 
 // The rows of every owned champion, skin and chroma, summoner icon and other League of Legends
 // cosmetic (TFT items are left out), sorted stably by category order, then name bytes, then id.
-// A champion's purchase date comes from `inventory`, the player's whole normalised inventory:
-// the first owned Champion item whose id is the champion's id or that id + 60000 (the items that
-// make the champion owned); absent when that item has no date or there is none.
+// A champion's purchase date comes from `champion_items`, the inventory's Champion items as the
+// collection fetch hands them beside the collection: the first owned one whose id is the
+// champion's id or that id + 60000 (the items that make the champion owned); absent when that
+// item has no date or there is none.
 std::vector<ExportRow> build_export_rows(const lcu::collection::Collection& collection,
-                                         std::span<const lcu::model::InventoryItem> inventory);
+                                         std::span<const lcu::model::InventoryItem> champion_items);
 
 // One CSV cell: a leading "=", "+", "-", "@", TAB or CR gets a "'" in front (so spreadsheets do
 // not run it as a formula); then a cell holding ";", '"', LF or CR is quoted with '"' doubled.
