@@ -17,6 +17,7 @@
 #include "backend/website/open_website.hpp"
 #include "backend/website/snapshot_upload.hpp"
 #include "backend/website/website_client.hpp"
+#include "lcu/collection/collection.hpp"
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/connection/watcher.hpp"
 #include "lcu/json/text.hpp"
