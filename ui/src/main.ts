@@ -12,10 +12,11 @@ import { alignPulses, keepPulsesAligned } from './lib/pulses';
 // view took from loading the page to its first paint.
 document.documentElement.lang = languageStore.lang;
 
-// Before the first frame, so the page is never painted without it.
-paintBackdrop();
-
 mount(App, { target: document.getElementById('app')! });
+
+// The backdrop's bitmap only makes later frames cheaper; the page's rule paints the same gradient
+// until it stands. Drawn, encoded and decoded after the first frame, it does not hold that frame up.
+requestAnimationFrame(() => setTimeout(() => paintBackdrop(), 0));
 
 // While the window is hidden (or minimized) the page's animations pause (the rule is in
 // global.css); shown again, they step together once more.
