@@ -10,7 +10,8 @@
 //                content painted, each run with a fresh home folder (so no shader or web cache):
 //                tools/measure/first_frame; by turns with the bare page of `floor`, and each
 //                run's figures against the bare page's run beside it
-//   roundtrip    the page's own get_collection call for the maxed account, invoke to value
+//   roundtrip    the page's own get_collection call for the maxed account, invoke to value: one
+//                call at a time after a pause, and five calls back to back
 //   idle         CPU of the program and its WebKit processes at rest, in % of one core: while
 //                looking for the client, connected with the maxed collection shown, and looking
 //                with the window minimized (tools/measure/minimize_window)
@@ -319,8 +320,11 @@ const measurements = {
   async roundtrip() {
     const times = await withSession(async ({ page }) => {
       await connectedWithCollection(page);
-      const out = { trip: [], parse: [] };
+      const out = { trip: [], parse: [], row: [] };
+      // One call at a time, each after the last one's aftermath (the web process's collection of
+      // the answer's text, the program's clean-up) has had time to pass.
       for (let i = 0; i < runs; i++) {
+        await sleep(2000);
         const r = await page.run(`const t0 = performance.now();
           const c = await T.invoke('get_collection');
           const ms = performance.now() - t0;
@@ -333,9 +337,24 @@ const measurements = {
         out.trip.push(r.ms);
         out.parse.push(r.parse);
       }
+      // Five calls in a row, each made as soon as the last one's value is in the page, as a page
+      // that fetches again at once meets them.
+      for (let i = 0; i < runs; i++) {
+        await sleep(2000);
+        const r = await page.run(`const ms = [];
+          for (let k = 0; k < 5; k++) {
+            const t0 = performance.now();
+            const c = await T.invoke('get_collection');
+            ms.push(performance.now() - t0);
+            if (!c || !Array.isArray(c.skins)) throw new Error('no collection');
+          }
+          return ms;`);
+        out.row.push(...r);
+      }
       return out;
     }, { fake: true });
     report('get_collection round trip in the page (maxed)', summary(times.trip, 'ms'));
+    report('the same, five calls back to back (each call)', summary(times.row, 'ms'));
     report('JSON.parse of the same collection as text', summary(times.parse, 'ms'));
   },
 
