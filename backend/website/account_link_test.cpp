@@ -327,7 +327,7 @@ TEST(LinkVerify, WithoutAPendingLinkNoRequestIsSent) {
 
 TEST(LinkVerify, AStoreThatRefusesTheRecordKeepsThePendingLink) {
   lcu::ScopedUiLanguage en(lcu::kUiEnglish);
-  auto refusing = std::make_shared<platform::MemoryCredentialStore>();
+  auto refusing = std::make_shared<testsupport::MemoryCredentialStore>();
   refusing->fail_with({platform::CredentialError::Kind::Platform, "no Secret Service"});
   testsupport::FakeWebsite website;
   auto client = testing::website_client_for(website.base_url(), refusing);
@@ -350,7 +350,7 @@ class DeleteRefusingStore final : public platform::CredentialStore {
   lcu::Result<void, platform::CredentialError> remove(std::string_view, std::string_view) override {
     return lcu::fail(platform::CredentialError{platform::CredentialError::Kind::Platform, "locked"});
   }
-  platform::MemoryCredentialStore inner;
+  testsupport::MemoryCredentialStore inner;
 };
 
 TEST(UnlinkAccount, RemovesTheRecordAndThePendingLink) {

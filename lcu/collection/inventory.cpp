@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "lcu/json/parallel_reader.hpp"
 #include "lcu/json/reader.hpp"
 
 namespace lcu::model {

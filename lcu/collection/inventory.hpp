@@ -9,7 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/collection/model.hpp"
-#include "lcu/json/reader.hpp"
+#include "lcu/json/read_types.hpp"
+#include "lcu/util/body_watcher.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::model {

@@ -4,8 +4,10 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
+#include "lcu/json/engine.hpp"
 #include "lcu/json/reader.hpp"
 #include "lcu/json/writer.hpp"
 #include "lcu/util/utf8.hpp"
