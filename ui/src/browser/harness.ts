@@ -307,6 +307,19 @@ export async function openPage(
 }
 
 /** The page in a screenshot under test-results/. */
+/** The page's scroll offset once a scroll by key (smooth, over frames) has come to rest. */
+export const restingScrollTop = (page: Page) =>
+  page.evaluate(async () => {
+    const scroller = document.querySelector('.scroller')!;
+    let last = scroller.scrollTop;
+    for (let still = 0, i = 0; still < 5 && i < 1000; i++) {
+      await new Promise((r) => requestAnimationFrame(r));
+      still = scroller.scrollTop === last ? still + 1 : 0;
+      last = scroller.scrollTop;
+    }
+    return last;
+  });
+
 export async function screenshot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: join(RESULTS, `${name}.png`), fullPage: false });
 }

@@ -8,7 +8,7 @@
 
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { openPage, useHarness, TYPICAL_CONNECTED } from './harness';
+import { openPage, useHarness, TYPICAL_CONNECTED, restingScrollTop } from './harness';
 import { copyTitle, LONG_COLLECTION } from '../test/long-collection';
 
 const harness = useHarness();
@@ -65,18 +65,6 @@ async function pressUntil(page: Page, key: string, done: (f: Focus) => boolean, 
 }
 
 const scrollTop = (page: Page) => page.evaluate(() => document.querySelector('.scroller')!.scrollTop);
-/** The page's scroll offset once a scroll by key (smooth, over frames) has come to rest. */
-const restingScrollTop = (page: Page) =>
-  page.evaluate(async () => {
-    const scroller = document.querySelector('.scroller')!;
-    let last = scroller.scrollTop;
-    for (let still = 0, i = 0; still < 5 && i < 1000; i++) {
-      await new Promise((r) => requestAnimationFrame(r));
-      still = scroller.scrollTop === last ? still + 1 : 0;
-      last = scroller.scrollTop;
-    }
-    return last;
-  });
 const columns = (page: Page) =>
   page.evaluate(() => getComputedStyle(document.querySelector('main .grid')!).gridTemplateColumns.split(' ').length);
 const left = (page: Page) =>

@@ -9,23 +9,10 @@
 
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { openPage, useHarness, TYPICAL_CONNECTED, type Scenario } from './harness';
+import { openPage, useHarness, TYPICAL_CONNECTED, restingScrollTop, type Scenario } from './harness';
 import { copyTitle, LONG_COLLECTION } from '../test/long-collection';
 
 const harness = useHarness();
-
-/** The page's scroll offset once a scroll by key (smooth, over frames) has come to rest. */
-const restingScrollTop = (page: Page) =>
-  page.evaluate(async () => {
-    const scroller = document.querySelector('.scroller')!;
-    let last = scroller.scrollTop;
-    for (let still = 0, i = 0; still < 5 && i < 1000; i++) {
-      await new Promise((r) => requestAnimationFrame(r));
-      still = scroller.scrollTop === last ? still + 1 : 0;
-      last = scroller.scrollTop;
-    }
-    return last;
-  });
 
 /** Whether the element `css` lies wholly within the window. */
 const inView = (page: Page, css: string) =>
