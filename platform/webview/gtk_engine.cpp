@@ -397,14 +397,7 @@ class GtkEngine final : public Engine {
 std::unique_ptr<Engine> make_gtk_engine(const Context& context, EngineHost& host, EngineOptions options, int* argc,
                                         char*** argv) {
   const bool software_only = software_rendering_only("/dev/dri", [](const char* name) { return std::getenv(name); });
-  if (software_only) {
-    // Compositing is off then, yet GTK's GL probe and WebKit's GL-based renderer would still
-    // load and start a software GL driver in this process that nothing uses: the window shows
-    // about half a second sooner without them. What the user set in the environment stands.
-    // Set before GTK starts, while no other thread of the program runs yet.
-    ::setenv("GDK_GL", "disable", 0);
-    ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  }
+  if (software_only) skip_unused_gl();  // compositing is off then
   gtk_init(argc, argv);
   return std::make_unique<GtkEngine>(context, host, std::move(options), software_only);
 }
