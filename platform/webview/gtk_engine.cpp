@@ -147,6 +147,8 @@ class GtkEngine final : public Engine {
     }
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkEngine::on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkEngine::on_load_changed), this);
+    g_signal_connect(view_, "draw", G_CALLBACK(&GtkEngine::on_view_draw), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkEngine::on_web_process_terminated), this);
     g_signal_connect(view_, "close", G_CALLBACK(&GtkEngine::on_view_close), this);
 
     // Before the window exists: its parts start in the variant and colours asked for.
@@ -324,7 +326,28 @@ class GtkEngine final : public Engine {
   }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<GtkEngine*>(data)->host_.on_page_loading();
+    auto* self = static_cast<GtkEngine*>(data);
+    if (event != WEBKIT_LOAD_STARTED) return;
+    self->web_process_started_ = true;
+    self->host_.on_page_loading();
+  }
+
+  // Asked to draw before its web process has sent a first picture, the view waits for one on the
+  // main thread, for up to half a second. A web process still starting up cannot send it: on the
+  // way it sends this process a request and waits for the answer, which only the main thread
+  // gives, so both sit idle until the view gives up waiting. That happens whenever the window's
+  // first frame falls between the web process's launch and the end of its start-up, which a busy
+  // machine makes likely. So the view draws nothing until the web process has started loading the
+  // page, and so is past its start-up: the window's background, the page's colour, shows there
+  // until then.
+  static gboolean on_view_draw(GtkWidget*, cairo_t*, gpointer data) {
+    return static_cast<GtkEngine*>(data)->web_process_started_ ? FALSE : TRUE;
+  }
+
+  // Whatever the view shows after its web process has gone, it shows at once.
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<GtkEngine*>(data)->web_process_started_ = true;
+    gtk_widget_queue_draw(GTK_WIDGET(view));
   }
 
   static void on_view_close(WebKitWebView*, gpointer data) {
@@ -359,8 +382,9 @@ class GtkEngine final : public Engine {
   const Context& context_;
   EngineHost& host_;
   EngineOptions options_;
-  bool software_only_;         // no GPU to render with: no compositing either
-  bool trim_pending_ = false;  // main thread only
+  bool software_only_;                // no GPU to render with: no compositing either
+  bool trim_pending_ = false;         // main thread only
+  bool web_process_started_ = false;  // main thread only: past its start-up, it can answer a draw
   std::thread::id main_thread_;
   std::string label_;
   GRef<WebKitWebContext> web_context_;
@@ -373,14 +397,7 @@ class GtkEngine final : public Engine {
 std::unique_ptr<Engine> make_gtk_engine(const Context& context, EngineHost& host, EngineOptions options, int* argc,
                                         char*** argv) {
   const bool software_only = software_rendering_only("/dev/dri", [](const char* name) { return std::getenv(name); });
-  if (software_only) {
-    // Compositing is off then, yet GTK's GL probe and WebKit's GL-based renderer would still
-    // load and start a software GL driver in this process that nothing uses: the window shows
-    // about half a second sooner without them. What the user set in the environment stands.
-    // Set before GTK starts, while no other thread of the program runs yet.
-    ::setenv("GDK_GL", "disable", 0);
-    ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  }
+  if (software_only) skip_unused_gl();  // compositing is off then
   gtk_init(argc, argv);
   return std::make_unique<GtkEngine>(context, host, std::move(options), software_only);
 }

@@ -1,9 +1,10 @@
 // bare_webview [--json FILE | --cards] [--compositing]
 // The floor under the program's window figures: a GTK window titled "bare web view", of the
-// program's size, with one WebKit web view set up as the program sets up its own (no
-// accelerated compositing without a GPU), showing a page of the program's background (the
-// window's own colour is #030e15, so first_frame sees the page only once it is painted) with one
-// small stepped opacity pulse, the cheapest endless animation the page has. With
+// program's size, with one WebKit web view set up as the program sets up its own (without a
+// GPU no accelerated compositing and no GL at all; nothing drawn before the load has started),
+// showing a page of the program's background (the window's own colour is #030e15, so first_frame
+// sees the page only once it is painted) with one small stepped opacity pulse, the cheapest
+// endless animation the page has. With
 // --json, the page fetches FILE's text once and keeps it parsed with JSON.parse, as the page
 // keeps a collection. Nothing of the program runs: what this costs, any page costs here.
 // With --cards, the page is a scroll area holding a grid of simple cards in the skins view's
@@ -74,6 +75,7 @@ setTimeout(() => {
 
 std::string g_json_file;
 bool g_cards = false;
+bool g_loading = false;
 
 void on_title(WebKitWebView* view, GParamSpec*, gpointer) {
   const char* title = webkit_web_view_get_title(view);
@@ -110,7 +112,6 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
   bool compositing = false;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc)
@@ -120,17 +121,29 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--compositing") == 0)
       compositing = true;
   }
+  const bool software_only =
+      !compositing && lt::webview::software_rendering_only("/dev/dri", [](const char* name) { return g_getenv(name); });
+  if (software_only) lt::webview::skip_unused_gl();  // as the program does, before GTK starts
+  gtk_init(&argc, &argv);
 
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
   WebKitSettings* settings = webkit_settings_new();
   if (compositing) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
-  } else if (lt::webview::software_rendering_only("/dev/dri", [](const char* name) { return g_getenv(name); })) {
+  } else if (software_only) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  // As the program's view: nothing drawn until the page's load has started, lest the first frame
+  // wait for a web process still starting up.
+  g_signal_connect(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean { return !g_loading; }),
+                   nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_STARTED) g_loading = true;
+                   }),
+                   nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bare web view");
