@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lcu/util/fatal.hpp"
+#include "lcu/util/heap_trim.hpp"
 
 namespace lt::webview {
 
@@ -105,9 +106,19 @@ TaskPool* TaskPool::current() noexcept { return current_pool; }
 void TaskPool::worker_loop() {
   current_pool = this;
   std::unique_lock lock(mutex_);
+  bool worked = false;  // since this worker last gave back the top of its arena
+  const auto ready = [this] { return stopping_ || !queue_.empty(); };
   for (;;) {
     ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (worked && !wake_.wait_for(lock, lcu::kIdleHeapTrim, ready)) {
+      // A call's work (a collection fetched, built and written: tens of MiB) is done: what it
+      // took at the top of this worker's arena goes back to the system.
+      lock.unlock();
+      lcu::trim_thread_heap();
+      lock.lock();
+      worked = false;
+    }
+    wake_.wait(lock, ready);
     --idle_;
     if (queue_.empty()) return;  // stopping, and nothing is left to run
     std::function<void()> work = std::move(queue_.front());
@@ -115,6 +126,7 @@ void TaskPool::worker_loop() {
     lock.unlock();
     run_guarded(work);
     work = nullptr;  // whatever the task still owned goes before the lock is taken again
+    worked = true;
     lock.lock();
   }
 }
