@@ -69,7 +69,7 @@ AppContext build_context_on_big_stack() {
 }
 
 void run(int argc, char** argv, SetupOptions options) {
-  // The typed bindings of the 15 commands and the 2 events; a name given twice ends the process.
+  // The typed bindings of the commands and the events; a name given twice ends the process.
   auto registry = std::make_shared<const Registry>(build_registry());
   webview::Builder builder =
       make_app_builder(std::move(registry), std::move(options), std::make_shared<InvokeHandler>(),

@@ -110,6 +110,15 @@ AppContext build_app_context(AssetTable assets, const ContextSettings& settings)
   window.min_height = 640;
   // The page's own background: no white frame before the page paints.
   window.background_color = lt::webview::Rgba{0x03, 0x0e, 0x15, 0xff};
+  // The open lists of the selects are the toolkit's, not the page's: dark like the page, the
+  // options cream on the raised background, the highlighted one as the page's selected text.
+  window.dark = true;
+  window.option_list = lt::webview::ListColors{
+      .text = {0xf3, 0xe8, 0xd5, 0xff},
+      .background = {0x0b, 0x18, 0x22, 0xff},
+      .highlight_text = {0x03, 0x0e, 0x15, 0xff},
+      .highlight_background = {0xd4, 0xad, 0x62, 0xff},
+  };
   ctx.config.windows.push_back(window);
   ctx.config.csp = content_security_policy(settings);
   ctx.config.updater.endpoints = {settings.update_endpoint};

@@ -22,6 +22,8 @@ std::string header(const lt::webview::AssetResponse& r, std::string_view name) {
 TEST(AppContext, ConfigurationAndWindow) {
   AppContext ctx = build_app_context();
   EXPECT_EQ(ctx.config.product_name, "LoL Trovanta");
+  // The one test that names the version; every other compares with the build's own
+  // (lt_settings.hpp), so that a new version in CMakeLists.txt changes no other test.
   EXPECT_EQ(ctx.config.version, "0.5.2");
   // One version everywhere: the configuration, the package and what app_info tells the page.
   EXPECT_EQ(ctx.config.version, current_app_info().version);
@@ -66,8 +68,8 @@ TEST(AppContext, CompiledSettingsAreUsable) {
   EXPECT_EQ(s.update_pubkey.size(), 152u);
   EXPECT_TRUE(lt::webview::minisign::parse_public_key(s.update_pubkey).has_value());
   EXPECT_EQ(s.website_base_url.back() == '/', false);
-  EXPECT_NE(lt::webview::fill_endpoint(s.update_endpoint, "linux", "x86_64", "0.5.2")
-                .find("/api/v1/updates/linux/x86_64/0.5.2"),
+  EXPECT_NE(lt::webview::fill_endpoint(s.update_endpoint, "linux", "x86_64", lt::settings::kAppVersion)
+                .find("/api/v1/updates/linux/x86_64/" LT_APP_VERSION),
             std::string::npos);
 }
 

@@ -10,6 +10,7 @@
 #include "backend/website/website_types.hpp"
 #include "lcu/json/reader.hpp"
 #include "lcu/json/record_meta.hpp"
+#include "lt_settings.hpp"
 
 namespace lt::backend {
 namespace {
@@ -103,7 +104,7 @@ TEST(AppTypesJson, StatusChangedIsWrittenAsTheStatusItself) {
 
 TEST(AppTypesJson, AppInfoIsTheFixedVersionAndNotice) {
   const AppInfo info = current_app_info();
-  EXPECT_EQ(info.version, "0.5.2");
+  EXPECT_EQ(info.version, lt::settings::kAppVersion);
   EXPECT_EQ(info.disclaimer,
             "LoL Trovanta isn't endorsed by Riot Games and doesn't reflect the views or opinions "
             "of Riot Games or anyone officially involved in producing or managing Riot Games "

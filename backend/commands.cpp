@@ -17,6 +17,7 @@
 #include "backend/website/open_website.hpp"
 #include "backend/website/snapshot_upload.hpp"
 #include "backend/website/website_client.hpp"
+#include "lcu/collection/collection.hpp"
 #include "lcu/connection/connection_status.hpp"
 #include "lcu/connection/watcher.hpp"
 #include "lcu/json/text.hpp"
@@ -35,8 +36,8 @@ template <class T>
 using Answer = lcu::Result<T, std::string>;
 
 // The application's commands, in their fixed order: the page's bindings list them in this order.
-// The four synchronous ones (app_info, set_language, get_status, link_cancel) run on the main
-// thread and stay short; every other is a task per call on the task pool.
+// The synchronous ones run on the main thread and stay short; every other is a task per call, on
+// the pool its declaration names or else on the shared one.
 void add_trovanta_commands(webview::CommandSet& set) {
   set.sync("app_info", [] { return current_app_info(); });
 
@@ -107,26 +108,23 @@ void add_trovanta_commands(webview::CommandSet& set) {
       });
 
   // ---- the website: each takes the token lock (if at all) inside its body, holding no worker
-  // while it waits
-
-  set.tasks_on(website_task_pool());
+  // while it waits; those that wait on the website run on its pool (website_task_pool())
 
   // Never fails for a website reason.
-  set.async("account_status", {"online"},
-            doc("Verknüpfungsstatus. `online`: zusätzlich Profil-Infos von der Website holen."),
-            [](State<AppState> state, bool online) -> Task<AccountLink> {
-              // The awaited value is named before use: this compiler destroys a temporary that a
-              // co_await yields inside a larger expression twice.
-              AccountLink link = co_await read_account_link(*state->website, online);
-              co_return link;
-            });
+  set.on(website_task_pool())
+      .async("account_status", {"online"},
+             doc("Verknüpfungsstatus. `online`: zusätzlich Profil-Infos von der Website holen."),
+             [](State<AppState> state, bool online) -> Task<AccountLink> {
+               co_return co_await read_account_link(*state->website, online);
+             });
 
-  set.async("link_start", doc("Startet die Icon-Challenge für den im Client eingeloggten Account."),
-            [](State<AppState> state) -> Answer<LinkChallenge> {
-              return link_start(*state->website, lcu::current_client(*state->lcu));
-            });
+  set.on(website_task_pool())
+      .async("link_start", doc("Startet die Icon-Challenge für den im Client eingeloggten Account."),
+             [](State<AppState> state) -> Answer<LinkChallenge> {
+               return link_start(*state->website, lcu::current_client(*state->lcu));
+             });
 
-  set.async("link_verify", [](State<AppState> state) -> Task<Answer<LinkCheck>> {
+  set.on(website_task_pool()).async("link_verify", [](State<AppState> state) -> Task<Answer<LinkCheck>> {
     auto check = co_await link_verify(*state->website);
     if (!check) co_return lcu::fail(std::move(check.error()));
     co_return std::move(*check);
@@ -137,31 +135,35 @@ void add_trovanta_commands(webview::CommandSet& set) {
     return nullptr;
   });
 
-  set.async("unlink_account", doc("Entfernt die Verknüpfung auf diesem Gerät (Tokens aus dem Schlüsselbund löschen)."),
-            [](State<AppState> state) -> Task<Answer<std::nullptr_t>> {
-              auto removed = co_await unlink_account(*state->website);
-              if (!removed) co_return lcu::fail(std::move(removed.error()));
-              co_return nullptr;
-            });
+  set.on(website_task_pool())
+      .async("unlink_account", doc("Entfernt die Verknüpfung auf diesem Gerät (Tokens aus dem Schlüsselbund löschen)."),
+             [](State<AppState> state) -> Task<Answer<std::nullptr_t>> {
+               auto removed = co_await unlink_account(*state->website);
+               if (!removed) co_return lcu::fail(std::move(removed.error()));
+               co_return nullptr;
+             });
 
-  set.async("upload_snapshot", doc("Lädt einen Snapshot (nur Fakten) auf die Website hoch."),
-            [](State<AppState> state) -> Task<Answer<UploadResult>> {
-              auto result = co_await upload_snapshot(*state->website, lcu::current_client(*state->lcu));
-              if (!result) co_return lcu::fail(std::move(result.error()));
-              co_return std::move(*result);
-            });
+  set.on(website_task_pool())
+      .async("upload_snapshot", doc("Lädt einen Snapshot (nur Fakten) auf die Website hoch."),
+             [](State<AppState> state) -> Task<Answer<UploadResult>> {
+               auto result = co_await upload_snapshot(*state->website, lcu::current_client(*state->lcu));
+               if (!result) co_return lcu::fail(std::move(result.error()));
+               co_return std::move(*result);
+             });
 
   // The address goes to the system's default browser through the window's opener.
-  set.async("open_website", {"target"},
-            doc("Öffnet die Website im Standardbrowser. `Login`: per Einmal-Link direkt eingeloggt."),
-            [](webview::AppHandle app, State<AppState> state, WebTarget target) -> Task<Answer<std::nullptr_t>> {
-              // Named, not written into the co_await: g++ 12 destroys a lambda there twice,
-              // releasing the application's handle once more than it was taken.
-              UrlOpener opener = [app](const std::string& url) { return app.open_url(url); };
-              auto opened = co_await open_website(*state->website, target, std::move(opener));
-              if (!opened) co_return lcu::fail(std::move(opened.error()));
-              co_return nullptr;
-            });
+  set.on(website_task_pool())
+      .async("open_website", {"target"},
+             doc("Öffnet die Website im Standardbrowser. `Login`: per Einmal-Link direkt eingeloggt."),
+             [](webview::AppHandle app, State<AppState> state, WebTarget target) -> Task<Answer<std::nullptr_t>> {
+               // Named, not written into the co_await: g++ 12 destroys a lambda made in a statement
+               // with co_await twice, releasing the application's handle once more than it was
+               // taken (see platform/tasks/task.hpp).
+               UrlOpener opener = [app](const std::string& url) { return app.open_url(url); };
+               auto opened = co_await open_website(*state->website, target, std::move(opener));
+               if (!opened) co_return lcu::fail(std::move(opened.error()));
+               co_return nullptr;
+             });
 }
 
 }  // namespace

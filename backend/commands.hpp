@@ -2,9 +2,8 @@
 // The page's commands: this file's implementation is the one list of them. From it come the
 // dispatch table over the running application and the descriptions the page's typed bindings
 // are generated from (command_registry.hpp). Names match exactly (case-sensitive, the whole
-// name). The four synchronous commands (app_info, set_language, get_status, link_cancel) run on
-// the main thread and must stay short; every other command is a task on the task pool and may
-// block on its own input and output as long as it needs.
+// name). The synchronous commands run on the main thread and must stay short; every other
+// command is a task on a task pool and may block on its own input and output as long as it needs.
 //
 // How a command body declares what it needs (platform/webview/commands.hpp has the details):
 //   - the application state: a `webview::State<AppState>` parameter, supplied by the command
@@ -28,11 +27,11 @@
 
 namespace lt::backend {
 
-// The commands that wait on the website (account_status, link_start, link_verify,
-// unlink_account, upload_snapshot, open_website) run their tasks on a pool of their own: a
-// website that answers slowly or never then holds at most these workers, and every other
-// command still finds one of the shared pool. (localized_names stays there: its calls take
-// the names cache one at a time, so a slow mirror holds one worker at most.)
+// The commands that wait on the website run their tasks on a pool of their own (their
+// declarations say `set.on(website_task_pool())`): a website that answers slowly or never then
+// holds at most these workers, and every other command still finds one of the shared pool.
+// (localized_names stays there: its calls take the names cache one at a time, so a slow mirror
+// holds one worker at most.)
 inline constexpr std::size_t kWebsiteWorkers = 8;
 inline webview::TaskPool& website_task_pool() {
   // Never destroyed, like the shared pool: at the end of the process a worker may still wait

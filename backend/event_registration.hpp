@@ -1,7 +1,6 @@
 #pragma once
 // Hands the registry's event map to the running application, so that the status forwarder and
-// the raw dump can emit their payloads by type: StatusChanged as "status-changed",
-// DumpProgress as "dump-progress".
+// the raw dump can emit their payloads by type, under the names the event table gives them.
 #include "backend/command_registry.hpp"
 
 namespace lt::webview {

@@ -10,11 +10,11 @@ namespace lt::backend {
 
 lcu::Result<std::string, std::string> get_collection(const std::optional<lcu::LcuClient>& client) {
   if (!client) return lcu::fail(lcu::not_connected_message());
-  auto collection = lcu::collection::fetch_collection(*client);
-  if (!collection) return lcu::fail(lcu::collection::inventory_unavailable_message());
+  auto fetched = lcu::collection::fetch_collection(*client);
+  if (!fetched) return lcu::fail(lcu::collection::inventory_unavailable_message());
   std::string json;
-  lcu::collection::write_collection(*collection, json);
-  lcu::free_on_reader_thread(std::move(*collection));
+  lcu::collection::write_collection(fetched->collection, json);
+  lcu::free_on_reader_thread(std::move(*fetched));
   return json;
 }
 

@@ -15,6 +15,7 @@
 
 #include "backend/names.hpp"
 #include "backend/website/website_client.hpp"  // website_http_settings
+#include "lt_settings.hpp"
 #include "testsupport/test_pki.hpp"
 
 namespace lt::backend {
@@ -86,7 +87,7 @@ TEST_F(LoopbackWeb, EveryRequestCarriesTheProgramsUserAgentAndAcceptsAnything) {
     auto answer = client(settings).get(url("/echo"));
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(answer->status, 200);
-    EXPECT_EQ(answer->body, "lol-trovanta-desktop/0.5.2|*/*");
+    EXPECT_EQ(answer->body, "lol-trovanta-desktop/" LT_APP_VERSION "|*/*");
     EXPECT_EQ(answer->header("content-type").value_or(""), "text/plain");
   }
   EXPECT_EQ(website_http_settings().total_timeout, std::chrono::seconds(60));

@@ -11,8 +11,8 @@
 #include "backend/app.hpp"
 #include "backend/commands.hpp"
 #include "backend/invoke_handler.hpp"
-#include "platform/credential_store.hpp"
 #include "testsupport/no_client_watcher.hpp"
+#include "testsupport/memory_credential_store.hpp"
 
 namespace lt::backend {
 namespace {
@@ -32,7 +32,7 @@ struct Bench {
   Bench() {
     SetupOptions options;
     options.mirror_origin = "https://127.0.0.1:9";
-    options.credential_store = std::make_shared<platform::MemoryCredentialStore>();
+    options.credential_store = std::make_shared<testsupport::MemoryCredentialStore>();
     options.watcher_env = [] { return testsupport::no_client_watcher_env(); };
     auto builder = make_app_builder(std::make_shared<const Registry>(build_registry()), options, handler,
                                     [this](BackgroundTasks&& t) { tasks = std::move(t); });

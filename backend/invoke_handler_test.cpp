@@ -20,11 +20,13 @@
 #include "backend/website/access_token.hpp"
 #include "backend/website/website_client.hpp"
 #include "lcu/util/ui_language.hpp"
+#include "lt_settings.hpp"
 #include "backend/names.hpp"
 #include "platform/tasks/task_pool.hpp"
 #include "testsupport/fake_engine.hpp"
 #include "testsupport/fake_mirror.hpp"
 #include "testsupport/fake_website.hpp"
+#include "testsupport/memory_credential_store.hpp"
 #include "testsupport/no_client_watcher.hpp"
 
 namespace lt::backend {
@@ -53,7 +55,7 @@ struct Gate {
 webview::Context test_context() {
   webview::Context ctx;
   ctx.config.product_name = "LoL Trovanta";
-  ctx.config.version = "0.5.2";
+  ctx.config.version = lt::settings::kAppVersion;
   ctx.config.identifier = "dev.corvelle.loltrovanta";
   ctx.config.windows.push_back(webview::WindowConfig{});
   webview::Capability cap;
@@ -176,7 +178,7 @@ class AppCore : public ::testing::Test {
     return out;
   }
 
-  std::shared_ptr<platform::MemoryCredentialStore> store = std::make_shared<platform::MemoryCredentialStore>();
+  std::shared_ptr<testsupport::MemoryCredentialStore> store = std::make_shared<testsupport::MemoryCredentialStore>();
   Gate gate;
   std::atomic<int> discoveries{0};
   std::optional<webview::App> app;
@@ -200,7 +202,8 @@ struct CallCase {
 TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
   const std::string disclaimer = std::string(kDisclaimer);
   const CallCase cases[] = {
-      {"app_info", json::object(), true, R"({"version":"0.5.2","disclaimer":)" + json(disclaimer).dump() + "}"},
+      {"app_info", json::object(), true,
+       R"({"version":")" LT_APP_VERSION R"(","disclaimer":)" + json(disclaimer).dump() + "}"},
       {"APP_INFO", json::object(), false, not_found("APP_INFO")},
       {"App_info", json::object(), false, not_found("App_info")},
       {"app_info ", json::object(), false, not_found("app_info ")},
@@ -248,8 +251,15 @@ TEST_F(AppCore, DispatchByExactNameWithTheFrameworksRejections) {
 
 TEST_F(AppCore, SynchronousCommandsAnswerOnTheMainThreadOthersInTasksOfTheirOwn) {
   const auto main = std::this_thread::get_id();
-  for (const char* sync : {"app_info", "get_status", "link_cancel"}) EXPECT_EQ(call(sync).thread, main) << sync;
-  EXPECT_EQ(call("set_language", {{"lang", "de"}}).thread, main);
+  // Only these are declared synchronous: everything that waits for input or output runs in a task.
+  std::set<std::string> synchronous;
+  for (const webview::CommandInfo& command : command_descriptions())
+    if (!command.async) synchronous.insert(command.name);
+  EXPECT_EQ(synchronous, (std::set<std::string>{"app_info", "set_language", "get_status", "link_cancel"}));
+  for (const std::string& sync : synchronous) {
+    const json args = sync == "set_language" ? json{{"lang", "de"}} : json::object();
+    EXPECT_EQ(call(sync, args).thread, main) << sync;
+  }
 
   // Two calls in quick succession run as two tasks and both answer.
   std::vector<std::optional<Reply>> replies(2);
@@ -279,11 +289,8 @@ TEST_F(AppCore, EveryCommandOfTheTableIsDispatchedAsDeclared) {
   const auto main = std::this_thread::get_id();
   const auto commands = command_descriptions();
   ASSERT_FALSE(commands.empty());
-  // Only these answer on the main thread: everything that waits for input or output runs in a task.
-  const std::set<std::string> synchronous = {"app_info", "set_language", "get_status", "link_cancel"};
   for (const webview::CommandInfo& command : commands) {
     const std::string name(command.name);
-    EXPECT_EQ(command.async, !synchronous.contains(name)) << name;
     // No arguments: a command with a required one is rejected by its argument decoding, which
     // shows the call reached it without running its body.
     Reply r = call(name);

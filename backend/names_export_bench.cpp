@@ -14,10 +14,13 @@
 #include <iterator>
 #include <string>
 
-#include "backend/export.hpp"
+#include "backend/export_csv.hpp"
+#include "backend/export_json.hpp"
+#include "backend/export_rows.hpp"
 #include "backend/names.hpp"
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/json/reader.hpp"
+#include "lcu/util/file_write.hpp"
 #include "testsupport/fake_mirror.hpp"
 
 namespace {
@@ -122,7 +125,7 @@ void BM_WriteFile(benchmark::State& state) {
   const std::string content(static_cast<std::size_t>(state.range(0)), 'x');
   const fs::path target = fs::temp_directory_path() / "lt-names-export-bench.csv";
   for (auto _ : state) {
-    if (!write_file(target, content)) state.SkipWithError("write failed");
+    if (!lcu::write_file(target, content)) state.SkipWithError("write failed");
   }
   fs::remove(target);
 }

@@ -11,6 +11,7 @@
 
 #include "lcu/collection/cosmetics.hpp"
 #include "lcu/json/reader.hpp"
+#include "lt_settings.hpp"
 #include "testsupport/fake_mirror.hpp"
 #include "testsupport/test_pki.hpp"
 
@@ -55,7 +56,7 @@ TEST_F(NamesMirror, BothLanguagesFromTheGenuineDocuments) {
   EXPECT_EQ(mirror.request_paths(), expected_paths("de_de"));
   for (const auto& request : mirror.requests()) {
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.header("User-Agent"), "lol-trovanta-desktop/0.5.2");
+    EXPECT_EQ(request.header("User-Agent"), "lol-trovanta-desktop/" LT_APP_VERSION);
   }
   EXPECT_EQ(de->locale, "de_de");
   // Skins, chromas and the two tiers that the skin file itself lacks; every named one of each.

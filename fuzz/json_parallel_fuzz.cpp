@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/json_fuzz_records.hpp"
+#include "lcu/json/parallel_reader.hpp"
 #include "lcu/json/reader.hpp"
 
 namespace fuzz {

@@ -10,10 +10,7 @@
 // Secret Service is a D-Bus round trip that can wait for an unlock prompt): call them from
 // worker threads only. Every failure is a value.
 #include <cstddef>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,27 +86,5 @@ lcu::Result<void, CredentialError> check_password_size(std::string_view password
 // Fails when the store refuses the pair (or there is no store).
 lcu::Result<CredentialEntry, CredentialError> make_credential_entry(std::shared_ptr<CredentialStore> store,
                                                                     std::string_view service, std::string_view user);
-
-// A store held in memory, for tests. `fail_with` makes every later operation (and check_entry)
-// fail with that error, as a broken or absent platform store would.
-class MemoryCredentialStore final : public CredentialStore {
- public:
-  lcu::Result<void, CredentialError> check_entry(std::string_view service, std::string_view user) const override;
-  lcu::Result<std::string, CredentialError> get(std::string_view service, std::string_view user) const override;
-  lcu::Result<void, CredentialError> set(std::string_view service, std::string_view user,
-                                         std::string_view password) override;
-  lcu::Result<void, CredentialError> remove(std::string_view service, std::string_view user) override;
-
-  void fail_with(CredentialError error);
-  // How many passwords are stored.
-  std::size_t size() const;
-
- private:
-  lcu::Result<void, CredentialError> usable(std::string_view service, std::string_view user) const;
-
-  mutable std::mutex mutex_;
-  std::map<std::pair<std::string, std::string>, std::string, std::less<>> passwords_;
-  std::optional<CredentialError> failure_;
-};
 
 }  // namespace lt::platform

@@ -78,7 +78,7 @@ class WriteRefusingStore final : public platform::CredentialStore {
   lcu::Result<void, platform::CredentialError> remove(std::string_view s, std::string_view u) override {
     return inner.remove(s, u);
   }
-  platform::MemoryCredentialStore inner;
+  testsupport::MemoryCredentialStore inner;
 };
 
 TEST(GetAccessToken, ReusesRefreshesOrEndsTheLink) {
@@ -218,7 +218,7 @@ TEST(GetAccessToken, WithoutAUsableRecordTheDeviceIsNotLinked) {
 
 TEST(StoredCredentials, AStoreThatRefusesLeavesNoLinkAndNoSave) {
   // No entry at all: loads find nothing, saves fail with "keyring", deletes do nothing.
-  auto refusing = std::make_shared<platform::MemoryCredentialStore>();
+  auto refusing = std::make_shared<testsupport::MemoryCredentialStore>();
   refusing->fail_with({platform::CredentialError::Kind::Platform, "no Secret Service"});
   WebsiteEnv env;
   auto without_entry = testing::website_client_for(env.website.base_url(), refusing);

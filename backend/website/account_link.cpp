@@ -127,7 +127,7 @@ webview::Task<lcu::Result<LinkCheck, std::string>> link_verify(WebsiteClient& cl
       post_json(client, kLinkVerifyPath, {{"challengeId", copy->challenge_id}, {"secret", copy->secret}}, std::nullopt);
   if (!answer) {
     if (answer.error().code == "challenge_expired" || answer.error().code == "challenge_not_found")
-      clear_pending_link(client);
+      clear_pending_link(client, *copy);
     co_return lcu::fail(website_error_message(answer.error()));
   }
   std::optional<VerifyResponse> check = read_verify_response(*answer);
@@ -148,7 +148,7 @@ webview::Task<lcu::Result<LinkCheck, std::string>> link_verify(WebsiteClient& cl
                       copy->puuid};
   if (auto saved = save_stored_credentials(client, record); !saved)
     co_return lcu::fail(website_error_message(saved.error()));
-  clear_pending_link(client);
+  clear_pending_link(client, *copy);
   co_return LinkCheck{true, std::nullopt, std::nullopt, client.base_url + profile_path};
 }
 

@@ -267,6 +267,45 @@ TEST(LinkVerify, AnswersStoresOrKeepsThePendingLink) {
   }
 }
 
+// A new challenge started while a check of the older one is under way stays pending, whatever the
+// check's outcome: the check clears only the challenge it sent.
+TEST(LinkVerify, KeepsAChallengeStartedWhileItsRequestRuns) {
+  struct Case {
+    const char* what;
+    WebsiteReply reply;
+    bool ok;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"linked", testsupport::json_reply(200, tokens_answer()), true, true},
+      {"challenge expired", testsupport::error_reply(410, "challenge_expired"), false, false},
+      {"challenge not found", testsupport::error_reply(404, "challenge_not_found"), false, false},
+  };
+  for (const Case& c : cases) {
+    LinkEnv env;
+    json second = start_answer();
+    second["challengeId"] = "ch-2";
+    second["secret"] = "s3cret-2";
+    env.website.answer("POST", "/api/v1/link/start", testsupport::json_reply(200, second));
+    env.pend(in_seconds(600));
+    // The page starts a new link while the check is on its way: the website sees the start
+    // before it answers the check.
+    std::optional<lcu::Result<LinkChallenge, std::string>> started;
+    env.website.answer_with("POST", "/api/v1/link/verify", [&](const testsupport::WebsiteRequest&) {
+      started = link_start(*env.client, env.lcu);
+      return c.reply;
+    });
+    auto got = webview::run_blocking(link_verify(*env.client));
+    EXPECT_EQ(got.has_value(), c.ok) << c.what;
+    ASSERT_TRUE(started && *started) << c.what;
+    EXPECT_EQ(env.stored_text().has_value(), c.stored) << c.what;
+    std::lock_guard lock(env.client->pending_mutex);
+    ASSERT_TRUE(env.client->pending) << c.what;
+    EXPECT_EQ(env.client->pending->challenge_id, "ch-2") << c.what;
+    EXPECT_EQ(env.client->pending->secret, "s3cret-2") << c.what;
+  }
+}
+
 TEST(LinkVerify, StoresTheTokensWithTheStartsRiotIdAndPuuid) {
   WebsiteEnv env;
   env.pend(in_seconds(600));
@@ -288,7 +327,7 @@ TEST(LinkVerify, WithoutAPendingLinkNoRequestIsSent) {
 
 TEST(LinkVerify, AStoreThatRefusesTheRecordKeepsThePendingLink) {
   lcu::ScopedUiLanguage en(lcu::kUiEnglish);
-  auto refusing = std::make_shared<platform::MemoryCredentialStore>();
+  auto refusing = std::make_shared<testsupport::MemoryCredentialStore>();
   refusing->fail_with({platform::CredentialError::Kind::Platform, "no Secret Service"});
   testsupport::FakeWebsite website;
   auto client = testing::website_client_for(website.base_url(), refusing);
@@ -311,7 +350,7 @@ class DeleteRefusingStore final : public platform::CredentialStore {
   lcu::Result<void, platform::CredentialError> remove(std::string_view, std::string_view) override {
     return lcu::fail(platform::CredentialError{platform::CredentialError::Kind::Platform, "locked"});
   }
-  platform::MemoryCredentialStore inner;
+  testsupport::MemoryCredentialStore inner;
 };
 
 TEST(UnlinkAccount, RemovesTheRecordAndThePendingLink) {

@@ -191,7 +191,7 @@ TEST(AccountStatus, AnswersFromTheRecordThePendingLinkAndTheWebsite) {
 }
 
 TEST(AccountStatus, WithoutACredentialEntryTheDeviceIsNeverLinked) {
-  auto refusing = std::make_shared<platform::MemoryCredentialStore>();
+  auto refusing = std::make_shared<testsupport::MemoryCredentialStore>();
   refusing->fail_with({platform::CredentialError::Kind::Platform, "no Secret Service"});
   testsupport::FakeWebsite website;
   auto client = testing::website_client_for(website.base_url(), refusing);

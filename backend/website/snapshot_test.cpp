@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/website/gzip_stream.hpp"
+#include "lt_settings.hpp"
 #include "testsupport/fake_website.hpp"
 
 namespace lt::backend {
@@ -166,7 +167,7 @@ TEST(UploadSnapshotText, MembersInDeclaredOrderOptionalOnesLeftOut) {
              SnapshotItem{Game::Lol, ItemCategory::WardSkin, "WARD_SKIN", 7, OwnershipType::F2p, std::nullopt}};
   EXPECT_EQ(serialize_upload_snapshot(s),
             R"({"schemaVersion":1,"nonce":"n-1","capturedAt":"2025-03-01T18:04:05.25Z",)"
-            R"("client":{"name":"lol-trovanta-desktop","version":"0.5.2","os":"windows"},)"
+            R"("client":{"name":"lol-trovanta-desktop","version":")" LT_APP_VERSION R"(","os":"windows"},)"
             R"("account":{"puuid":"p-1","gameName":"Trovador","tagLine":"BR1","region":"BR"},"gameVersion":"14.23",)"
             R"("items":[{"game":"LOL","category":"CHAMPION_SKIN","inventoryType":"CHAMPION_SKIN","itemId":1001,)"
             R"("ownershipType":"OWNED","purchaseDate":"2015-06-01T10:00:00Z"},{"game":"LOL","category":"WARD_SKIN",)"
@@ -177,7 +178,7 @@ TEST(UploadSnapshotText, MembersInDeclaredOrderOptionalOnesLeftOut) {
   s.evidence = "sig\"ned";
   EXPECT_EQ(serialize_upload_snapshot(s),
             R"({"schemaVersion":1,"nonce":"n-1","capturedAt":"2025-03-01T18:04:05.25Z",)"
-            R"("client":{"name":"lol-trovanta-desktop","version":"0.5.2","os":"windows"},)"
+            R"("client":{"name":"lol-trovanta-desktop","version":")" LT_APP_VERSION R"(","os":"windows"},)"
             R"("account":{"puuid":"p-1","gameName":"Trovador","tagLine":"BR1","region":"BR","summonerLevel":187,)"
             R"("profileIconId":0},"gameVersion":"14.23","items":[],"evidence":{"riotSignedInventory":"sig\"ned"}})");
 }

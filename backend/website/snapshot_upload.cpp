@@ -1,6 +1,5 @@
 #include "backend/website/snapshot_upload.hpp"
 
-#include "backend/export.hpp"
 #include "backend/website/access_token.hpp"
 #include "backend/website/gzip_stream.hpp"
 #include "backend/website/snapshot.hpp"
@@ -9,6 +8,7 @@
 #include "lcu/connection/lcu_api.hpp"
 #include "lcu/connection/player_identity.hpp"
 #include "lcu/connection/watcher.hpp"
+#include "lcu/util/time_text.hpp"
 #include "lcu/util/ui_language.hpp"
 
 namespace lt::backend {
@@ -42,7 +42,7 @@ webview::Task<lcu::Result<UploadResult, std::string>> upload_snapshot(WebsiteCli
   if (!league) co_return lcu::fail(lcu::not_connected_message());
 
   UploadSnapshot snapshot;
-  snapshot.captured_at = now_rfc3339();
+  snapshot.captured_at = lcu::now_rfc3339();
   auto identity = lcu::read_player_identity(*league);
   if (!identity) co_return lcu::fail(lcu::fmt_lcu_error(identity.error()));
   snapshot.account = std::move(*identity);

@@ -10,6 +10,7 @@
 #include "backend/website/website_test_env.hpp"
 #include "lcu/collection/inventory_fetch.hpp"
 #include "lcu/util/ui_language.hpp"
+#include "lt_settings.hpp"
 #include "testsupport/test_accounts.hpp"
 
 namespace lt::backend {
@@ -74,7 +75,8 @@ TEST(UploadSnapshot, SendsTheGzipSnapshotAndAnswersTheSummary) {
                                             "items", "evidence"}));
   EXPECT_EQ(body["schemaVersion"], 1);
   EXPECT_EQ(body["nonce"], "n-42");
-  EXPECT_EQ(body["client"].dump(), R"({"name":"lol-trovanta-desktop","version":"0.5.2","os":"windows"})");
+  EXPECT_EQ(body["client"].dump(),
+            R"({"name":"lol-trovanta-desktop","version":")" LT_APP_VERSION R"(","os":"windows"})");
   EXPECT_EQ(body["account"].dump(),
             R"({"puuid":"3a9e4c1b-2d7f-4e8a-9b0c-1d2e3f4a5b6c","gameName":"Trovador","tagLine":"BR1","region":"BR",)"
             R"("summonerLevel":187,"profileIconId":23})");

@@ -49,6 +49,16 @@ void clear_pending_link(WebsiteClient& client) {
   }
 }
 
+void clear_pending_link(WebsiteClient& client, const PendingLink& checked) {
+  std::optional<PendingLink> dropped;
+  {
+    std::lock_guard lock(client.pending_mutex);
+    if (client.pending && client.pending->challenge_id == checked.challenge_id &&
+        client.pending->secret == checked.secret)
+      dropped.swap(client.pending);
+  }
+}
+
 std::string bearer_header(std::string_view token) {
   std::string line = "authorization: Bearer ";
   line += token;

@@ -92,6 +92,9 @@ lcu::Result<std::shared_ptr<WebsiteClient>, std::string> make_website_client(
 
 // Drops the pending link, if any. No failure.
 void clear_pending_link(WebsiteClient& client);
+// Drops the pending link only while it is still `checked` (the same challenge id and secret): a
+// check must not drop a challenge that a later start put in its place while its request ran.
+void clear_pending_link(WebsiteClient& client, const PendingLink& checked);
 
 // The header line "authorization: Bearer " + token.
 std::string bearer_header(std::string_view token);

@@ -10,6 +10,7 @@
 #include "backend/website/website_answer.hpp"
 #include "backend/website/website_test_env.hpp"
 #include "lcu/json/reader.hpp"
+#include "lt_settings.hpp"
 
 namespace lt::backend {
 namespace {
@@ -34,7 +35,7 @@ TEST(WebsiteClient, BaseAddressLosesEveryTrailingSlash) {
   };
   for (auto [given, stored] : cases) {
     auto client = make_website_client(given, website_http_settings(),
-                                      std::make_shared<platform::MemoryCredentialStore>(), testing::kTestIdentifier);
+                                      std::make_shared<testsupport::MemoryCredentialStore>(), testing::kTestIdentifier);
     ASSERT_TRUE(client);
     EXPECT_EQ((*client)->base_url, stored) << given;
   }
@@ -47,7 +48,7 @@ TEST(WebsiteClient, BaseAddressLosesEveryTrailingSlash) {
 }
 
 TEST(WebsiteClient, CredentialEntryIsTheDeviceEntryOrAbsentWhenTheStoreRefuses) {
-  auto store = std::make_shared<platform::MemoryCredentialStore>();
+  auto store = std::make_shared<testsupport::MemoryCredentialStore>();
   auto client = make_website_client("https://web.example", website_http_settings(), store, testing::kTestIdentifier);
   ASSERT_TRUE(client);
   ASSERT_TRUE((*client)->entry.has_value());
@@ -94,7 +95,7 @@ TEST(WebsiteClient, PostJsonSendsSortedCompactJsonWithTheBearerToken) {
       R"({"deviceName":"LoL Trovanta Desktop","gameName":"Trovador \"ü\"","puuid":"p","region":"BR","tagLine":"BR1"})");
   EXPECT_EQ(requests[0].header("content-type"), "application/json");
   EXPECT_EQ(requests[0].header("authorization"), std::nullopt);
-  EXPECT_EQ(requests[0].header("user-agent"), "lol-trovanta-desktop/0.5.2");
+  EXPECT_EQ(requests[0].header("user-agent"), "lol-trovanta-desktop/" LT_APP_VERSION);
   EXPECT_EQ(requests[1].body, "{}");
   EXPECT_EQ(requests[1].header("authorization"), "Bearer tok-en.1");
 }

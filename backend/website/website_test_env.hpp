@@ -15,6 +15,7 @@
 #include "platform/tasks/task.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/fake_website.hpp"
+#include "testsupport/memory_credential_store.hpp"
 
 namespace lt::backend {
 // Readable failures: code, status and findings.
@@ -52,7 +53,7 @@ inline Stored lasting_record() {
 
 struct WebsiteEnv {
   testsupport::FakeWebsite website;
-  std::shared_ptr<platform::MemoryCredentialStore> store = std::make_shared<platform::MemoryCredentialStore>();
+  std::shared_ptr<testsupport::MemoryCredentialStore> store = std::make_shared<testsupport::MemoryCredentialStore>();
   std::shared_ptr<WebsiteClient> client = website_client_for(website.base_url(), store);
 
   // Puts `record` into the store as the program writes it.

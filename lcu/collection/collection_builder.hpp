@@ -1,12 +1,14 @@
 #pragma once
 // The build half of the collection fetch: the local API's answers in, a Collection out, with
 // no I/O of its own, so the build can be tested and measured apart from the requests.
+//
+// Two types keep the one order that matters. A SkinListBuilder takes the answers that decide
+// what is asked next (the inventory and skins.json) and, with the champion inventory's skins,
+// builds the skin list, which no later answer changes; that makes the CollectionBuilder, which
+// takes every other answer in any order.
 #include <cstdint>
-#include <memory_resource>
+#include <memory>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,98 +19,91 @@
 #include "lcu/collection/model.hpp"
 #include "lcu/collection/skin_table.hpp"
 #include "lcu/collection/valuation.hpp"
+#include "lcu/json/read_types.hpp"
 
 namespace lcu::collection {
 
-// An inventory skin id at or above this stands for the Classic look of the skin whose id is
-// the inventory id minus this.
-inline constexpr std::int64_t CLASSIC_SKIN_ID_BASE = 60000000;
 // A champion also counts as owned through an owned Champion item of its id plus this.
 inline constexpr std::int64_t CHAMPION_ALT_ID_OFFSET = 60000;
 
-// The champion a skin id belongs to (low 32 bits), for owned and catalog entries alike.
-std::uint32_t champion_of_skin(std::int64_t skin_id);
+// One cosmetic game-data file (a row of GAME_DATA_FILES) as the collection takes it.
+struct GameDataFileCosmetics {
+  std::vector<Cosmetic> cosmetics;
+  // The skin augments' file only: the file's value, whose elements the augment step reads whole.
+  std::optional<nlohmann::json> skin_augments;
+};
 
-// Whether a skin can explain an owned extra: its id, a chroma's or a tier's id is one.
-bool explains_extra(const GameDataSkin& skin, const std::unordered_set<std::int64_t>& extra_skin_ids);
+// One such file's answer: nothing exactly when the text does not parse as one JSON value.
+std::optional<GameDataFileCosmetics> read_game_data_file(model::ItemCategory category, json::Text text);
 
-// The skins of the champion inventory's text that explain an extra, in answer order, each as
-// convert_skin_value reads it from the parsed answer (a skin that does not read is left out, so
-// is an element that is not an object or has no "skins" array). Nothing when the text does not
-// read; a top-level value other than an array gives no skins.
-std::optional<std::vector<GameDataSkin>> read_champion_inventory_skins(
-    json::Text text, const std::unordered_set<std::int64_t>& extra_skin_ids);
+// The built collection, and what of the inventory its JSON form leaves out: the Champion items
+// (of every ownership, in inventory order), whose purchase dates the export lists.
+struct BuiltCollection {
+  Collection collection;
+  std::vector<model::InventoryItem> champion_items;
+};
 
-// Builds the collection from the answers, in the order the requests are made. Each `on_*`
-// takes one answer; an absent answer (failed request) leaves its part empty. Call them in
-// declaration order, then `finish`.
-class CollectionBuilder {
+namespace detail {
+struct CollectionBuild;
+}  // namespace detail
+
+class CollectionBuilder;
+
+class SkinListBuilder {
  public:
-  // 1. The inventory (never absent: without it the fetch fails before building).
-  void on_inventory(std::vector<model::InventoryItem> items);
-  // 2. "skins.json" as text; an unreadable text counts as an empty skin table.
-  void on_skins_json(std::optional<json::Text> body);
-  // The same with the text already read (nothing: it failed or did not come).
-  void on_skin_table(std::optional<SkinTable> table);
-  // 3./4. Only asked for when some owned skin is unexplained by the skin table.
-  bool needs_champion_inventory() const { return !extra_skin_ids_.empty(); }
-  // The decoded champion inventory; merges the skins that explain owned extras.
-  void on_champion_inventory(const nlohmann::json& champions);
-  // The same with its skins already read (read_champion_inventory_skins), in answer order.
-  void on_champion_skins(std::vector<GameDataSkin> skins);
-  // The skin list: no later answer changes it, so it may be built as soon as the champion
-  // inventory is in (or was not wanted). Step 7 builds it when nobody did before.
-  void build_skins();
-  // 5. The game version (a JSON string) and 6. the region-locale object.
-  void on_game_version(const std::optional<nlohmann::json>& version);
-  void on_region_locale(const std::optional<nlohmann::json>& region_locale);
-  // 7. "summoner-icons.json" as text; also builds the skin list unless that is done.
-  void on_summoner_icons(std::optional<json::Text> body);
-  void on_summoner_icon_list(std::optional<std::vector<GameDataIcon>> icons);
-  // 8. "champion-summary.json" as text.
-  void on_champion_summary(std::optional<json::Text> body);
-  void on_champion_list(std::optional<std::vector<GameDataChampion>> champions);
-  // 9-20. One cosmetic game-data file (a row of GAME_DATA_FILES), in table order.
-  void on_game_data_file(model::ItemCategory category, const nlohmann::json& value);
-  // The same with the file's cosmetics already extracted (the skin augments' file also hands
-  // over its value, which the augment step reads).
-  void on_cosmetics(model::ItemCategory category, std::vector<Cosmetic> cosmetics,
-                    std::optional<nlohmann::json> skin_augment_value = std::nullopt);
-  // After the last game-data file: cosmetics ownership, augments, summary, items, icons.
-  void finish_game_data();
-  // 21-27. One catalog answer (a row of CATALOG_TYPES).
-  void on_catalog(model::ItemCategory category, const nlohmann::json& answer);
-  // The same with the answer already read into prices.
-  void on_catalog_prices(model::ItemCategory category, CategoryPrices prices);
-  // Prices, totals and champions; the builder is spent afterwards.
-  Collection finish();
+  // The inventory (never absent: without it the fetch fails before building) and skins.json's
+  // table (nothing: the request or its reading failed, which counts as an empty table).
+  SkinListBuilder(std::vector<model::InventoryItem> items, std::optional<SkinTable> table);
+  SkinListBuilder(SkinListBuilder&&) noexcept;
+  SkinListBuilder& operator=(SkinListBuilder&&) noexcept;
+  ~SkinListBuilder();
 
-  // The owned skin ids the skin table cannot explain. Fixed once on_skins_json returns, so
-  // readers of later answers may consult it from other threads while the builder goes on.
-  const std::unordered_set<std::int64_t>& extra_skin_ids() const { return extra_skin_ids_; }
+  // The owned skin ids the skin table cannot explain. Fixed from construction on, so readers of
+  // the champion inventory may consult them from other threads until build_skins.
+  const std::unordered_set<std::int64_t>& extra_skin_ids() const;
+  // The champion inventory is asked for only when some owned skin is unexplained.
+  bool needs_champion_inventory() const { return !extra_skin_ids().empty(); }
+
+  // Merges the champion inventory's skins that explain extras (read_champion_inventory_skins;
+  // nothing when it was not asked for or failed) and builds the skin list.
+  CollectionBuilder build_skins(std::optional<std::vector<GameDataSkin>> champion_skins) &&;
 
  private:
-  void finish_cosmetics();
-  void tie_skin_augments();
-  void build_summary();
-  void build_items_and_icons();
+  std::unique_ptr<detail::CollectionBuild> build_;
+};
 
-  Collection out_;
-  std::vector<model::InventoryItem> items_;
-  SkinTable table_;
-  // The skin table's and the owned ids are gathered while the next request waits: from one
-  // arena instead of a heap allocation per id.
-  std::pmr::monotonic_buffer_resource id_memory_;
-  std::pmr::unordered_set<std::int64_t> known_skin_ids_{&id_memory_};
-  std::pmr::unordered_set<std::int64_t> owned_skin_ids_{&id_memory_};
-  std::unordered_set<std::int64_t> extra_skin_ids_;
-  std::unordered_map<std::int64_t, std::string> icon_titles_;
-  std::vector<GameDataChampion> champion_list_;
-  std::optional<nlohmann::json> skin_augment_data_;
-  PriceTable prices_;
-  bool skins_built_ = false;
-  bool game_data_finished_ = false;
-  CategoryFlags priced_{};  // the catalog types whose entries are priced
+// Each answer at most once, in any order; nothing for an answer means its request failed and
+// leaves its part empty. The cosmetics, icons and summary are made as soon as the last
+// game-data answer (icons, champion summary, the twelve files) is in, and from then on each
+// catalog prices its entries as it comes, rather than all of them at the end.
+class CollectionBuilder {
+ public:
+  CollectionBuilder(CollectionBuilder&&) noexcept;
+  CollectionBuilder& operator=(CollectionBuilder&&) noexcept;
+  ~CollectionBuilder();
+
+  // The game version (a JSON string) and the region-locale object.
+  void on_game_version(const std::optional<nlohmann::json>& version);
+  void on_region_locale(const std::optional<nlohmann::json>& region_locale);
+  // "summoner-icons.json" and "champion-summary.json", as parse_summoner_icons and
+  // parse_champion_summary read them.
+  void on_summoner_icons(std::optional<std::vector<GameDataIcon>> icons);
+  void on_champion_summary(std::optional<std::vector<GameDataChampion>> champions);
+  // One cosmetic game-data file, a row of GAME_DATA_FILES.
+  void on_game_data_file(model::ItemCategory category, std::optional<GameDataFileCosmetics> file);
+  // One catalog answer (a row of CATALOG_TYPES) read into prices; a later answer of the same
+  // category replaces the earlier one.
+  void on_catalog(model::ItemCategory category, std::optional<CategoryPrices> prices);
+
+  // What has not come counts as failed. Prices, totals and champions; what the builder still
+  // holds afterwards (the skin table, the inventory, the lookup sets) is only to be freed.
+  BuiltCollection finish() &&;
+
+ private:
+  friend class SkinListBuilder;
+  explicit CollectionBuilder(std::unique_ptr<detail::CollectionBuild> build);
+
+  std::unique_ptr<detail::CollectionBuild> build_;
 };
 
 }  // namespace lcu::collection

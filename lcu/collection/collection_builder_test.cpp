@@ -1,10 +1,18 @@
 #include "lcu/collection/collection_builder.hpp"
+#include "lcu/collection/champion_inventory.hpp"
 #include "lcu/collection/cosmetics.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+
+#include "lcu/collection/collection_fetch.hpp"
+#include "lcu/collection/inventory.hpp"
+#include "lcu/connection/lcu_api.hpp"
+#include "testsupport/fake_league_client.hpp"
+#include "testsupport/test_accounts.hpp"
 
 namespace lcu::collection {
 namespace {
@@ -53,19 +61,40 @@ struct Built {
   }
 };
 
+// An answer's reading as the fetch hands it on: nothing when the reading fails.
+template <class T, class E>
+std::optional<T> read_or_nothing(Result<T, E> read) {
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
+
+std::optional<SkinTable> skin_table(std::optional<std::string_view> skins_json) {
+  if (!skins_json) return std::nullopt;
+  return read_or_nothing(parse_skins_json(*skins_json));
+}
+
+std::optional<std::vector<GameDataIcon>> summoner_icons(std::string_view text) {
+  return read_or_nothing(parse_summoner_icons(text));
+}
+
+std::optional<std::vector<GameDataChampion>> champion_summary(std::string_view text) {
+  return read_or_nothing(parse_champion_summary(text));
+}
+
 Built build(std::vector<InventoryItem> items, std::optional<std::string_view> skins = kSkins,
-            std::optional<nlohmann::json> champion_inventory = std::nullopt, bool* asked = nullptr) {
-  CollectionBuilder b;
-  b.on_inventory(std::move(items));
-  b.on_skins_json(skins);
-  if (asked) *asked = b.needs_champion_inventory();
-  if (b.needs_champion_inventory() && champion_inventory) b.on_champion_inventory(*champion_inventory);
+            std::optional<std::string_view> champion_inventory = std::nullopt, bool* asked = nullptr) {
+  SkinListBuilder s(std::move(items), skin_table(skins));
+  if (asked) *asked = s.needs_champion_inventory();
+  std::optional<std::vector<GameDataSkin>> champion_skins;
+  if (s.needs_champion_inventory() && champion_inventory) {
+    champion_skins = read_champion_inventory_skins(*champion_inventory, s.extra_skin_ids());
+  }
+  CollectionBuilder b = std::move(s).build_skins(std::move(champion_skins));
   b.on_game_version(nlohmann::json("13.24.1"));
   b.on_region_locale(nlohmann::json{{"locale", "de_DE"}});
   b.on_summoner_icons(std::nullopt);
   b.on_champion_summary(std::nullopt);
-  b.finish_game_data();
-  return {b.finish()};
+  return {std::move(b).finish().collection};
 }
 
 TEST(CollectionBuilder, OwnedSkinCases) {
@@ -140,14 +169,14 @@ TEST(CollectionBuilder, OwnedSkinsNewestFirstThenById) {
 }
 
 TEST(CollectionBuilder, ChampionInventoryOnlyForUnexplainedSkins) {
-  const nlohmann::json champions = nlohmann::json::parse(R"([
+  const std::string_view champions = R"([
     {"id":1,"skins":[
       {"id":1001,"name":"Other name","chromas":[{"id":1002,"name":"dup"},{"id":1009,"name":"New chroma"},{"id":1010,"name":"Unowned chroma"}]},
       {"id":1005,"name":"Newer skin","rarity":"kMythic","questSkinInfo":{"tiers":[{"id":1005},{"id":1006,"name":"Newer tier"}]}},
       {"id":1007,"name":"Irrelevant"},
       {"id":"bad"}]},
     "junk", {"id":2}
-  ])");
+  ])";
   bool asked = false;
   const auto b = build({skin_item(1001), skin_item(1009), skin_item(1006)}, kSkins, champions, &asked);
   EXPECT_TRUE(asked);
@@ -178,6 +207,25 @@ TEST(CollectionBuilder, ChampionInventoryOnlyForUnexplainedSkins) {
   EXPECT_TRUE(asked);
 }
 
+// The champion inventory's skins that explain extras as its parsed value gives them: elements
+// that are objects with a "skins" array, each skin converted from its value. Nothing (no merge)
+// for a value that is not an array.
+std::optional<std::vector<GameDataSkin>> skins_of_parsed_value(const nlohmann::json& champions,
+                                                               const std::unordered_set<std::int64_t>& extras) {
+  if (!champions.is_array()) return std::nullopt;
+  std::vector<GameDataSkin> skins;
+  for (const auto& champion : champions) {
+    if (!champion.is_object()) continue;
+    const auto list = champion.find("skins");
+    if (list == champion.end() || !list->is_array()) continue;
+    for (const auto& value : *list) {
+      auto converted = convert_skin_value(value);
+      if (converted && explains_extra(*converted, extras)) skins.push_back(std::move(*converted));
+    }
+  }
+  return skins;
+}
+
 TEST(CollectionBuilder, ChampionInventoryReadFromTextMergesAsTheParsedValue) {
   // Odd shapes the text route must treat as the parsed value does: elements that are no object
   // or lack a "skins" array, a repeated "skins" (the last counts), skins that do not read,
@@ -196,34 +244,27 @@ TEST(CollectionBuilder, ChampionInventoryReadFromTextMergesAsTheParsedValue) {
       R"([{"id":1009,"skins":[{"id":1002,"name":"x"}]},{"id":1006,"skins":"none"}])",
   };
   const std::vector<InventoryItem> items = {skin_item(1001), skin_item(1009), skin_item(1006)};
-  auto finish = [](CollectionBuilder& b) {
+  auto finish = [](SkinListBuilder& s, std::optional<std::vector<GameDataSkin>> champion_skins) {
+    CollectionBuilder b = std::move(s).build_skins(std::move(champion_skins));
     b.on_summoner_icons(std::nullopt);
-    b.finish_game_data();
     std::string out;
-    write_collection(b.finish(), out);
+    write_collection(std::move(b).finish().collection, out);
     return out;
   };
-  CollectionBuilder without;
-  without.on_inventory(items);
-  without.on_skins_json(kSkins);
-  const std::string unmerged = finish(without);
+  SkinListBuilder without(items, skin_table(kSkins));
+  const std::string unmerged = finish(without, std::nullopt);
   for (std::size_t i = 0; i < std::size(texts); ++i) {
     const std::string& text = texts[i];
     SCOPED_TRACE(text);
-    CollectionBuilder by_value;
-    by_value.on_inventory(items);
-    by_value.on_skins_json(kSkins);
+    SkinListBuilder by_value(items, skin_table(kSkins));
     ASSERT_TRUE(by_value.needs_champion_inventory());
-    by_value.on_champion_inventory(nlohmann::json::parse(text));
+    auto value_skins = skins_of_parsed_value(nlohmann::json::parse(text), by_value.extra_skin_ids());
 
-    CollectionBuilder by_text;
-    by_text.on_inventory(items);
-    by_text.on_skins_json(kSkins);
+    SkinListBuilder by_text(items, skin_table(kSkins));
     auto skins = read_champion_inventory_skins(text, by_text.extra_skin_ids());
     ASSERT_TRUE(skins);
-    by_text.on_champion_skins(std::move(*skins));
-    const std::string merged = finish(by_text);
-    EXPECT_EQ(merged, finish(by_value));
+    const std::string merged = finish(by_text, std::move(skins));
+    EXPECT_EQ(merged, finish(by_value, std::move(value_skins)));
     EXPECT_EQ(merged != unmerged, i < 3);  // the first three hold skins that explain extras
   }
   EXPECT_FALSE(read_champion_inventory_skins("[{\"skins\":[]},", {1009}));
@@ -240,28 +281,30 @@ TEST(CollectionBuilder, UnreadableSkinListLeavesOnlyPlaceholders) {
 }
 
 TEST(CollectionBuilder, CosmeticsOwnershipOrderAndSummary) {
-  CollectionBuilder b;
-  b.on_inventory(
+  SkinListBuilder s(
       {item(ItemCategory::Emote, 5, OwnershipType::F2p),
        item(ItemCategory::Emote, 7, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
        item(ItemCategory::Emote, 8, OwnershipType::Owned, "2021-01-01T00:00:00Z"),
        item(ItemCategory::Emote, 99, OwnershipType::Owned), item(ItemCategory::Emote, 99, OwnershipType::Owned),
        item(ItemCategory::TftCompanion, 3, OwnershipType::F2p), item(ItemCategory::Emote, 6, OwnershipType::Rented),
        item(ItemCategory::Champion, 103), item(ItemCategory::Champion, 60104),
-       item(ItemCategory::Champion, 105, OwnershipType::F2p), skin_item(1001), skin_item(1002), skin_item(266005)});
-  b.on_skins_json(kSkins);
+       item(ItemCategory::Champion, 105, OwnershipType::F2p), skin_item(1001), skin_item(1002), skin_item(266005)},
+      skin_table(kSkins));
+  CollectionBuilder b = std::move(s).build_skins(std::nullopt);
   b.on_game_version(std::nullopt);
   b.on_region_locale(nlohmann::json{{"locale", 5}});
   b.on_summoner_icons(std::nullopt);
-  b.on_champion_summary(R"([{"id":103,"name":"Ahri","alias":"Ahri"},{"id":104,"name":"Graves","alias":"Graves"},
-                            {"id":105,"name":"Aatrox","alias":"Aatrox"},{"id":-1,"name":"None","alias":"None"},
-                            {"id":106,"name":"Jade","alias":"Jade"},{"id":107,"name":"X","alias":"Jade_X"}])");
+  b.on_champion_summary(
+      champion_summary(R"([{"id":103,"name":"Ahri","alias":"Ahri"},{"id":104,"name":"Graves","alias":"Graves"},
+                           {"id":105,"name":"Aatrox","alias":"Aatrox"},{"id":-1,"name":"None","alias":"None"},
+                           {"id":106,"name":"Jade","alias":"Jade"},{"id":107,"name":"X","alias":"Jade_X"}])"));
   b.on_game_data_file(ItemCategory::Emote,
-                      nlohmann::json::parse(R"([{"id":5,"name":"five"},{"id":6,"name":"six"},{"id":7,"name":"seven"},
-                                                        {"id":8,"name":"eight"},{"id":9,"name":"Nine"},{"id":10,"name":"alpha"}])"));
-  b.on_game_data_file(ItemCategory::TftCompanion, nlohmann::json::parse(R"([{"itemId":3,"name":"c"}])"));
-  b.finish_game_data();
-  const Collection c = b.finish();
+                      read_game_data_file(ItemCategory::Emote,
+                                          R"([{"id":5,"name":"five"},{"id":6,"name":"six"},{"id":7,"name":"seven"},
+                                              {"id":8,"name":"eight"},{"id":9,"name":"Nine"},{"id":10,"name":"alpha"}])"));
+  b.on_game_data_file(ItemCategory::TftCompanion,
+                      read_game_data_file(ItemCategory::TftCompanion, R"([{"itemId":3,"name":"c"}])"));
+  const Collection c = std::move(b).finish().collection;
 
   std::vector<std::string> emotes;
   for (const auto& x : c.cosmetics) {
@@ -285,8 +328,8 @@ TEST(CollectionBuilder, CosmeticsOwnershipOrderAndSummary) {
 }
 
 TEST(CollectionBuilder, CatalogsPriceTheirEntriesBeforeOrAfterTheGameData) {
-  // The fetch hands the catalogs over after the game data; a caller may also do so before it.
-  // Either way every entry ends with the price of the last answer of its own catalog type.
+  // The fetch hands the catalogs over after the game data; they may also come before its last
+  // answer. Either way every entry ends with the price of the last answer of its own catalog type.
   auto prices = [](std::initializer_list<std::pair<const std::int64_t, std::uint32_t>> rp) {
     CategoryPrices out;
     for (const auto& [id, amount] : rp)
@@ -295,23 +338,32 @@ TEST(CollectionBuilder, CatalogsPriceTheirEntriesBeforeOrAfterTheGameData) {
   };
   for (const bool catalogs_first : {false, true}) {
     SCOPED_TRACE(catalogs_first ? "catalogs before the game data" : "catalogs after the game data");
-    CollectionBuilder b;
-    b.on_inventory({skin_item(1001), skin_item(1004), item(ItemCategory::SummonerIcon, 30),
-                    item(ItemCategory::Emote, 7), item(ItemCategory::WardSkin, 8)});
-    b.on_skins_json(kSkins);
-    b.on_summoner_icons(R"([{"id":30,"title":"Thirty"}])");
-    b.on_game_data_file(ItemCategory::Emote, nlohmann::json::parse(R"([{"id":7,"name":"seven"}])"));
-    b.on_game_data_file(ItemCategory::WardSkin, nlohmann::json::parse(R"([{"id":8,"name":"eight"}])"));
+    SkinListBuilder s({skin_item(1001), skin_item(1004), item(ItemCategory::SummonerIcon, 30),
+                       item(ItemCategory::Emote, 7), item(ItemCategory::WardSkin, 8)},
+                      skin_table(kSkins));
+    CollectionBuilder b = std::move(s).build_skins(std::nullopt);
+    b.on_summoner_icons(summoner_icons(R"([{"id":30,"title":"Thirty"}])"));
+    b.on_game_data_file(ItemCategory::Emote, read_game_data_file(ItemCategory::Emote, R"([{"id":7,"name":"seven"}])"));
+    b.on_game_data_file(ItemCategory::WardSkin,
+                        read_game_data_file(ItemCategory::WardSkin, R"([{"id":8,"name":"eight"}])"));
+    // The game data's other answers, failed: after them the game data is complete.
+    auto rest_of_game_data = [&] {
+      b.on_champion_summary(std::nullopt);
+      for (const auto& file : GAME_DATA_FILES) {
+        if (file.category != ItemCategory::Emote && file.category != ItemCategory::WardSkin)
+          b.on_game_data_file(file.category, std::nullopt);
+      }
+    };
     auto catalogs = [&] {
-      b.on_catalog_prices(ItemCategory::ChampionSkin, prices({{1001, 1}, {1004, 2}}));
-      b.on_catalog_prices(ItemCategory::SummonerIcon, prices({{30, 3}}));
-      b.on_catalog_prices(ItemCategory::Emote, prices({{7, 4}}));
-      b.on_catalog_prices(ItemCategory::ChampionSkin, prices({{1001, 5}}));  // the later answer counts
+      b.on_catalog(ItemCategory::ChampionSkin, prices({{1001, 1}, {1004, 2}}));
+      b.on_catalog(ItemCategory::SummonerIcon, prices({{30, 3}}));
+      b.on_catalog(ItemCategory::Emote, prices({{7, 4}}));
+      b.on_catalog(ItemCategory::ChampionSkin, prices({{1001, 5}}));  // the later answer counts
     };
     if (catalogs_first) catalogs();
-    b.finish_game_data();
+    rest_of_game_data();
     if (!catalogs_first) catalogs();
-    const Collection c = b.finish();
+    const Collection c = std::move(b).finish().collection;
 
     std::vector<std::string> priced;
     auto text = [](const std::optional<pricing::Price>& p) {
@@ -333,17 +385,17 @@ TEST(CollectionBuilder, CatalogsPriceTheirEntriesBeforeOrAfterTheGameData) {
 }
 
 TEST(CollectionBuilder, ItemsAndIcons) {
-  CollectionBuilder b;
-  b.on_inventory({item(ItemCategory::SummonerIcon, 30, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
-                  item(ItemCategory::SummonerIcon, 4), item(ItemCategory::SummonerIcon, 2),
-                  item(ItemCategory::SummonerIcon, 31, OwnershipType::Owned, "2022-01-01T00:00:00Z"),
-                  item(ItemCategory::SummonerIcon, 50, OwnershipType::Loyalty), item(ItemCategory::Bundle, 1),
-                  item(ItemCategory::Champion, 1), skin_item(1001)});
-  b.on_skins_json(std::nullopt);
-  b.on_summoner_icons(R"([{"id":2,"title":"Two"},{"id":4,"title":""},{"id":9,"title":"Nine"},{"id":31,"title":"Old"},
-                          {"id":31,"title":"New"},{"id":-3,"title":"neg"},{"id":100},{"id":50,"title":"Fifty"}])");
-  b.finish_game_data();
-  const Collection c = b.finish();
+  SkinListBuilder s({item(ItemCategory::SummonerIcon, 30, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
+                     item(ItemCategory::SummonerIcon, 4), item(ItemCategory::SummonerIcon, 2),
+                     item(ItemCategory::SummonerIcon, 31, OwnershipType::Owned, "2022-01-01T00:00:00Z"),
+                     item(ItemCategory::SummonerIcon, 50, OwnershipType::Loyalty), item(ItemCategory::Bundle, 1),
+                     item(ItemCategory::Champion, 1), skin_item(1001)},
+                    std::nullopt);
+  CollectionBuilder b = std::move(s).build_skins(std::nullopt);
+  b.on_summoner_icons(
+      summoner_icons(R"([{"id":2,"title":"Two"},{"id":4,"title":""},{"id":9,"title":"Nine"},{"id":31,"title":"Old"},
+                         {"id":31,"title":"New"},{"id":-3,"title":"neg"},{"id":100},{"id":50,"title":"Fifty"}])"));
+  const Collection c = std::move(b).finish().collection;
   std::vector<std::string> icons;
   for (const auto& i : c.icons) icons.push_back(std::to_string(i.icon_id) + ":" + i.title + (i.owned ? "+" : "-"));
   EXPECT_EQ(icons, (std::vector<std::string>{"31:New+", "30:Icon 30+", "2:Two+", "4:Icon 4+", "100:Icon 100-",
@@ -354,19 +406,19 @@ TEST(CollectionBuilder, ItemsAndIcons) {
 }
 
 TEST(CollectionBuilder, SkinAugmentsTieToSkinsByAssetPath) {
-  CollectionBuilder b;
-  b.on_inventory({item(ItemCategory::SkinAugment, 1)});
-  b.on_skins_json(R"({"7005": {"id":7005,"name":"Nova Five","tilePath":"/lol-game-data/assets/v1/T/7005.jpg"}})");
-  b.on_champion_summary(R"([{"id":7,"name":"Nova","alias":"NOVA"}])");
-  b.on_game_data_file(ItemCategory::SkinAugment, nlohmann::json::parse(R"([
+  SkinListBuilder s(
+      {item(ItemCategory::SkinAugment, 1)},
+      skin_table(R"({"7005": {"id":7005,"name":"Nova Five","tilePath":"/lol-game-data/assets/v1/T/7005.jpg"}})"));
+  CollectionBuilder b = std::move(s).build_skins(std::nullopt);
+  b.on_champion_summary(champion_summary(R"([{"id":7,"name":"Nova","alias":"NOVA"}])"));
+  b.on_game_data_file(ItemCategory::SkinAugment, read_game_data_file(ItemCategory::SkinAugment, R"([
     {"itemId":1,"name":"Aug","p":"/lol-game-data/assets/Characters/Nobody/Skins/Skin01/x.png|ASSETS/Characters/Nova/Skins/Skin05/a.png"},
     {"itemId":1,"p":"characters/nova/skins/skin01"},
     {"itemId":2,"name":"Lost","p":"characters/nova/skins/skin09/x"},
     {"itemId":3,"name":"No number","p":"characters/nova/skins/skinx/"},
     {"itemId":"4","p":"characters/nova/skins/skin05"}
   ])"));
-  b.finish_game_data();
-  const Collection c = b.finish();
+  const Collection c = std::move(b).finish().collection;
   ASSERT_EQ(c.cosmetics.size(), 3u);
   EXPECT_EQ(c.cosmetics[0].name, "Nova Five");
   EXPECT_EQ(c.cosmetics[0].skin_id, 7005u);
@@ -374,6 +426,66 @@ TEST(CollectionBuilder, SkinAugmentsTieToSkinsByAssetPath) {
   EXPECT_EQ(c.cosmetics[1].name, "Lost");  // a skin the table lacks: kept as it was
   EXPECT_EQ(c.cosmetics[1].skin_id, std::nullopt);
   EXPECT_EQ(c.cosmetics[2].skin_id, std::nullopt);
+}
+
+// The typical account's answer to `target`, as its fake League client serves it.
+std::string typical_answer(std::string_view target) {
+  return testsupport::account_document_text(testsupport::account_folder("typical"), std::string(target));
+}
+
+// The typical account built from its answers, read as the fetch reads them. After the skin list
+// the answers are handed over in request order, or all in the reverse order: the catalogs before
+// any game data, the files backwards, the version last.
+BuiltCollection build_typical(bool request_order) {
+  auto items = model::normalize_inventory_text(typical_answer(inventory_bulk_path()));
+  EXPECT_TRUE(items);
+  SkinListBuilder s(items ? std::move(*items) : std::vector<InventoryItem>{},
+                    read_or_nothing(parse_skins_json(typical_answer(api::kSkins))));
+  EXPECT_TRUE(s.needs_champion_inventory());
+  auto champion_skins = read_champion_inventory_skins(typical_answer("/lol-champions/v1/inventories/2847561/champions"),
+                                                      s.extra_skin_ids());
+  CollectionBuilder b = std::move(s).build_skins(std::move(champion_skins));
+
+  auto json_value = [](std::string_view target) { return read_or_nothing(json::parse_value(typical_answer(target))); };
+  std::vector<std::function<void()>> answers = {
+      [&] { b.on_game_version(json_value(api::kGameVersion)); },
+      [&] { b.on_region_locale(json_value(api::kRegionLocale)); },
+      [&] { b.on_summoner_icons(summoner_icons(typical_answer(api::kSummonerIcons))); },
+      [&] { b.on_champion_summary(champion_summary(typical_answer(api::kChampionSummary))); },
+  };
+  for (const auto& file : GAME_DATA_FILES) {
+    answers.push_back([&b, file] {
+      b.on_game_data_file(file.category,
+                          read_game_data_file(file.category, typical_answer(api::game_data_path(file.file))));
+    });
+  }
+  for (const auto& row : CATALOG_TYPES) {
+    answers.push_back([&b, row] {
+      b.on_catalog(row.category, read_catalog_text(typical_answer(api::catalog_items_path(row.type))));
+    });
+  }
+  if (!request_order) std::reverse(answers.begin(), answers.end());
+  for (const auto& answer : answers) answer();
+  return std::move(b).finish();
+}
+
+TEST(CollectionBuilder, LaterAnswersInAnyOrderBuildWhatTheFetchBuilds) {
+  testsupport::FakeLeagueClient server{testsupport::account_options("typical")};
+  auto fetched = fetch_collection(testsupport::client_for_fake(server));
+  ASSERT_TRUE(fetched);
+  std::string expected;
+  write_collection(fetched->collection, expected);
+  for (const bool request_order : {true, false}) {
+    SCOPED_TRACE(request_order ? "request order" : "reverse order");
+    const BuiltCollection built = build_typical(request_order);
+    std::string json;
+    write_collection(built.collection, json);
+    const auto differ = std::mismatch(json.begin(), json.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(json == expected) << "first different byte " << (differ.first - json.begin()) << ": got ["
+                                  << json.substr(differ.first - json.begin(), 80) << "], want ["
+                                  << expected.substr(differ.second - expected.begin(), 80) << "]";
+    EXPECT_EQ(built.champion_items, fetched->champion_items);
+  }
 }
 
 }  // namespace

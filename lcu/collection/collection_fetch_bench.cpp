@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "lcu/collection/champion_inventory.hpp"
 #include "lcu/collection/collection_builder.hpp"
 #include "lcu/collection/collection_fetch.hpp"
 #include "lcu/collection/inventory.hpp"
@@ -142,7 +143,7 @@ void wait_for_idle_readers() {
 // waits for it; freeing it here, in the timed loop, would add milliseconds no caller sees. The
 // same goes for the builder's tables, which the fetch left to the reader threads to free: the
 // next run starts with idle readers, as a player's fetch does.
-double free_untimed(benchmark::State& state, Result<Collection, CollectionError> collection) {
+double free_untimed(benchmark::State& state, Result<BuiltCollection, CollectionError> collection) {
   state.PauseTiming();
   const auto start = std::chrono::steady_clock::now();
   { const auto spent = std::move(collection); }
@@ -222,9 +223,9 @@ double request_order_reads_ms(const Setup& s) {
   const auto start = std::chrono::steady_clock::now();
   auto items = model::normalize_inventory_text(inventory);
   if (!items || items->empty()) throw std::runtime_error("the recorded inventory gives no items");
-  auto builder = std::make_unique<CollectionBuilder>();
-  builder->on_inventory(std::move(*items));
-  builder->on_skins_json(json::Text(skins));
+  auto table = parse_skins_json(json::Text(skins));
+  auto builder = std::make_unique<SkinListBuilder>(std::move(*items),
+                                                   table ? std::optional<SkinTable>(std::move(*table)) : std::nullopt);
   benchmark::DoNotOptimize(builder->needs_champion_inventory());
   // Freed here, after the clock: on a reader thread it would run into the next pair.
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -362,9 +363,9 @@ void BM_ReadChampionInventory(benchmark::State& state) {
   auto& s = setup();
   auto items = model::normalize_inventory_text(fresh_body(s, inventory_bulk_path()));
   if (!items) throw std::runtime_error("the recorded inventory does not read");
-  CollectionBuilder builder;
-  builder.on_inventory(std::move(*items));
-  builder.on_skins_json(json::Text(fresh_body(s, "/lol-game-data/assets/v1/skins.json")));
+  auto table = parse_skins_json(json::Text(fresh_body(s, "/lol-game-data/assets/v1/skins.json")));
+  if (!table) throw std::runtime_error("the recorded skins.json does not read");
+  const SkinListBuilder builder(std::move(*items), std::move(*table));
   std::string path;
   for (const auto& t : s.targets) {
     if (t.starts_with("/lol-champions/v1/inventories/")) path = t;
@@ -405,7 +406,7 @@ void BM_ParseBuildValue(benchmark::State& state) {
 // The command's last step: the collection as compact JSON.
 void BM_WriteJson(benchmark::State& state) {
   auto& s = setup();
-  const Collection c = *fetch_collection(*s.client);
+  const Collection c = fetch_collection(*s.client)->collection;
   std::size_t size = 0;
   for (auto _ : state) {
     std::string out;

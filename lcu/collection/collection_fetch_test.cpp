@@ -8,11 +8,13 @@
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "lcu/collection/cosmetics.hpp"
+#include "lcu/collection/inventory.hpp"
 #include "lcu/connection/client.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_accounts.hpp"
@@ -63,7 +65,7 @@ class CollectionFetch : public ::testing::Test {
     server.clear_requests();
     auto c = fetch_collection(client);
     if (!c) throw std::runtime_error("fetch failed");
-    return std::move(*c);
+    return std::move(c->collection);
   }
 };
 
@@ -131,6 +133,30 @@ TEST_F(CollectionFetch, FallsBackToOneRequestPerTypeWithTheSameResult) {
   }
 }
 
+// Beside the collection, the inventory's Champion items of every ownership, in inventory order,
+// however the inventory was read: the collection's JSON form has no place for their dates.
+TEST_F(CollectionFetch, HandsTheInventorysChampionItemsBesideTheCollection) {
+  auto inventory = model::normalize_inventory_text(
+      testsupport::account_document_text(testsupport::account_folder("typical"), inventory_bulk_path()));
+  ASSERT_TRUE(inventory);
+  std::vector<model::InventoryItem> expected;
+  std::copy_if(inventory->begin(), inventory->end(), std::back_inserter(expected),
+               [](const model::InventoryItem& item) { return item.category == ItemCategory::Champion; });
+  ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](const model::InventoryItem& item) {
+    return item.ownership_type != model::OwnershipType::Owned;
+  }));
+  ASSERT_TRUE(std::any_of(expected.begin(), expected.end(),
+                          [](const model::InventoryItem& item) { return item.purchase_date.has_value(); }));
+  for (const bool per_type : {false, true}) {
+    SCOPED_TRACE(per_type ? "one request per type" : "the bulk request");
+    server.clear_replies();
+    if (per_type) server.set_reply(inventory_bulk_path(), reply::Answer{404, "{}"});
+    auto fetched = fetch_collection(client);
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->champion_items, expected);
+  }
+}
+
 TEST_F(CollectionFetch, FallbackSkipsAFailingType) {
   const Collection baseline = fetch_ok();
   server.set_reply(inventory_bulk_path(), reply::Answer{500, ""});
@@ -190,9 +216,9 @@ TEST_F(CollectionFetch, InventoryThatNeverAnswersFailsTheFetch) {
       // Nothing after the inventory is asked for.
       EXPECT_EQ(server.request_targets().size(), 20u);
     } else {
-      EXPECT_TRUE(result->items.empty());
-      EXPECT_EQ(result->value.rp_total, 0u);
-      EXPECT_FALSE(result->skins.empty());  // the catalog part still lists every skin
+      EXPECT_TRUE(result->collection.items.empty());
+      EXPECT_EQ(result->collection.value.rp_total, 0u);
+      EXPECT_FALSE(result->collection.skins.empty());  // the catalog part still lists every skin
     }
   }
 }
@@ -341,14 +367,14 @@ TEST(CollectionFetchTimeout, ATimedOutRequestOnlyEmptiesItsPart) {
     server.set_reply(target, never);
     auto c = fetch_collection(client);
     ASSERT_TRUE(c);
-    expect_only_part_emptied(*baseline, *c, *p);
+    expect_only_part_emptied(baseline->collection, c->collection, *p);
   }
   // A timed-out bulk inventory falls back to the per-type requests.
   server.clear_replies();
   server.set_reply(inventory_bulk_path(), never);
   auto c = fetch_collection(client);
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->items, baseline->items);
+  EXPECT_EQ(c->collection.items, baseline->collection.items);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lcu/collection/text_case.hpp"
+#include "lcu/json/reader.hpp"
 #include "lcu/util/decimal.hpp"
 
 namespace lcu::collection {

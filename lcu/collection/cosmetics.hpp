@@ -12,7 +12,7 @@
 
 #include "lcu/collection/collection.hpp"
 #include "lcu/collection/model.hpp"
-#include "lcu/json/reader.hpp"
+#include "lcu/json/read_types.hpp"
 #include "lcu/util/build_settings.hpp"
 
 namespace lcu::collection {

@@ -1,5 +1,7 @@
 #include "lcu/collection/game_data.hpp"
 
+#include "lcu/json/reader.hpp"
+
 namespace lcu::collection {
 
 Result<std::vector<GameDataIcon>, GameDataError> parse_summoner_icons(json::Text text) {

@@ -14,7 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/json/reader.hpp"
+#include "lcu/json/read_types.hpp"
+#include "lcu/json/record.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::collection {

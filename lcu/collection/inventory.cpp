@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "lcu/json/parallel_reader.hpp"
 #include "lcu/json/reader.hpp"
 
 namespace lcu::model {
@@ -160,12 +161,16 @@ void append_items(std::vector<RawInventoryEntry>& entries, std::vector<Inventory
 
 }  // namespace
 
+std::optional<InventoryItem> normalize_inventory_entry(const nlohmann::json& entry) {
+  auto raw = json::read_value<RawInventoryEntry>(entry);
+  if (!raw) return std::nullopt;
+  return to_item(*raw);
+}
+
 void normalize_inventory_entries(const nlohmann::json& entries, std::vector<InventoryItem>& out) {
   if (!entries.is_array()) return;
   for (const nlohmann::json& element : entries) {
-    auto entry = json::read_value<RawInventoryEntry>(element);
-    if (!entry) continue;
-    out.push_back(to_item(*entry));
+    if (auto item = normalize_inventory_entry(element)) out.push_back(std::move(*item));
   }
 }
 

@@ -9,7 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/collection/model.hpp"
-#include "lcu/json/reader.hpp"
+#include "lcu/json/read_types.hpp"
+#include "lcu/util/body_watcher.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::model {
@@ -43,6 +44,8 @@ class InventoryReadWhileArriving {
 
 // Appends one item per readable entry, in entry order.
 void normalize_inventory_entries(const nlohmann::json& entries, std::vector<InventoryItem>& out);
+// The item of one entry, when it reads.
+std::optional<InventoryItem> normalize_inventory_entry(const nlohmann::json& entry);
 
 // The exact inventory type (case-sensitive) to its category; Other for anything else.
 ItemCategory category_of_inventory_type(std::string_view inventory_type);

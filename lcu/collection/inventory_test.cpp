@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lcu/json/reader.hpp"
+
 namespace lcu::model {
 namespace {
 

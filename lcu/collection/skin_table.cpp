@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "lcu/json/parallel_reader.hpp"
+
 namespace lcu::collection {
 
 std::string format_id(std::int64_t id) {

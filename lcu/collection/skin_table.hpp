@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/collection/game_data.hpp"
+#include "lcu/util/body_watcher.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::collection {

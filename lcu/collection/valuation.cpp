@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lcu/collection/text_case.hpp"
+#include "lcu/json/parallel_reader.hpp"
 #include "lcu/json/reader.hpp"
 
 namespace lcu::collection {

@@ -13,8 +13,8 @@
 #include "lcu/collection/collection.hpp"
 #include "lcu/collection/model.hpp"
 #include "lcu/collection/pricing.hpp"
+#include "lcu/json/read_types.hpp"
 #include "lcu/util/body_watcher.hpp"
-#include "lcu/json/reader.hpp"
 
 namespace lcu::collection {
 

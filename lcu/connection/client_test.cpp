@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "lcu/connection/lcu_api.hpp"
+#include "lcu/util/build_settings.hpp"
 #include "lcu/util/ui_language.hpp"
 #include "testsupport/fake_league_client.hpp"
 #include "testsupport/test_pki.hpp"
@@ -78,7 +79,7 @@ TEST(LcuClientBuild, ShippedSettingsAndFieldsFromTheCredentials) {
   EXPECT_EQ(shipped.total_timeout, 15s);
   EXPECT_EQ(shipped.max_body_bytes, 256u * 1024 * 1024);
   EXPECT_EQ(shipped.host, "127.0.0.1");
-  EXPECT_EQ(lcu::kLcuUserAgent, "lol-trovanta/0.5.2");
+  EXPECT_EQ(lcu::kLcuUserAgent, "lol-trovanta/" LCU_APP_VERSION);
 
   auto credentials = credentials_for(2999, "pw");
   credentials.source = lcu::CredentialSource{lcu::CredentialSource::Lockfile{"C:\\lockfile"}};
@@ -218,7 +219,7 @@ TEST(LcuClientHeaders, SendsBasicAuthAcceptAndUserAgentAndIgnoresProxies) {
   EXPECT_EQ(r.header("Authorization"), lcu::lcu_authorization_value("pa:ss:wörd="));
   EXPECT_EQ(r.header("Authorization"), "Basic cmlvdDpwYTpzczp3w7ZyZD0=");  // base64 of "riot:pa:ss:wörd="
   EXPECT_EQ(r.header("Accept"), "application/json");
-  EXPECT_EQ(r.header("User-Agent"), "lol-trovanta/0.5.2");
+  EXPECT_EQ(r.header("User-Agent"), "lol-trovanta/" LCU_APP_VERSION);
 }
 
 TEST(LcuClientHeaders, AWrongPasswordGetsTheServers401) {

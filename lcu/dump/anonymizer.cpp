@@ -101,24 +101,31 @@ std::string pseudonymize_string(Anonymizer& anonymizer, std::string_view text) {
   return pseudonym;
 }
 
-bool scrub_identifiers_in_place(Anonymizer& anonymizer, std::string& text) {
-  bool changed = false;
+std::optional<std::string> scrubbed_if_any(Anonymizer& anonymizer, std::string_view text) {
+  std::optional<std::string> current;
   for (const std::string& id : anonymizer.id_strings) {
-    std::size_t at = text.find(id);
-    if (at == std::string::npos) continue;
+    const std::string_view now = current ? std::string_view(*current) : text;
+    std::size_t at = now.find(id);
+    if (at == std::string_view::npos) continue;
     const std::string pseudonym = pseudonymize_string(anonymizer, id);
     std::string replaced;
-    replaced.reserve(text.size());
+    replaced.reserve(now.size());
     std::size_t from = 0;
-    for (; at != std::string::npos; at = text.find(id, from)) {
-      replaced.append(text, from, at - from).append(pseudonym);
+    for (; at != std::string_view::npos; at = now.find(id, from)) {
+      replaced.append(now.substr(from, at - from)).append(pseudonym);
       from = at + id.size();
     }
-    replaced.append(text, from);
-    text = std::move(replaced);
-    changed = true;
+    replaced.append(now.substr(from));
+    current = std::move(replaced);
   }
-  return changed;
+  return current;
+}
+
+bool scrub_identifiers_in_place(Anonymizer& anonymizer, std::string& text) {
+  auto scrubbed = scrubbed_if_any(anonymizer, text);
+  if (!scrubbed) return false;
+  text = std::move(*scrubbed);
+  return true;
 }
 
 std::string scrub_identifiers(Anonymizer& anonymizer, std::string_view text) {
@@ -148,6 +155,55 @@ void anonymize_value(Anonymizer& anonymizer, nlohmann::json& value, std::optiona
     for (auto& [member_key, member] : value.items()) anonymize_value(anonymizer, member, member_key);
     pseudonymize_keys(anonymizer, value);
   }
+}
+
+namespace {
+
+void anonymize_packed(Anonymizer& anonymizer, json::PackedJson& document, json::PackedJson::Node& slot,
+                      bool identifying) {
+  switch (document.kind(slot)) {
+    case json::PackedJson::Kind::Unsigned: {
+      const std::uint64_t number = document.unsigned_number(slot);
+      if (number == 0) return;
+      const auto& ids = anonymizer.id_numbers;
+      if (identifying || std::find(ids.begin(), ids.end(), number) != ids.end()) {
+        slot = document.make_unsigned(pseudonymize_number(anonymizer, number));
+      }
+      break;
+    }
+    case json::PackedJson::Kind::String: {
+      const std::string_view text = document.string(slot);
+      if (identifying && !text.empty()) {
+        slot = document.make_string(pseudonymize_string(anonymizer, text));
+      } else if (auto scrubbed = scrubbed_if_any(anonymizer, text)) {
+        slot = document.make_string(*scrubbed);
+      }
+      break;
+    }
+    case json::PackedJson::Kind::Array:
+      for (auto& element : document.children(slot)) anonymize_packed(anonymizer, document, element, identifying);
+      break;
+    case json::PackedJson::Kind::Object: {
+      const auto members = document.children(slot);
+      for (std::size_t i = 0; i < members.size(); i += 2) {
+        anonymize_packed(anonymizer, document, members[i + 1], is_identifying_key(document.string(members[i])));
+      }
+      const auto& ids = anonymizer.identifiers;
+      document.rename_keys(slot, [&anonymizer, &ids](std::string_view key) -> std::optional<std::string> {
+        if (std::find(ids.begin(), ids.end(), key) == ids.end()) return std::nullopt;
+        return pseudonymize_string(anonymizer, key);
+      });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void anonymize_value(Anonymizer& anonymizer, json::PackedJson& value) {
+  anonymize_packed(anonymizer, value, value.root(), false);
 }
 
 std::string scrub_user_path(std::string_view path) {

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/connection/client.hpp"
+#include "lcu/json/packed_value.hpp"
 
 namespace lcu::dump {
 
@@ -66,6 +67,8 @@ std::string pseudonymize_string(Anonymizer& anonymizer, std::string_view text);
 std::string scrub_identifiers(Anonymizer& anonymizer, std::string_view text);
 // The same on the text itself; false, and nothing copied, when no identifier occurs.
 bool scrub_identifiers_in_place(Anonymizer& anonymizer, std::string& text);
+// The scrubbed text, or nothing (and nothing copied) when no identifier occurs.
+std::optional<std::string> scrubbed_if_any(Anonymizer& anonymizer, std::string_view text);
 
 // The walk over one value, `key` being the key it sits under (none at the root), depth first:
 // - a positive integer read as unsigned 64-bit under an identifying key, or equal to one of
@@ -76,6 +79,8 @@ bool scrub_identifiers_in_place(Anonymizer& anonymizer, std::string& text);
 //   under their own keys;
 // - an object key that is exactly one of the collected identifiers becomes its pseudonym.
 void anonymize_value(Anonymizer& anonymizer, nlohmann::json& value, std::optional<std::string_view> key = std::nullopt);
+// The same walk over a compact value, from its root (under no key).
+void anonymize_value(Anonymizer& anonymizer, json::PackedJson& value);
 
 // The user name in a path cut out: after the first of "\Users\", "/Users/", "/home/" that occurs
 // (tried in that order, case-sensitive), up to the next "\" or "/" or the end, becomes "<user>".

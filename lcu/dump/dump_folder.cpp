@@ -57,14 +57,15 @@ Result<void, LcuError> DumpFolderWriter::add(EndpointResult result) {
   entry.elapsed_ms = whole_milliseconds(response.elapsed);
   entry.bytes = response.body.size();
 
-  std::optional<nlohmann::json> value;
+  std::optional<json::PackedJson> value;
   if (response.body.empty()) {
-    value = nlohmann::json(nullptr);
+    value.emplace();  // null
   } else if (response.body.size() <= max_parsed_body_bytes_) {
-    if (auto parsed = json::parse_value(response.body)) value = std::move(*parsed);
+    if (auto parsed = json::parse_packed(response.body)) value = std::move(*parsed);
   }
   if (value) {
-    response.body = std::string();  // only the value is needed from here on
+    // Only the value is needed from here on. (Assigning an empty string would keep the buffer.)
+    std::string().swap(response.body);
     if (entry.ok) take_facts(entry, result, *value);
     if (auto written = write_json_body(entry, std::move(*value)); !written) return written;
   } else {
@@ -78,21 +79,37 @@ Result<void, LcuError> DumpFolderWriter::add(EndpointResult result) {
   return {};
 }
 
-void DumpFolderWriter::take_facts(const DumpEntry& entry, const EndpointResult& result, const nlohmann::json& value) {
+void DumpFolderWriter::take_facts(const DumpEntry& entry, const EndpointResult& result, const json::PackedJson& value) {
+  using Kind = json::PackedJson::Kind;
+  const auto root = value.root();
   if (result.endpoint.group == EndpointGroup::Inventory) {
-    for (auto& item : model::normalize_inventory(value)) {
-      auto key = std::make_pair(item.inventory_type, item.item_id);
-      inventory_.insert_or_assign(std::move(key), std::move(item));
+    // As normalize_inventory reads a parsed answer: a list of entries, or an object whose list
+    // members hold entries (in ascending byte order of their names). One entry at a time is
+    // made a tree, however large the answer.
+    const auto take_list = [this, &value](json::PackedJson::Node list) {
+      for (const auto element : value.children(list)) {
+        auto item = model::normalize_inventory_entry(json::to_nlohmann(value, element));
+        if (!item) continue;
+        auto key = std::make_pair(item->inventory_type, item->item_id);
+        inventory_.insert_or_assign(std::move(key), std::move(*item));
+      }
+    };
+    if (value.kind(root) == Kind::Array) {
+      take_list(root);
+    } else if (value.kind(root) == Kind::Object) {
+      const auto members = value.children(root);
+      for (std::size_t i = 1; i < members.size(); i += 2) {
+        if (value.kind(members[i]) == Kind::Array) take_list(members[i]);
+      }
     }
   }
   if (entry.id == "meta.region-locale") {
-    region_ = value;
+    region_ = json::to_nlohmann(value, root);
     redact_jwt_strings(*region_);
     secrets_.redact_strings(*region_);
   }
   if (entry.id == "meta.game-version") {
-    game_version_ =
-        value.is_string() ? std::optional(redacted_text(value.get_ref<const std::string&>())) : std::nullopt;
+    game_version_ = value.kind(root) == Kind::String ? std::optional(redacted_text(value.string(root))) : std::nullopt;
   }
 }
 
@@ -109,7 +126,7 @@ Result<void, LcuError> DumpFolderWriter::write_text_body(DumpEntry& entry, std::
   return {};
 }
 
-Result<void, LcuError> DumpFolderWriter::write_json_body(DumpEntry& entry, nlohmann::json value) {
+Result<void, LcuError> DumpFolderWriter::write_json_body(DumpEntry& entry, json::PackedJson value) {
   redact_jwts(value, entry.id, "$", findings_);
   secrets_.redact_strings(value);
   if (anonymize_) anonymize_value(anonymizer_, value);

@@ -6,10 +6,13 @@
 // Whatever the anonymize flag, no JSON Web Token reaches a file: JSON bodies go through the
 // token walk (which records findings), texts, paths, error texts, the region and everything
 // else of the manifest through the text rule. Neither does the client's password, plain or in
-// base64, wherever an answer echoes it (see secret_redaction.hpp).
+// base64, also percent-encoded or JSON-escaped, wherever an answer echoes it (see
+// secret_redaction.hpp).
 //
-// A body larger than kMaxParsedBodyBytes is not read as JSON (its tree would take many times
-// its size): it is written as text, like a body that is not JSON, and its entry's shape says so.
+// A JSON body is held as a compact value (lcu/json/packed_value.hpp, a few bytes for each byte
+// of its text) and its file written in pieces as it is laid out. A body larger than
+// kMaxParsedBodyBytes is not read as JSON: it is written as text, like a body that is not JSON,
+// and its entry's shape says so.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,6 +32,7 @@
 #include "lcu/dump/jwt_redaction.hpp"
 #include "lcu/dump/manifest.hpp"
 #include "lcu/dump/secret_redaction.hpp"
+#include "lcu/json/packed_value.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::dump {
@@ -68,10 +72,10 @@ class DumpFolderWriter {
 
  private:
   Result<void, LcuError> write_text_body(DumpEntry& entry, std::string body);
-  Result<void, LcuError> write_json_body(DumpEntry& entry, nlohmann::json value);
+  Result<void, LcuError> write_json_body(DumpEntry& entry, json::PackedJson value);
   // The token rule and the password rule on a text of the dump.
   std::string redacted_text(std::string_view text) const;
-  void take_facts(const DumpEntry& entry, const EndpointResult& result, const nlohmann::json& value);
+  void take_facts(const DumpEntry& entry, const EndpointResult& result, const json::PackedJson& value);
 
   std::filesystem::path dir_;
   bool anonymize_;

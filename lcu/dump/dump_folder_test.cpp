@@ -264,6 +264,54 @@ TEST_F(DumpFolder, AnonymizedPathsBodiesTextsAndLockfilePathButNotErrorsOrRegion
   EXPECT_TRUE(manifest.anonymized);
 }
 
+TEST_F(DumpFolder, ThePasswordInEveryEncodingIsCutFromBodiesKeysTextsAndPaths) {
+  const std::string password = "s3cr3t~?>pw0rd";
+  const std::string r(kRedactedPassword);
+  struct Encoding {
+    const char* name;
+    std::string written;   // as it stands in a text, a URL or a JSON text
+    std::string redacted;  // what the dump makes of it
+  };
+  const std::vector<Encoding> encodings = {
+      {"plain", password, r},
+      {"percent-encoded", "s3cr3t~%3F%3Epw0rd", r},
+      {"percent-encoded, every byte", "%73%33%63%72%33%74%7e%3f%3e%70%77%30%72%64", r},
+      {"JSON-escaped", R"(s3cr3t\u007e\u003F\u003epw0rd)", r},
+      {"the Basic value percent-encoded", "Basic%20cmlvdDpzM2NyM3R%2BPz5wdzByZA%3D%3D", "Basic%20" + r},
+      {"the Basic value JSON-escaped", R"(Basic cmlvdDpzM2NyM3R\u002BPz5wdzByZA\u003D\u003D)", "Basic " + r},
+  };
+  const std::string deep_open(json::kMaxDepth + 1, '[');
+  const std::string deep_close(json::kMaxDepth + 1, ']');
+  for (const bool anonymize : {false, true}) {
+    for (const auto& e : encodings) {
+      SCOPED_TRACE(std::string(e.name) + (anonymize ? ", anonymized" : ""));
+      TempDir folder("lt-dump-secrets");
+      DumpFolderWriter writer(folder.path(), anonymize, anonymizer, password);
+      // A JSON body holding it in a value and a key; a body too deep to be read as JSON, so
+      // written as text; and a request path.
+      ASSERT_TRUE(writer.add(answer("a.json", 200, R"({"seen":")" + e.written + R"(",")" + e.written + R"(":"key"})")));
+      ASSERT_TRUE(writer.add(answer("b.text", 200, deep_open + "\"" + e.written + "\"" + deep_close)));
+      ASSERT_TRUE(writer.add(EndpointResult{make_dump_endpoint("c.path", "/c", EndpointGroup::Meta),
+                                            "/c?token=" + e.written + "&x=1", RawResponse{204, "", 1ms}}));
+      const auto manifest = writer.finish(offline_client(), "9.9.9");
+      ASSERT_TRUE(manifest) << manifest.error();
+
+      // (In a JSON body the escapes are read before the password is looked for.)
+      EXPECT_EQ(folder.read_file("a.json.json"), nlohmann::json({{e.redacted, "key"}, {"seen", e.redacted}}).dump(2));
+      EXPECT_EQ(folder.read_file("b.text.txt"), deep_open + "\"" + e.redacted + "\"" + deep_close);
+      EXPECT_EQ(manifest->entries.at(2).path, "/c?token=" + e.redacted + "&x=1");
+      EXPECT_EQ(nlohmann::json::parse(folder.read_file("manifest.json")).at("entries").at(2).at("path"),
+                "/c?token=" + e.redacted + "&x=1");
+      for (const auto& name : lcu::entry_names(folder.path())) {
+        const std::string bytes = folder.read_file(name);
+        for (const std::string& form : {password, std::string("s3cr3t"), std::string("cmlvdDpzM2NyM3R")}) {
+          EXPECT_EQ(bytes.find(form), std::string::npos) << name << " holds " << form;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DumpFolder, AFileThatCannotBeWrittenFailsWithTheIoText) {
   DumpFolderWriter writer(dir / "gone", false, anonymizer);
   auto json_body = writer.add(answer("meta.a", 200, "{}"));

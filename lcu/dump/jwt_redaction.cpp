@@ -118,6 +118,60 @@ class Walk {
   std::vector<JwtFinding>& findings_;
 };
 
+class PackedWalk {
+ public:
+  PackedWalk(json::PackedJson& document, std::string_view endpoint, std::vector<JwtFinding>& findings)
+      : document_(document), endpoint_(endpoint), findings_(findings) {}
+
+  void run(json::PackedJson::Node& slot, std::string& path) {
+    switch (document_.kind(slot)) {
+      case json::PackedJson::Kind::String: {
+        const std::string_view text = document_.string(slot);
+        if (is_jwt_shaped(text)) {
+          if (auto finding = inspect_token(text, endpoint_, path)) findings_.push_back(std::move(*finding));
+          if (!redacted_) redacted_ = document_.make_string(kRedactedJwt);
+          slot = *redacted_;
+        } else if (auto redacted = redact_jwt_text_if_any(text)) {
+          slot = document_.make_string(*redacted);
+        }
+        break;
+      }
+      case json::PackedJson::Kind::Array: {
+        const std::size_t base = path.size();
+        std::size_t index = 0;
+        for (auto& element : document_.children(slot)) {
+          path += '[';
+          path += std::to_string(index++);
+          path += ']';
+          run(element, path);
+          path.resize(base);
+        }
+        break;
+      }
+      case json::PackedJson::Kind::Object: {
+        document_.rename_keys(slot, [](std::string_view key) { return redact_jwt_text_if_any(key); });
+        const std::size_t base = path.size();
+        const auto members = document_.children(slot);
+        for (std::size_t i = 0; i < members.size(); i += 2) {
+          path += '.';
+          path += document_.string(members[i]);
+          run(members[i + 1], path);
+          path.resize(base);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+ private:
+  json::PackedJson& document_;
+  std::string_view endpoint_;
+  std::vector<JwtFinding>& findings_;
+  std::optional<json::PackedJson::Node> redacted_;  // "<redacted-jwt>", held once
+};
+
 }  // namespace
 
 bool is_jwt_shaped(std::string_view text) {
@@ -204,6 +258,12 @@ void redact_jwts(nlohmann::json& value, std::string_view endpoint, std::string_v
                  std::vector<JwtFinding>& findings) {
   std::string current(path);
   Walk(endpoint, findings).run(value, current);
+}
+
+void redact_jwts(json::PackedJson& value, std::string_view endpoint, std::string_view path,
+                 std::vector<JwtFinding>& findings) {
+  std::string current(path);
+  PackedWalk(value, endpoint, findings).run(value.root(), current);
 }
 
 void redact_jwt_strings(nlohmann::json& value) {

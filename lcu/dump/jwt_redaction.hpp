@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lcu/json/packed_value.hpp"
 #include "lcu/json/record.hpp"
 
 namespace lcu::dump {
@@ -83,6 +84,10 @@ bool redact_jwt_text_in_place(std::string& text);
 // every object key, goes through redact_jwt_text. `path` names `value` itself ("$" for a body):
 // an array element adds "[i]", an object member "." and the key as it is.
 void redact_jwts(nlohmann::json& value, std::string_view endpoint, std::string_view path,
+                 std::vector<JwtFinding>& findings);
+
+// The same walk over a compact value, with the same replacements, findings and paths.
+void redact_jwts(json::PackedJson& value, std::string_view endpoint, std::string_view path,
                  std::vector<JwtFinding>& findings);
 
 // Every string and object key of `value` through redact_jwt_text; no findings. (When two keys of

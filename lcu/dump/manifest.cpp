@@ -46,6 +46,17 @@ Result<void, LcuError> write_pretty_json(const std::filesystem::path& path, cons
   return write_dump_text(path, *text);
 }
 
+Result<void, LcuError> write_pretty_json(const std::filesystem::path& path, const json::PackedJson& value) {
+  // What the tree would refuse to write fails before the file is begun, as it would.
+  if (auto refused = json::ill_formed_text_error(value)) return fail(LcuError::Json{std::move(*refused)});
+  auto file = FileInPieces::create(path, Durability::Written);
+  if (!file) return fail(LcuError::Io{std::nullopt, std::move(file.error())});
+  auto written = json::write_pretty(value, [&file](std::string_view piece) { return file->write(piece); });
+  if (written) written = file->commit();
+  if (!written) return fail(LcuError::Io{std::nullopt, std::move(written.error())});
+  return {};
+}
+
 std::string format_dump_stamp() { return format_compact_utc(std::chrono::system_clock::now()); }
 
 }  // namespace lcu::dump

@@ -22,6 +22,7 @@
 #include "lcu/connection/peer_cert_info.hpp"
 #include "lcu/dump/endpoints.hpp"
 #include "lcu/dump/jwt_redaction.hpp"
+#include "lcu/json/packed_value.hpp"
 #include "lcu/json/record.hpp"
 #include "lcu/util/result.hpp"
 
@@ -108,6 +109,9 @@ Result<std::string, LcuError> pretty_json_text(const nlohmann::json& value);
 // complete or not at all (it is not waited for on the disk). Fails with the JSON kind
 // (serialising) or the I/O kind (writing, closing, renaming).
 Result<void, LcuError> write_pretty_json(const std::filesystem::path& path, const nlohmann::json& value);
+// The same for a compact value, the same bytes, written in pieces as they are laid out, so that
+// neither the whole text nor a tree of the value is ever held.
+Result<void, LcuError> write_pretty_json(const std::filesystem::path& path, const json::PackedJson& value);
 
 // Writes text as it is, with the same guarantees and the I/O kind on failure.
 Result<void, LcuError> write_dump_text(const std::filesystem::path& path, std::string_view text);

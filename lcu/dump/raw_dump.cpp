@@ -69,6 +69,95 @@ class FinishedResults {
   std::deque<Finished> finished_;
 };
 
+// What the dumps of the process hold together (see DumpMemoryLimits).
+class DumpMemory {
+ public:
+  static DumpMemory& shared() {
+    static DumpMemory* const memory = new DumpMemory();
+    return *memory;
+  }
+
+  DumpMemoryLimits limits() {
+    std::lock_guard lock(mutex_);
+    return limits_;
+  }
+  void set_limits(const DumpMemoryLimits& limits) {
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+  }
+
+  // A request beyond a dump's head may be asked now; it counts until extra_ended().
+  bool try_start_extra() {
+    std::lock_guard lock(mutex_);
+    if (extras_ >= limits_.extra_requests || held_ >= limits_.held_bytes) return false;
+    ++extras_;
+    return true;
+  }
+  void extra_ended(std::size_t count = 1) {
+    std::lock_guard lock(mutex_);
+    extras_ -= count;
+  }
+  void hold(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    held_ += bytes;
+  }
+  void release(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    held_ -= bytes;
+  }
+
+  // The turn of a large answer, held while it is read and written; none for a small one.
+  std::unique_lock<std::mutex> turn_for(std::size_t bytes) {
+    if (bytes <= limits().large_body_bytes) return {};
+    return std::unique_lock(large_turn_);
+  }
+
+ private:
+  std::mutex mutex_;
+  DumpMemoryLimits limits_ = kDumpMemoryLimits;
+  std::size_t extras_ = 0;  // requests beyond the heads of all dumps, in flight
+  std::size_t held_ = 0;    // bytes of the answers of all dumps collected and not yet written
+  std::mutex large_turn_;
+};
+
+// One dump's part of DumpMemory, given back whatever way the dump ends.
+class DumpMemoryShare {
+ public:
+  explicit DumpMemoryShare(DumpMemory& memory) : memory_(memory) {}
+  ~DumpMemoryShare() {
+    if (extras_ > 0) memory_.extra_ended(extras_);
+    if (held_ > 0) memory_.release(held_);
+  }
+  DumpMemoryShare(const DumpMemoryShare&) = delete;
+  DumpMemoryShare& operator=(const DumpMemoryShare&) = delete;
+
+  bool try_start_extra() {
+    if (!memory_.try_start_extra()) return false;
+    ++extras_;
+    return true;
+  }
+  void extra_ended() {
+    --extras_;
+    memory_.extra_ended();
+  }
+  void hold(std::size_t bytes) {
+    held_ += bytes;
+    memory_.hold(bytes);
+  }
+  void release(std::size_t bytes) {
+    held_ -= bytes;
+    memory_.release(bytes);
+  }
+  std::unique_lock<std::mutex> turn_for(std::size_t bytes) { return memory_.turn_for(bytes); }
+
+ private:
+  DumpMemory& memory_;
+  std::size_t extras_ = 0;
+  std::size_t held_ = 0;
+};
+
+std::size_t body_bytes(const EndpointResult& result) { return result.outcome ? result.outcome->body.size() : 0; }
+
 std::optional<Summoner> read_summoner(const LcuClient& client) {
   auto summoner = client.get_json<Summoner>("/lol-summoner/v1/current-summoner");
   if (!summoner) return std::nullopt;
@@ -82,6 +171,13 @@ std::optional<nlohmann::json> read_login_session(const LcuClient& client) {
 }
 
 }  // namespace
+
+ScopedDumpMemoryLimits::ScopedDumpMemoryLimits(const DumpMemoryLimits& limits)
+    : previous_(DumpMemory::shared().limits()) {
+  DumpMemory::shared().set_limits(limits);
+}
+
+ScopedDumpMemoryLimits::~ScopedDumpMemoryLimits() { DumpMemory::shared().set_limits(previous_); }
 
 Result<std::filesystem::path, LcuError> create_dump_folder(const std::filesystem::path& wanted) {
   std::error_code ec;
@@ -109,7 +205,9 @@ Result<RawDump, LcuError> raw_dump(const LcuClient& client, const DumpOptions& o
   // order too, and a request starts only while fewer than kDumpResultWindow results from the
   // first unwritten one on are held or awaited, so each answer is written soon after it comes
   // and the dump holds a few bodies at a time, however many endpoints and however large their
-  // answers.
+  // answers. A request other than the head (the first unwritten one) starts only while all dumps
+  // of the process together stay within DumpMemoryLimits, so that they hold a few bodies
+  // together, however many dumps run.
   std::vector<DumpEndpoint> endpoints = build_dump_endpoints(options.quick);
   std::stable_sort(endpoints.begin(), endpoints.end(),
                    [](const DumpEndpoint& a, const DumpEndpoint& b) { return a.id < b.id; });
@@ -121,11 +219,17 @@ Result<RawDump, LcuError> raw_dump(const LcuClient& client, const DumpOptions& o
   std::size_t next_start = 0;  // rank of the next endpoint to start
   std::size_t next_write = 0;  // rank of the next result to write
   std::size_t in_flight = 0;   // requests started and not yet collected
+  DumpMemoryShare memory(DumpMemory::shared());
+  std::vector<bool> extra(count, false);  // started beyond the head, counted in `memory`
   const auto start_more = [&] {
     while (next_start < count && next_start < next_write + kDumpResultWindow) {
       DumpEndpoint& endpoint = endpoints[next_start];
       if (auto path = resolve_endpoint_path(endpoint.path, summoner)) {
         if (in_flight == static_cast<std::size_t>(DUMP_FETCH_CONCURRENCY)) return;
+        if (next_start != next_write) {
+          if (!memory.try_start_extra()) return;
+          extra[next_start] = true;
+        }
         ++in_flight;
         // Each task has its own copy of the client; the copies share its connections.
         requests.post(Job(
@@ -147,16 +251,22 @@ Result<RawDump, LcuError> raw_dump(const LcuClient& client, const DumpOptions& o
     start_more();
     auto [rank, result, requested] = finished->next();
     if (requested) --in_flight;
+    // Held before the request stops counting, so that no other dump finds room in between.
+    memory.hold(body_bytes(result));
+    if (extra[rank]) memory.extra_ended();
     ++collected;
     if (progress) progress(static_cast<std::uint32_t>(collected), total);
     held.emplace(rank, std::move(result));
     for (auto next = held.find(next_write); next != held.end(); next = held.find(next_write)) {
+      const std::size_t bytes = body_bytes(next->second);
       // After a failed write the rest is still collected (the progress runs to its end), but
       // nothing more is written.
       if (!failure) {
+        const auto turn = memory.turn_for(bytes);
         if (auto added = writer.add(std::move(next->second)); !added) failure = std::move(added.error());
       }
       held.erase(next);
+      memory.release(bytes);
       ++next_write;
       start_more();  // the window moved on: the request threads need not wait for the next result
     }

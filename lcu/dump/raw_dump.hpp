@@ -43,11 +43,40 @@ inline constexpr std::size_t kDumpRequestThreads = static_cast<std::size_t>(DUMP
 // written: the bound on the bodies a dump keeps in memory.
 inline constexpr std::size_t kDumpResultWindow = 2 * static_cast<std::size_t>(DUMP_FETCH_CONCURRENCY);
 
+// What all dumps running in the process hold together, however many run at once. Besides the
+// head of each dump (the request whose entry is written next, which is always asked, so every
+// dump goes on), a dump asks a request only while the answers collected and not yet written, of
+// all dumps, stay below `held_bytes` and fewer than `extra_requests` such requests of all dumps
+// are in flight. So the answers held stay below held_bytes plus extra_requests answers, and
+// those in flight are at most the request threads' kDumpRequestThreads. An answer larger than
+// `large_body_bytes` is read and written while no other dump reads or writes one.
+struct DumpMemoryLimits {
+  std::size_t held_bytes;
+  std::size_t extra_requests;
+  std::size_t large_body_bytes;
+};
+inline constexpr DumpMemoryLimits kDumpMemoryLimits{
+    std::size_t{64} * 1024 * 1024, static_cast<std::size_t>(DUMP_FETCH_CONCURRENCY) - 1, std::size_t{8} * 1024 * 1024};
+
+// Other limits while it lives, for tests whose answers are small; made and dropped while no
+// dump runs.
+class ScopedDumpMemoryLimits {
+ public:
+  explicit ScopedDumpMemoryLimits(const DumpMemoryLimits& limits);
+  ~ScopedDumpMemoryLimits();
+  ScopedDumpMemoryLimits(const ScopedDumpMemoryLimits&) = delete;
+  ScopedDumpMemoryLimits& operator=(const ScopedDumpMemoryLimits&) = delete;
+
+ private:
+  DumpMemoryLimits previous_;
+};
+
 // The whole dump: the folder, the two identity reads, then the endpoints in ascending id order.
 // Their requests run on the process's kDumpRequestThreads request threads, shared by all dumps;
 // one dump has at most DUMP_FETCH_CONCURRENCY requests in flight (each holds a permit from just
-// before it is sent until its body is read) and at most kDumpResultWindow results unwritten, and
-// each result is written as soon as those before it are (its body then goes). Rows that need a
+// before it is sent until its body is read) and at most kDumpResultWindow results unwritten, all
+// dumps together no more than DumpMemoryLimits allow, and each result is written as soon as those
+// before it are (its body then goes). Rows that need a
 // missing summoner end at once without a request. Progress after each result, in the order the
 // results come in. The merged inventory and the manifest come last. Fails with the I/O kind when
 // the folder cannot be made or a file cannot be written, with the JSON kind when a value cannot

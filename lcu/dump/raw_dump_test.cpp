@@ -454,6 +454,35 @@ TEST_F(RawDumpTypical, DumpsAtOnceNeedNoThreadOfTheirOwnPerEndpoint) {
   for (const auto& p : progress_of) EXPECT_EQ(p, counted(61));
 }
 
+TEST_F(RawDumpTypical, DumpsAtOnceHoldNoMoreTogetherThanOneWouldAlone) {
+  // Every dump's first entry ("account.chat-me") waits for its answer, and any answer held
+  // fills what all dumps together may hold: beyond the three heads only the few requests all
+  // dumps share may be asked, not a window of each dump's own.
+  const ScopedDumpMemoryLimits limits({1, 3, kDumpMemoryLimits.large_body_bytes});
+  server->set_reply("/lol-honor-v2/v1/profile", reply::Answer{200, "{}"});  // held like every other answer
+  server->hold_path("/lol-chat/v1/me");
+  constexpr int kDumps = 3;
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> progress_of(kDumps);
+  std::vector<std::thread> dumps;
+  for (int i = 0; i < kDumps; ++i) {
+    dumps.emplace_back([&, i] {
+      auto dump =
+          raw_dump(*client, DumpOptions{home / "dumps" / ("held-" + std::to_string(i)), false, true, "0.5.2"},
+                   [&, i](std::uint32_t done, std::uint32_t total) { progress_of[i].emplace_back(done, total); });
+      EXPECT_TRUE(dump) << fmt_lcu_error(dump.error());
+    });
+  }
+  // Two identity reads and the head of each dump, and the shared requests beyond the heads: one
+  // request more must never come (the wait gives up after two seconds).
+  constexpr std::size_t kBound = kDumps * 3 + 3;
+  EXPECT_FALSE(server->wait_for_requests(kBound + 1, 2s));
+  const std::size_t asked = server->requests().size();
+  server->release_held();
+  for (auto& dump : dumps) dump.join();
+  EXPECT_LE(asked, kBound) << testing::PrintToString(server->request_targets());
+  for (const auto& p : progress_of) EXPECT_EQ(p, counted(61));
+}
+
 TEST(DumpFolderName, AlwaysANewFolderNumberedWhenTheNameIsTaken) {
   TempDir home("lt-dump-name");
   const fs::path wanted = home / "data" / "dumps" / "20240501-120000";

@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include "lcu/json/engine.hpp"
+
 namespace lcu::json::detail {
 
 namespace {

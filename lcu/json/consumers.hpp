@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/json/engine.hpp"
+#include "lcu/json/event.hpp"
 #include "lcu/json/read_types.hpp"
 #include "lcu/json/record.hpp"
 #include "lcu/json/routes.hpp"

@@ -1,7 +1,8 @@
 #pragma once
-// The event engine: one JSON value at a time, from whichever route tokenizes the text (or
-// replays a parsed value), handed to the consumers of the records being read (consumers.hpp).
-// Nothing here is for callers: they use reader.hpp.
+// The event engine: one JSON value at a time (event.hpp), from whichever route tokenizes the
+// text (or replays a parsed value), handed to the consumers of the records being read
+// (consumers.hpp). Only the routes and the consumers' own sources include it. Nothing here is
+// for callers: they use reader.hpp.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,31 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lcu/json/event.hpp"
+
 namespace lcu::json::detail {
-
-enum class EventKind : std::uint8_t { Null, Bool, Int, Uint, Float, String, Object, Array };
-
-// One JSON value as the reader meets it. For Object/Array it is the opening of the container.
-struct Event {
-  explicit Event(EventKind k = EventKind::Null) : kind(k) {}
-  EventKind kind;
-  bool boolean = false;
-  std::int64_t integer = 0;
-  std::uint64_t unsigned_integer = 0;
-  double floating = 0;
-  std::string_view text;          // String: the decoded text
-  std::string* string = nullptr;  // String: the same text when the reader holds it in a string
-                                  // a consumer may move from; null otherwise
-};
-
-class Engine;
-using ConsumeFn = bool (*)(void* dst, const Event& event, Engine& engine);
-
-// Where the next value goes: consume == nullptr reads the value over.
-struct Slot {
-  ConsumeFn consume = nullptr;
-  void* dst = nullptr;
-};
 
 // A member name as the reader meets it: its decoded text, and a string holding it that a
 // consumer may move from (null when the reader has none).
@@ -64,6 +43,7 @@ struct Frame {
   void* aux = nullptr;
 };
 
+// What a driver knows besides its events: the elements of tolerant lists, for reading a failed
 // one again on its own, and the sign of an integer zero.
 class ElementSource {
  public:

@@ -120,4 +120,12 @@ Result<nlohmann::json, JsonError> parse_value(Text text) { return read<nlohmann:
 
 void release_idle_parsers() { detail::parser_pool().clear(); }
 
+bool is_json(std::string& text) {
+  text.reserve(text.size() + simdjson::SIMDJSON_PADDING);  // read in place
+  // Not one of the pool's parsers: a large answer's buffers would stay with the pool.
+  simdjson::dom::parser parser;
+  if (parser.parse(text.data(), text.size(), false).error() == simdjson::SUCCESS) return true;
+  return read<AnyValue>(text).has_value();
+}
+
 }  // namespace lcu::json

@@ -2,7 +2,7 @@
 // The parallel reading: a large top-level array or object read in parts at the same time on the
 // process's reader threads (and the calling one), either as chunks of a parsed array's elements
 // or as pieces of the text cut before parsing (cutter.hpp). Nothing here is for callers: they use
-// the entry points of reader.hpp.
+// the entry points of parallel_reader.hpp.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lcu/json/consumers.hpp"
-#include "lcu/json/engine.hpp"
+#include "lcu/json/event.hpp"
 #include "lcu/json/read_types.hpp"
 #include "lcu/json/routes.hpp"
 #include "lcu/util/result.hpp"

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "lcu/json/parallel_reader.hpp"
 #include "lcu/json/reader_test_support.hpp"
 
 namespace lcu::json {

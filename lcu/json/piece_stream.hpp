@@ -1,6 +1,6 @@
 #pragma once
 // Reading a large answer in pieces while it is still arriving (see run_fast_pieces). Callers use
-// the entry points of reader.hpp that take it (ListReadWhileArriving and the like).
+// the entry points of parallel_reader.hpp that take it (ListReadWhileArriving and the like).
 #include <cstddef>
 #include <memory>
 #include <optional>

@@ -6,6 +6,7 @@
 #include <future>
 #include <latch>
 
+#include "lcu/json/parallel_reader.hpp"
 #include "lcu/json/reader_test_support.hpp"
 #include "lcu/util/reader_pool.hpp"
 #include "testsupport/game_data_file.hpp"

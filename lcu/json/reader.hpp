@@ -52,28 +52,27 @@
 // an empty list. A tolerant list may sit inside an element of another; a failure then costs the
 // innermost element only.
 //
-// The reader's parts, one concern a file: read_types.hpp (the text, the error and the member
-// kinds of the reader's own), engine.* (the event engine), consumers.* (each member kind and
-// record taking its events), routes.hpp with fast_route.* (simdjson) and reference_route.cpp
-// (nlohmann's SAX parser) for texts and value_route.cpp for parsed values, parallel.* (reading
-// in parts on the reader threads), cutter.* and piece_stream.* (pieces of a text cut before
-// parsing, also while it arrives). Callers include this header only.
-#include <cstdint>
-#include <optional>
+// Callers include what they use: read_types.hpp when they only name the text, the error or the
+// member kinds of the reader's own (a header declaring a function that reads); this header to
+// read a whole text or parsed value; parallel_reader.hpp to read a large text in parts on the
+// reader threads, also while it arrives. The reader's parts, one concern a file, are theirs to
+// include, never a caller's: event.hpp and engine.* (the events and the event engine),
+// consumers.* (each member kind and record taking its events), routes.hpp with fast_route.*
+// (simdjson) and reference_route.cpp (nlohmann's SAX parser) for texts and value_route.cpp for
+// parsed values, parallel.* (reading in parts on the reader threads), cutter.* and
+// piece_stream.* (pieces of a text cut before parsing, also while it arrives).
+#include <string>
 #include <type_traits>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "lcu/json/consumers.hpp"
-#include "lcu/json/parallel.hpp"
-#include "lcu/json/piece_stream.hpp"
+#include "lcu/json/packed_value.hpp"
 #include "lcu/json/read_types.hpp"
 #include "lcu/json/record.hpp"
 #include "lcu/json/routes.hpp"
-#include "lcu/util/body_watcher.hpp"
 #include "lcu/util/result.hpp"
 
 namespace lcu::json {
@@ -116,67 +115,13 @@ Result<T, JsonError> read_value(nlohmann::json&& value) {
 // keep their members in ascending byte order of the names; a repeated name keeps its last value.
 Result<nlohmann::json, JsonError> parse_value(Text text);
 
+// The same value held compactly (packed_value.hpp): what parse_value gives, at a few bytes for
+// each byte of the text instead of some fifty.
+Result<PackedJson, JsonError> parse_packed(Text text);
+
 // Lets go of the parsers kept for reuse between reads. Their buffers grow to the largest text
 // read and stay (tens of MiB after a collection's answers); the next read makes a fresh one.
 void release_idle_parsers();
-
-// As read<TolerantList<T, O>> with each element then converted by `convert` (T&& to U), but
-// the elements read and converted in parts at the same time on the process's reader threads (and
-// the calling one): for a list of many thousand elements whose reading the caller waits for.
-// Each element reads on its own, so the parts joined in order are the list; `convert` may run on
-// several threads at once. A text that does not read so is read by read() and converted here,
-// errors included.
-template <class T, bool O = false, class Convert>
-auto read_in_parallel(Text text, Convert convert)
-    -> Result<std::vector<std::invoke_result_t<Convert&, T&&>>, JsonError> {
-  detail::ListParts<T, O, Convert> parts(std::move(convert));
-  if (detail::fast_route_read([&] { return detail::run_fast_chunks(text, parts.slots()); })) return parts.joined();
-  return parts.read_whole(text);
-}
-
-// The elements of read<TolerantList<T, O>>(text) that can matter to a caller who keeps only
-// those whose reading names one of `integers` in values written in the element: every element
-// holding one of them somewhere inside (as an integer, at any depth) is among them, in order.
-// The others are parsed and checked but not read, unless the text is read the ordinary way
-// (simdjson does not accept it, or its top-level value is not an array), which gives them all.
-// Errors as read(). For a large answer of which a few elements are wanted by their ids.
-template <class T, bool O = false>
-Result<std::vector<T>, JsonError> read_elements_holding(Text text, const std::unordered_set<std::int64_t>& integers) {
-  auto keep = [](T&& element) { return std::move(element); };
-  detail::ListParts<T, O, decltype(keep)> parts(keep);
-  if (detail::fast_route_read([&] { return detail::run_fast_holding(text, parts.slots(), integers); })) {
-    return parts.joined();
-  }
-  return parts.read_whole(text);
-}
-
-// read_in_parallel for an answer that is still arriving: watcher() goes to the request, and
-// finish() takes the whole text (or nothing, when the request failed) and answers as
-// read_in_parallel does.
-template <class T, bool O, class Convert>
-class ListReadWhileArriving {
- public:
-  using U = std::invoke_result_t<Convert&, T&&>;
-  explicit ListReadWhileArriving(Convert convert) : parts_(std::move(convert)), stream_(parts_.slots()) {}
-
-  BodyWatcher& watcher() { return stream_; }
-
-  void give_up() { stream_.finish(std::nullopt); }
-
-  Result<std::vector<U>, JsonError> finish(Text text) {
-    if (stream_.finish(text.view())) return parts_.joined();
-    // A text found to cut into pieces that did not read need not be cut so again.
-    const bool try_pieces = !stream_.cut();
-    if (detail::fast_route_read([&] { return detail::run_fast_chunks(text, parts_.slots(), try_pieces); })) {
-      return parts_.joined();
-    }
-    return parts_.read_whole(text);
-  }
-
- private:
-  detail::ListParts<T, O, Convert> parts_;
-  detail::PieceStream stream_;
-};
 
 // Walks a text whose top-level value is an object: each member value is read as V and handed
 // to on_entry(std::string&& key, V&& value) in document order, repeated names included (the
@@ -193,47 +138,12 @@ Result<void, JsonError> read_object_entries(Text text, F&& on_entry) {
   return {};
 }
 
-// As read_object_entries, for a large object whose member values are objects: the members are
-// read in pieces at the same time on the process's reader threads (and the calling one), then
-// handed to on_entry on the calling thread in document order. A text that does not read so is
-// read by read_object_entries, errors included.
-template <class V, class F>
-Result<void, JsonError> read_object_entries_in_parallel(Text text, F&& on_entry) {
-  detail::EntryParts<V> parts;
-  if (!detail::fast_route_read([&] { return detail::run_fast_pieces(text.view(), parts.slots()); })) {
-    return read_object_entries<V>(text, std::forward<F>(on_entry));
-  }
-  parts.deliver(on_entry);
-  return {};
-}
+// Whether a text is JSON at all, for a text handed on unread (a command's answer to the page):
+// simdjson's check, which goes through megabytes in milliseconds where the ordinary reading takes
+// tens, with simdjson's own nesting limit (1024 levels); a text it refuses gets the ordinary
+// reading's verdict (numbers beyond 64 bits, for one, are JSON all the same). Its parser is this
+// call's own, so that its buffers (about ten times the text) go back at once instead of staying
+// with the readers' parsers. Reserves spare capacity in `text`, so that it is read in place.
+bool is_json(std::string& text);
 
-// read_object_entries_in_parallel for an answer that is still arriving (see
-// ListReadWhileArriving).
-template <class V>
-class ObjectEntriesReadWhileArriving {
- public:
-  ObjectEntriesReadWhileArriving() : stream_(parts_.slots()) {}
-
-  BodyWatcher& watcher() { return stream_; }
-
-  void give_up() { stream_.finish(std::nullopt); }
-
-  template <class F>
-  Result<void, JsonError> finish(Text text, F&& on_entry) {
-    if (!stream_.finish(text.view())) {
-      // Pieces cut as they would be again did not read: straight to the ordinary reading.
-      if (stream_.cut()) return read_object_entries<V>(text, std::forward<F>(on_entry));
-      return read_object_entries_in_parallel<V>(text, std::forward<F>(on_entry));
-    }
-    parts_.deliver(on_entry);
-    return {};
-  }
-
- private:
-  detail::EntryParts<V> parts_;
-  detail::PieceStream stream_;
-};
-
-// An untyped value with the same text rules (depth limit, no trailing text, no BOM). Objects
-// keep their members in ascending byte order of the names; a repeated name keeps its last value.
 }  // namespace lcu::json

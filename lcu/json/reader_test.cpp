@@ -378,6 +378,32 @@ TEST(JsonReader, TextAroundTheValue) {
   EXPECT_EQ(parse_value(" {\"b\": 1, \"a\": 2, \"b\": 3} ")->dump(), R"({"a":2,"b":3})");
 }
 
+// A text handed on unread needs only to be JSON: nesting is held to simdjson's own limit, not to
+// the reader's, and what simdjson refuses gets the ordinary reading's verdict.
+TEST(JsonReader, IsJsonChecksATextHandedOnUnread) {
+  struct Case {
+    std::string text;
+    bool json;
+  };
+  const Case cases[] = {
+      {R"({"a":[1,-0,2.5e3,{"b":"\u00e9"}],"c":null})", true},
+      {nested_arrays(200), true},  // deeper than a read may go
+      {nested_arrays(1024), true},
+      {nested_arrays(1025), false},
+      {"123456789012345678901234567890", true},  // refused by simdjson, JSON all the same
+      {"[1,]", false},
+      {"[] x", false},
+      {"\xEF\xBB\xBF[]", false},
+      {std::string("[1]\0", 4), false},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(is_json(text), c.json) << c.text.substr(0, 40);
+    EXPECT_EQ(text, c.text);
+  }
+  EXPECT_FALSE(read<AnyValue>(nested_arrays(200)));
+}
+
 TEST(JsonReader, ObjectEntriesArriveInDocumentOrder) {
   std::vector<std::pair<std::string, Champion>> seen;
   const auto collect = [&](std::string&& key, Champion&& value) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lcu/json/parallel.hpp"
 #include "lcu/json/reader.hpp"
 
 namespace lcu::json::reader_test_support {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <iterator>
 
+#include "lcu/json/engine.hpp"
 #include "lcu/json/reader.hpp"
 
 namespace lcu::json::detail {

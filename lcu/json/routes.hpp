@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lcu/json/engine.hpp"
+#include "lcu/json/event.hpp"
 #include "lcu/json/read_types.hpp"
 
 namespace lcu::json::detail {

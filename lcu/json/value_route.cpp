@@ -2,6 +2,7 @@
 #include <exception>
 #include <type_traits>
 
+#include "lcu/json/engine.hpp"
 #include "lcu/json/reader.hpp"
 
 namespace lcu::json::detail {

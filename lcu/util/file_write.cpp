@@ -14,7 +14,7 @@
 #include "lcu/util/utf8.hpp"
 
 namespace lcu {
-namespace {
+namespace detail {
 
 // Removes a temporary file unless it was renamed into place.
 class TempFile {
@@ -43,6 +43,12 @@ class TempFile {
   bool kept_ = false;
 };
 
+}  // namespace detail
+
+namespace {
+
+using detail::TempFile;
+
 std::atomic<std::uint64_t> temp_counter{0};
 
 // Fails with the error number.
@@ -58,6 +64,25 @@ Result<std::unique_ptr<TempFile>, int> create_temp_beside(const std::filesystem:
   return fail(EEXIST);
 }
 
+// Writes all of `content`; the error number of a failed write, or 0 for one that took no byte.
+std::optional<int> write_whole(int fd, std::string_view content) {
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    written += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+std::string write_error_text(int error) {
+  return error == 0 ? std::string("failed to write whole buffer") : os_error_text(error);
+}
+
 }  // namespace
 
 Result<void, WriteFailure> write_file_in_steps(const std::filesystem::path& path, std::string_view content,
@@ -66,16 +91,7 @@ Result<void, WriteFailure> write_file_in_steps(const std::filesystem::path& path
   auto temp = create_temp_beside(path);
   if (!temp) return failed(WriteStep::Create, temp.error());
   TempFile& file = **temp;
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(file.fd(), content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed(WriteStep::Write, errno);
-    }
-    if (n == 0) return failed(WriteStep::Write, 0);
-    written += static_cast<std::size_t>(n);
-  }
+  if (const auto error = write_whole(file.fd(), content)) return failed(WriteStep::Write, *error);
   if (options.mode && ::fchmod(file.fd(), static_cast<mode_t>(*options.mode)) != 0)
     return failed(WriteStep::Permissions, errno);
   if (options.durability == Durability::OnDisk && ::fsync(file.fd()) != 0) return failed(WriteStep::Flush, errno);
@@ -96,8 +112,32 @@ Result<void, std::string> write_file(const std::filesystem::path& path, std::str
                                      Durability durability) {
   auto written = write_file_in_steps(path, content, WriteFileOptions{durability, std::nullopt, false});
   if (written) return {};
-  if (written.error().error == 0) return fail(std::string("failed to write whole buffer"));
-  return fail(os_error_text(written.error().error));
+  return fail(write_error_text(written.error().error));
+}
+
+FileInPieces::FileInPieces(std::filesystem::path path, std::unique_ptr<detail::TempFile> file, Durability durability)
+    : path_(std::move(path)), file_(std::move(file)), durability_(durability) {}
+FileInPieces::FileInPieces(FileInPieces&&) noexcept = default;
+FileInPieces& FileInPieces::operator=(FileInPieces&&) noexcept = default;
+FileInPieces::~FileInPieces() = default;
+
+Result<FileInPieces, std::string> FileInPieces::create(const std::filesystem::path& path, Durability durability) {
+  auto temp = create_temp_beside(path);
+  if (!temp) return fail(os_error_text(temp.error()));
+  return FileInPieces(path, std::move(*temp), durability);
+}
+
+Result<void, std::string> FileInPieces::write(std::string_view piece) {
+  if (const auto error = write_whole(file_->fd(), piece)) return fail(write_error_text(*error));
+  return {};
+}
+
+Result<void, std::string> FileInPieces::commit() {
+  if (durability_ == Durability::OnDisk && ::fsync(file_->fd()) != 0) return fail(os_error_text(errno));
+  if (const int error = file_->close(); error != 0) return fail(os_error_text(error));
+  if (::rename(file_->path().c_str(), path_.c_str()) != 0) return fail(os_error_text(errno));
+  file_->keep();
+  return {};
 }
 
 std::string path_to_string(const std::filesystem::path& path) { return utf8::repair(path.native()); }

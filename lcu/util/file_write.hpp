@@ -4,6 +4,7 @@
 // target. A failed or concurrent write never leaves a truncated or mixed file and never destroys
 // an earlier complete one.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,32 @@ enum class Durability {
 // errors are the I/O text ("... (os error N)").
 Result<void, std::string> write_file(const std::filesystem::path& path, std::string_view content,
                                      Durability durability = Durability::OnDisk);
+
+namespace detail {
+class TempFile;
+}
+
+// A whole file written in pieces, with write_file's guarantees and error texts: the pieces go to
+// a temporary file in the target's folder, which commit() renames over `path`; a file dropped
+// without commit() leaves nothing behind. For a file too large to be held whole.
+class FileInPieces {
+ public:
+  static Result<FileInPieces, std::string> create(const std::filesystem::path& path,
+                                                  Durability durability = Durability::OnDisk);
+  FileInPieces(FileInPieces&&) noexcept;
+  FileInPieces& operator=(FileInPieces&&) noexcept;
+  ~FileInPieces();
+
+  Result<void, std::string> write(std::string_view piece);
+  Result<void, std::string> commit();
+
+ private:
+  FileInPieces(std::filesystem::path path, std::unique_ptr<detail::TempFile> file, Durability durability);
+
+  std::filesystem::path path_;
+  std::unique_ptr<detail::TempFile> file_;
+  Durability durability_;
+};
 
 // The step of a whole-file write that failed, with the system's error number (0 for a write
 // that took no byte), for callers that word each step's failure themselves.

@@ -1,4 +1,5 @@
-// The whole-file write: replacement, failures part-way, unwritable targets, concurrent writers.
+// The whole-file write: replacement, failures part-way, unwritable targets, concurrent writers;
+// and the same for a file written in pieces.
 #include "lcu/util/file_write.hpp"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,41 @@ TEST(WriteFileInSteps, NamesTheFailedStepAndKeepsTheAskedMode) {
   ASSERT_TRUE(write_file_in_steps(dir / "program", "new program", options));
   EXPECT_EQ(dir.read_file(dir / "program"), "new program");
   EXPECT_EQ(fs::status(dir / "program").permissions(), fs::perms(0640));
+}
+
+TEST(FileInPieces, AppearsWholeOnCommitAndNotAtAllOtherwise) {
+  TempDir dir("lt-file-write");
+  const fs::path target = dir / "body.json";
+  ASSERT_TRUE(write_file(target, "earlier"));
+  {
+    auto file = FileInPieces::create(target, Durability::Written);
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(file->write("{\n  "));
+    ASSERT_TRUE(file->write("\"a\": 1"));
+    EXPECT_EQ(dir.read_file(target), "earlier");  // nothing shows before the commit
+    ASSERT_TRUE(file->write("\n}"));
+    ASSERT_TRUE(file->commit());
+  }
+  EXPECT_EQ(dir.read_file(target), "{\n  \"a\": 1\n}");
+  {
+    // Dropped without a commit, as after a failed piece: the earlier file stays, nothing else.
+    auto file = FileInPieces::create(target, Durability::Written);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write("half"));
+  }
+  auto limit = std::make_optional<ScopedFileSizeLimit>(4096);
+  auto file = FileInPieces::create(target);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->write(std::string(4000, 'x')));
+  const auto failed = file->write(std::string(4000, 'x'));
+  limit.reset();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "File too large (os error 27)");
+  file = FileInPieces::create(dir / "missing" / "x.json");
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(dir.read_file(target), "{\n  \"a\": 1\n}");
+  EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"body.json"});
 }
 
 TEST(PathToString, InvalidBytesBecomeReplacementCharacters) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/memory_credential_store.hpp"
+
 namespace lt::platform {
 namespace {
 
@@ -132,11 +134,12 @@ TEST_P(CredentialStoreContract, EntriesWorkFromSeveralThreadsAtOnce) {
   EXPECT_EQ(ok.load(), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, CredentialStoreContract,
-                         ::testing::Values(StoreKind{"SecretService", make_system_credential_store, true},
-                                           StoreKind{"Memory", [] { return std::make_shared<MemoryCredentialStore>(); },
-                                                     false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stores, CredentialStoreContract,
+    ::testing::Values(StoreKind{"SecretService", make_system_credential_store, true},
+                      StoreKind{"Memory", [] { return std::make_shared<testsupport::MemoryCredentialStore>(); },
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SecretServiceStore, RefusesTheThreadThatRunsTheEventLoop) {
   SecretServiceStore store;
@@ -152,7 +155,7 @@ TEST(SecretServiceStore, RefusesTheThreadThatRunsTheEventLoop) {
 }
 
 TEST(MemoryCredentialStore, FailingStoreRefusesEntriesAndOperations) {
-  auto store = std::make_shared<MemoryCredentialStore>();
+  auto store = std::make_shared<testsupport::MemoryCredentialStore>();
   auto before = make_credential_entry(store, "svc", "user");
   ASSERT_TRUE(before);
   store->fail_with(CredentialError{Kind::Platform, "keyring unavailable"});

@@ -15,9 +15,16 @@
 //
 // Mind the usual coroutine rule: a coroutine lambda's captures live in the lambda object, not in
 // the coroutine, so a coroutine body takes what it needs as parameters and captures nothing.
-// And one rule of g++ 12: a lambda written inside a co_await expression (say, as an argument
-// of the awaited call) is destroyed twice, so whatever it captured by value (a shared_ptr) is
-// released twice. Name such a lambda, or the std::function made of it, before the co_await.
+// And one rule of g++ 12 (12.2, at -O0 to -O2 alike): an aggregate initialised in place
+// within a statement that holds a co_await is destroyed twice, so whatever it owns (a
+// shared_ptr, a string) is released twice. That covers a braced temporary (`Holder{sp}`,
+// `Payload{}`), a braced argument (`f({sp})`), a variable braced around the co_await
+// (`Agg a{x, co_await f()}`), one initialised with parentheses (`Agg(x, y)`), and every lambda
+// (a closure is such an aggregate): one that captures by value releases its captures twice.
+// Make such an object in a statement of its own before the co_await and pass it by name. Objects
+// of classes with constructors, values that calls return and the co_await's own result, also
+// inside a larger expression (`(co_await f()).member`), are destroyed once. The build refuses
+// the braced forms and lambdas capturing by value in such a statement (tools/coawait_check).
 // An exception escaping a Task is a fault of the program and ends the process.
 #include <condition_variable>
 #include <coroutine>

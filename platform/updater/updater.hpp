@@ -36,6 +36,8 @@ struct UpdateInfo {
   std::string url;        // https address of the new program
   std::string signature;  // base64 of the minisign signature file
   std::string raw_json;   // the manifest as received
+
+  bool operator==(const UpdateInfo&) const = default;
 };
 
 struct DownloadEvent {

@@ -286,38 +286,54 @@ TEST_F(UpdaterTest, CheckFindsOnlyNewerVersions) {
   expect_check_fails("der Update-Server antwortete mit HTTP 500", "the update server answered HTTP 500");
 }
 
+// The updater plugin in an app whose page is a fake engine, called as the page calls it.
+class PluginPage {
+ public:
+  explicit PluginPage(const UpdaterConfig& config) : app_(build(config)) {
+    app_.start([this](EngineHost&, EngineOptions options) {
+      auto e = std::make_unique<::testsupport::FakeEngine>();
+      engine = e.get();
+      auto at = options.bridge_script.find("const key = \"") + 13;
+      key_ = options.bridge_script.substr(at, options.bridge_script.find('"', at) - at);
+      return e;
+    });
+  }
+
+  Answer call(const std::string& cmd, const nlohmann::json& args) {
+    std::promise<Answer> answer;
+    auto future = answer.get_future();
+    nlohmann::json message = {{"key", key_}, {"cmd", cmd}, {"args", args}};
+    app_.host().on_call(message.dump(), "trovanta://localhost/index.html", "main",
+                        Resolver([&answer](Answer a) { answer.set_value(std::move(a)); }, ""));
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    return future.get();
+  }
+
+  ::testsupport::FakeEngine* engine = nullptr;
+
+ private:
+  static App build(const UpdaterConfig& config) {
+    Context ctx;
+    ctx.config.windows.push_back(WindowConfig{});
+    Capability cap;
+    cap.windows = {"main"};
+    cap.commands = {"plugin:updater|check", "plugin:updater|download_and_install"};
+    ctx.capabilities.push_back(cap);
+    Builder builder;
+    builder.plugin(updater_plugin([config](const AppHandle&) { return config; }));
+    return builder.build(ctx);
+  }
+
+  App app_;
+  std::string key_;
+};
+
 // The plugin as the page drives it: check, then download and install with a progress callback.
 TEST_F(UpdaterTest, PluginChecksDownloadsAndReportsToThePage) {
   server.offer("0.6.0", new_program, key.sign(new_program, true));
-  Context ctx;
-  ctx.config.windows.push_back(WindowConfig{});
-  Capability cap;
-  cap.windows = {"main"};
-  cap.commands = {"plugin:updater|check", "plugin:updater|download_and_install"};
-  ctx.capabilities.push_back(cap);
-  UpdaterConfig c = config(server.base());
-  Builder builder;
-  builder.plugin(updater_plugin([c](const AppHandle&) { return c; }));
-  App app = builder.build(ctx);
-  ::testsupport::FakeEngine* engine = nullptr;
-  std::string key_text;
-  app.start([&](EngineHost&, EngineOptions options) {
-    auto e = std::make_unique<::testsupport::FakeEngine>();
-    engine = e.get();
-    auto at = options.bridge_script.find("const key = \"") + 13;
-    key_text = options.bridge_script.substr(at, options.bridge_script.find('"', at) - at);
-    return e;
-  });
-
-  auto call = [&](const std::string& cmd, nlohmann::json args) {
-    std::promise<Answer> answer;
-    auto future = answer.get_future();
-    nlohmann::json message = {{"key", key_text}, {"cmd", cmd}, {"args", args}};
-    app.host().on_call(message.dump(), "trovanta://localhost/index.html", "main",
-                       Resolver([&answer](Answer a) { answer.set_value(std::move(a)); }, ""));
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    return future.get();
-  };
+  PluginPage page(config(server.base()));
+  ::testsupport::FakeEngine* engine = page.engine;
+  auto call = [&page](const std::string& cmd, const nlohmann::json& args) { return page.call(cmd, args); };
 
   Answer check = call("plugin:updater|check", nlohmann::json::object());
   ASSERT_TRUE(check.ok) << check.text;
@@ -354,6 +370,41 @@ TEST_F(UpdaterTest, PluginChecksDownloadsAndReportsToThePage) {
     received += messages[i]["data"]["chunkLength"].get<uint64_t>();
   }
   EXPECT_EQ(received, new_program.size());
+}
+
+// The page checks every six hours for the program's whole life: the plugin keeps one update, the
+// last one found, and answers the same resource id for the same update.
+TEST_F(UpdaterTest, PluginKeepsOnlyTheLastUpdateFound) {
+  server.offer("0.6.0", new_program, key.sign(new_program, true));
+  PluginPage page(config(server.base()));
+  auto call = [&page](const std::string& cmd, const nlohmann::json& args) { return page.call(cmd, args); };
+  auto check = [&] {
+    Answer found = call("plugin:updater|check", nlohmann::json::object());
+    EXPECT_TRUE(found.ok) << found.text;
+    return found.ok ? nlohmann::json::parse(found.text) : nlohmann::json();
+  };
+
+  const nlohmann::json first = check();
+  ASSERT_TRUE(first.is_object());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(check()["rid"], first["rid"]) << "check " << i;
+  // No update now: the page keeps its offer, and the offer can still be installed later.
+  server.set_manifest_status(204);
+  EXPECT_EQ(check(), nlohmann::json());
+  server.set_manifest_status(200);
+
+  std::string newer_program = new_program + "newer\n";
+  server.offer("0.7.0", newer_program, key.sign(newer_program, true));
+  const nlohmann::json newer = check();
+  ASSERT_TRUE(newer.is_object());
+  EXPECT_EQ(newer["version"], "0.7.0");
+  EXPECT_NE(newer["rid"], first["rid"]);
+  Answer replaced = call("plugin:updater|download_and_install", {{"rid", first["rid"]}, {"onEvent", 7}});
+  EXPECT_FALSE(replaced.ok);
+  EXPECT_EQ(installed(), "OLD PROGRAM");
+  Answer done = call("plugin:updater|download_and_install", {{"rid", newer["rid"]}, {"onEvent", 7}});
+  ASSERT_TRUE(done.ok) << done.text;
+  EXPECT_EQ(installed(), newer_program);
+  page.engine->drain();  // the progress messages for the page
 }
 
 TEST(UpdateManifest, Format) {

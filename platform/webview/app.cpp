@@ -330,7 +330,7 @@ bool AppHandle::emit(std::string_view event, std::string_view payload_json) cons
 
 std::shared_ptr<EventSink> AppHandle::event_sink() const { return std::make_shared<HandleEventSink>(*this); }
 
-void AppHandle::register_event_type(std::type_index type, std::string name) const {
+void AppHandle::register_event(std::type_index type, std::string name) const {
   LT_EXPECT(valid_event_name(name), "invalid event name: " + name);
   std::lock_guard lock(core_->mutex_);
   for (const auto& [t, n] : core_->event_types_) LT_EXPECT(n != name, "event registered twice: " + name);

@@ -68,8 +68,9 @@ class AppHandle {
   // Typed events: each payload type is registered once under its event name.
   template <typename T>
   void register_event(std::string name) const {
-    register_event_type(std::type_index(typeid(T)), std::move(name));
+    register_event(std::type_index(typeid(T)), std::move(name));
   }
+  void register_event(std::type_index payload_type, std::string name) const;
   template <typename T>
   lcu::Result<void, std::string> emit(const T& payload) const {
     auto name = event_name_for(std::type_index(typeid(T)));
@@ -122,7 +123,6 @@ class AppHandle {
   static std::string state_not_managed_text(std::string_view command);
 
  private:
-  void register_event_type(std::type_index type, std::string name) const;
   std::optional<std::string> event_name_for(std::type_index type) const;
   bool manage_any(std::type_index type, std::shared_ptr<void> value) const;
   std::shared_ptr<void> state_any(std::type_index type) const;

@@ -36,7 +36,7 @@
 // body's return type (JsonText and nlohmann::json name none) and whether it is asynchronous.
 //
 // Asynchronous commands run on the set's pool (TaskPool::shared() unless given), or on the one
-// chosen with `tasks_on` before they were added.
+// their declaration names: `commands.on(pool).async(...)`.
 #include <array>
 #include <functional>
 #include <map>
@@ -278,20 +278,53 @@ class CommandSet {
   }
   template <typename F, size_t N>
   CommandSet& async(std::string name, const std::string_view (&names)[N], F body) {
-    return add_command<true>(std::move(name), to_array(names), std::nullopt, std::move(body));
+    return on(*pool_).async(std::move(name), names, std::move(body));
   }
   template <typename F>
   CommandSet& async(std::string name, F body) {
-    return add_command<true>(std::move(name), std::array<std::string_view, 0>{}, std::nullopt, std::move(body));
+    return on(*pool_).async(std::move(name), std::move(body));
   }
   template <typename F, size_t N>
   CommandSet& async(std::string name, const std::string_view (&names)[N], Doc documentation, F body) {
-    return add_command<true>(std::move(name), to_array(names), documentation.text, std::move(body));
+    return on(*pool_).async(std::move(name), names, documentation, std::move(body));
   }
   template <typename F>
   CommandSet& async(std::string name, Doc documentation, F body) {
-    return add_command<true>(std::move(name), std::array<std::string_view, 0>{}, documentation.text, std::move(body));
+    return on(*pool_).async(std::move(name), documentation, std::move(body));
   }
+
+  // The pool an asynchronous command's tasks run on, named where the command is declared:
+  // `set.on(pool).async(...)`, in any of the forms of `async`. Commands that wait on a slow peer
+  // get a pool of their own, so that they can never hold every worker the other commands need;
+  // `pool` must outlive the set's use.
+  class OnPool {
+   public:
+    template <typename F, size_t N>
+    CommandSet& async(std::string name, const std::string_view (&names)[N], F body) {
+      return set_.add_command<true>(std::move(name), to_array(names), std::nullopt, std::move(body), pool_);
+    }
+    template <typename F>
+    CommandSet& async(std::string name, F body) {
+      return set_.add_command<true>(std::move(name), std::array<std::string_view, 0>{}, std::nullopt, std::move(body),
+                                    pool_);
+    }
+    template <typename F, size_t N>
+    CommandSet& async(std::string name, const std::string_view (&names)[N], Doc documentation, F body) {
+      return set_.add_command<true>(std::move(name), to_array(names), documentation.text, std::move(body), pool_);
+    }
+    template <typename F>
+    CommandSet& async(std::string name, Doc documentation, F body) {
+      return set_.add_command<true>(std::move(name), std::array<std::string_view, 0>{}, documentation.text,
+                                    std::move(body), pool_);
+    }
+
+   private:
+    friend class CommandSet;
+    OnPool(CommandSet& set, TaskPool& pool) : set_(set), pool_(&pool) {}
+    CommandSet& set_;
+    TaskPool* pool_;
+  };
+  OnPool on(TaskPool& pool) { return OnPool(*this, pool); }
 
   // Every command, in the order it was added.
   const std::vector<CommandInfo>& commands() const { return infos_; }
@@ -306,14 +339,6 @@ class CommandSet {
 
   bool contains(std::string_view name) const { return table_.find(name) != table_.end(); }
 
-  // Asynchronous commands added from now on run their tasks on `pool` (which must outlive the
-  // set's use). Commands that wait on a slow peer get a pool of their own, so that they can
-  // never hold every worker the other commands need.
-  CommandSet& tasks_on(TaskPool& pool) {
-    pool_ = &pool;
-    return *this;
-  }
-
  private:
   template <size_t N>
   static std::array<std::string_view, N> to_array(const std::string_view (&names)[N]) {
@@ -322,16 +347,17 @@ class CommandSet {
     return out;
   }
 
+  // `pool`: where an asynchronous command's tasks run; none for a synchronous one.
   template <bool Async, typename F, size_t N>
   CommandSet& add_command(std::string name, std::array<std::string_view, N> names, std::optional<std::string_view> doc,
-                          F body) {
-    return add_typed<Async>(std::move(name), names, doc, std::move(body),
+                          F body, TaskPool* pool = nullptr) {
+    return add_typed<Async>(std::move(name), names, doc, std::move(body), pool,
                             static_cast<typename detail::callable_args<F>::type*>(nullptr));
   }
 
   template <bool Async, typename F, size_t N, typename... Args>
   CommandSet& add_typed(std::string name, std::array<std::string_view, N> names, std::optional<std::string_view> doc,
-                        F body, std::tuple<Args...>*) {
+                        F body, TaskPool* pool, std::tuple<Args...>*) {
     static_assert(detail::json_arg_count<Args...> == N, "one name per JSON parameter of the command body");
     using Returned = std::invoke_result_t<F&, Args...>;
     static_assert(Async || !is_task<Returned>::value, "a synchronous command cannot wait: make it async");
@@ -354,7 +380,7 @@ class CommandSet {
       }
     };
     if constexpr (Async) {
-      add(std::move(name), [run, pool = pool_](Invoke& call) { start_call_task(call, run, *pool); });
+      add(std::move(name), [run, pool](Invoke& call) { start_call_task(call, run, *pool); });
     } else {
       add(std::move(name), [run](Invoke& call) {
         auto owned = std::make_shared<Invoke>(std::move(call));

@@ -145,6 +145,40 @@ TEST(CommandSet, CallsWaitingForALockLeaveTheWorkersToOtherCommands) {
   for (const Answer& a : calls.got) EXPECT_TRUE(a.ok) << a.text;
 }
 
+// A pool named in a command's declaration holds for that command alone, in every form of the
+// declaration; the commands declared before and after it run on the set's pool.
+TEST(CommandSet, AnAsynchronousCommandRunsOnThePoolItsDeclarationNames) {
+  App app = test_app();
+  TaskPool set_pool({.workers = 2, .queued = 100});
+  TaskPool own_pool({.workers = 2, .queued = 100});
+  CommandSet set(app.handle(), set_pool);
+  auto pool_of_the_task = [&set_pool, &own_pool] {
+    const TaskPool* pool = TaskPool::current();
+    return json(pool == &own_pool ? "own" : pool == &set_pool ? "set's" : "another");
+  };
+  auto with_argument = [pool_of_the_task](int64_t) { return pool_of_the_task(); };
+  set.async("before", pool_of_the_task);
+  set.on(own_pool).async("bare", pool_of_the_task);
+  set.on(own_pool).async("named", {"a"}, with_argument);
+  set.on(own_pool).async("documented", doc("d"), pool_of_the_task);
+  set.on(own_pool).async("named_documented", {"a"}, doc("d"), with_argument);
+  set.async("after", pool_of_the_task);
+  set.async("after_named", {"a"}, doc("d"), with_argument);
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"before", R"("set's")"},
+      {"bare", R"("own")"},
+      {"named", R"("own")"},
+      {"documented", R"("own")"},
+      {"named_documented", R"("own")"},
+      {"after", R"("set's")"},
+      {"after_named", R"("set's")"},
+  };
+  Calls calls;
+  for (const auto& [command, pool] : cases) EXPECT_EQ(calls.one(set, command, {{"a", 1}}).text, pool) << command;
+  for (const CommandInfo& info : set.commands()) EXPECT_TRUE(info.async) << info.name;
+}
+
 TEST(CommandSet, ATaskThatCannotStartIsRejectedWithAText) {
   App app = test_app();
   app.handle().manage(std::make_shared<Counter>());
@@ -314,7 +348,8 @@ TEST(Resolver, TextAnswersTravelOnlyWhenTheyAreJson) {
   const Case cases[] = {
       {R"({"a":[1,-0,2.5e3,{"b":"\u00e9\"\\"}],"c":null})", true},
       {"  [true,false]\n", true},
-      {"123456789012345678901234567890", true},  // beyond 64 bits, still JSON
+      {"123456789012345678901234567890", true},               // beyond 64 bits, still JSON
+      {std::string(200, '[') + std::string(200, ']'), true},  // deeper than the reader reads
       {"\"caf\xc3\xa9\"", true},
       {"", false},
       {"{\"a\":1", false},

@@ -17,6 +17,14 @@ struct Rgba {
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+// The colours of a list that the toolkit draws over the page: its rows and the highlighted one.
+struct ListColors {
+  Rgba text;
+  Rgba background;
+  Rgba highlight_text;
+  Rgba highlight_background;
+};
+
 struct WindowConfig {
   std::string label = "main";
   std::string title;
@@ -29,6 +37,12 @@ struct WindowConfig {
   // What the window and the web view show before the page has painted (and wherever the page
   // leaves its background transparent). Unset: the toolkit's own, which is white.
   std::optional<Rgba> background_color;
+  // The parts of the window that the toolkit draws itself (the open list of a select, tooltips,
+  // menus) in the toolkit's dark variant, for a dark page. Off: its default, which is light.
+  bool dark = false;
+  // The open list of a select: the page's own colours for its options do not reach it. Unset:
+  // the toolkit's.
+  std::optional<ListColors> option_list;
 };
 
 // RGBA, rows from the top, four bytes a pixel.

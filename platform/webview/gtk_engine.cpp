@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "lcu/util/fatal.hpp"
@@ -43,15 +44,21 @@ void free_dispatched(gpointer data) { delete static_cast<std::function<void()>*>
 
 GdkRGBA to_gdk(const Rgba& c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
 
+// A colour as GTK's style sheets write it. The alpha written without a float: the C locale's
+// decimal point is GTK's, not always ours.
+std::string css_color(const Rgba& c) {
+  const unsigned alpha = (c.a * 1000u + 127u) / 255u;
+  char css[40];
+  std::snprintf(css, sizeof css, "rgba(%u,%u,%u,%u.%03u)", unsigned{c.r}, unsigned{c.g}, unsigned{c.b}, alpha / 1000u,
+                alpha % 1000u);
+  return css;
+}
+
 // The window's own background, which shows until the web view has drawn its first frame.
 void paint_window_background(GtkWidget* window, const Rgba& c) {
-  // The alpha written without a float: the C locale's decimal point is GTK's, not always ours.
-  const unsigned alpha = (c.a * 1000u + 127u) / 255u;
-  char css[96];
-  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%u.%03u); }", unsigned{c.r}, unsigned{c.g},
-                unsigned{c.b}, alpha / 1000u, alpha % 1000u);
+  const std::string css = "window { background-color: " + css_color(c) + "; }";
   auto provider = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   // And the window system's: it fills the window with it from the moment it is mapped, before
@@ -61,6 +68,21 @@ void paint_window_background(GtkWidget* window, const Rgba& c) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gdk_window_set_background_rgba(gtk_widget_get_window(window), &rgba);
   G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// The open list of a select is a list view in a pop-up window of the toolkit's, which the web
+// view makes for it; nothing else of the program's is one. Its rows in their colours, and the
+// highlighted row (the one under the pointer or the keys) in its own.
+void style_option_lists(const ListColors& c) {
+  const std::string css =
+      "treeview.view { color: " + css_color(c.text) + "; background-color: " + css_color(c.background) +
+      "; }\n"
+      "treeview.view:selected { color: " +
+      css_color(c.highlight_text) + "; background-color: " + css_color(c.highlight_background) + "; }\n";
+  auto provider = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider.get()),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 class GtkEngine final : public Engine {
@@ -125,6 +147,10 @@ class GtkEngine final : public Engine {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkEngine::on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkEngine::on_load_changed), this);
     g_signal_connect(view_, "close", G_CALLBACK(&GtkEngine::on_view_close), this);
+
+    // Before the window exists: its parts start in the variant and colours asked for.
+    if (config.dark) g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    if (config.option_list) style_option_lists(*config.option_list);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());

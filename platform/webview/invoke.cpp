@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include <simdjson.h>
-
 #include "lcu/util/fatal.hpp"
 #include "lcu/json/reader.hpp"
 #include "lcu/json/text.hpp"
@@ -34,24 +32,9 @@ void Resolver::send(Answer answer) {
   sink(std::move(answer));
 }
 
-namespace {
-
-// Whether a text answer is JSON, checked before it travels (the page could not read it else).
-// Answers run to megabytes (a collection): simdjson goes through them in milliseconds, where
-// nlohmann's lexer takes tens. Its parser here is the call's own, so that its buffers (about
-// ten times the text) go back at once instead of staying in a pool. A text it refuses gets the
-// reader's verdict: numbers beyond 64 bits, for one, are JSON all the same.
-bool is_json(std::string& text) {
-  text.reserve(text.size() + simdjson::SIMDJSON_PADDING);  // read in place
-  simdjson::dom::parser parser;
-  if (parser.parse(text.data(), text.size(), false).error() == simdjson::SUCCESS) return true;
-  return lcu::json::read<lcu::json::AnyValue>(text).has_value();
-}
-
-}  // namespace
-
 void Resolver::resolve(JsonText json) {
-  if (!json.from_writer && !is_json(json.text)) {
+  // Checked before it travels: the page could not read a text that is not JSON.
+  if (!json.from_writer && !lcu::json::is_json(json.text)) {
     send({false, "Command " + command_ + " answered with text that is not JSON"});
     return;
   }

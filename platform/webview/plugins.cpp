@@ -1,6 +1,5 @@
 #include "platform/webview/plugins.hpp"
 
-#include <map>
 #include <mutex>
 
 #include "lcu/util/ui_language.hpp"
@@ -104,20 +103,26 @@ class UpdaterPlugin final : public Plugin {
   }
 
  private:
+  // The page checks every few hours for as long as it runs and keeps one offer, the last one a
+  // check found; so does the plugin. A check that finds the same update again answers the id it
+  // already has, one that finds another replaces it, and one that finds nothing keeps it (the
+  // page keeps showing its offer).
   struct Updates {
     std::mutex mutex;
-    std::map<uint32_t, UpdateInfo> by_rid;
-    uint32_t next = 1;
+    std::optional<UpdateInfo> held;
+    uint32_t rid = 0;
     uint32_t add(const UpdateInfo& info) {
       std::lock_guard lock(mutex);
-      by_rid[next] = info;
-      return next++;
+      if (!held || *held != info) {
+        held = info;
+        ++rid;
+      }
+      return rid;
     }
-    std::optional<UpdateInfo> get(uint32_t rid) {
+    std::optional<UpdateInfo> get(uint32_t wanted) {
       std::lock_guard lock(mutex);
-      auto it = by_rid.find(rid);
-      if (it == by_rid.end()) return std::nullopt;
-      return it->second;
+      if (!held || wanted != rid) return std::nullopt;
+      return held;
     }
   };
 

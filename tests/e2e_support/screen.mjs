@@ -67,6 +67,15 @@ function png({ width, height, rgb }) {
   ]);
 }
 
+/**
+ * The part `rect` ({x, y, width, height}) of the screen as {width, height, rgb} (8-bit RGB
+ * samples, rows from the top), or null when the screen cannot be read.
+ */
+export function screenPixels(rect) {
+  const dump = screenDump();
+  return dump ? decode(dump, rect) : null;
+}
+
 /** Writes the part `rect` ({x, y, width, height}) of the screen to `file` as a PNG; false when the screen cannot be read. */
 export function screenToPng(file, rect) {
   const dump = screenDump();

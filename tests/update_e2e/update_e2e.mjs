@@ -1,7 +1,8 @@
 // The self-update end to end (Node 20, no packages):
-//   node update_e2e.mjs --program TESTBUILD --shipped PROGRAM --server FAKE_UPDATE_SERVER
+//   node update_e2e.mjs --program TESTBUILD --shipped PROGRAM --server FAKE_UPDATE_SERVER --version VERSION
 // The test build runs in its real window under WebKitWebDriver, from a temporary copy and with
-// its own HOME and XDG folders. A loopback update server offers version 0.6.0 signed by a test
+// its own HOME and XDG folders. VERSION is the build's own (the project's), so that a new version
+// changes nothing here. A loopback update server offers the next minor version signed by a test
 // key; the test build reads endpoint, key and trusted root from LT_TEST_UPDATE_* (the shipped
 // program has no such code). The "new version" is a small script that notes how it was started,
 // so the test sees the restart run the installed file.
@@ -16,6 +17,11 @@ import { checks, freePort, openSession, PATIENCE_MS, pathArg, privateHome, skipW
 const program = pathArg('--program');
 const shipped = pathArg('--shipped');
 const updateServer = pathArg('--server');
+const versionAt = process.argv.indexOf('--version');
+const version = versionAt < 0 ? '' : process.argv[versionAt + 1];
+const [major, minor] = version.split('.').map(Number);
+if (!/^\d+\.\d+\.\d+$/.test(version)) throw new Error('missing --version MAJOR.MINOR.PATCH');
+const offered = `${major}.${minor + 1}.0`;
 skipWithoutDisplay();
 
 const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
@@ -43,7 +49,7 @@ const buildArch = { x64: 'x86_64', arm64: 'aarch64', ia32: 'i686', arm: 'armv7' 
 /** Starts the update server; `extra` are its further flags. */
 async function startUpdateServer(name, extra) {
   const caFile = join(home, `${name}-root.pem`);
-  const child = spawn(updateServer, ['--program', payload, '--version', '0.6.0', '--write-ca', caFile, ...extra], {
+  const child = spawn(updateServer, ['--program', payload, '--version', offered, '--write-ca', caFile, ...extra], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   let out = '';
@@ -121,16 +127,17 @@ try {
     try {
       await waitFor(() => bannerText(page), PATIENCE_MS, 'the update banner');
       await click(page, '.langs button', 'EN');
-      await bannerReads(page, 'Version 0.6.0 is available. You have 0.5.2.', PATIENCE_MS, 'the English offer');
+      await bannerReads(page, `Version ${offered} is available. You have ${version}.`, PATIENCE_MS, 'the English offer');
       assert.deepEqual(await bannerButtons(page), ['Update now', 'Later']);
-      assert.deepEqual(server.requests().slice(0, 1), [`GET /api/v1/updates/linux/${buildArch}/0.5.2`]);
+      assert.deepEqual(server.requests().slice(0, 1), [`GET /api/v1/updates/linux/${buildArch}/${version}`]);
 
       await click(page, '[role="status"] button', 'Update now');
       const failed = await waitFor(async () => {
         const t = await bannerText(page);
         return t?.includes('Update failed:') ? t : null;
       }, PATIENCE_MS, 'the failure');
-      assert.match(failed, /^Version 0\.6\.0 is available\. Update failed: .*does not match its signature/);
+      assert.ok(failed.startsWith(`Version ${offered} is available. Update failed: `), failed);
+      assert.match(failed, /Update failed: .*does not match its signature/);
       await screenshot(driver, page, 'update-failed-en');
       assert.equal(sha256(copy), builtHash, 'the running copy was changed');
       assert.ok(server.requests().includes('GET /download/app'), server.requests().join('\n'));
@@ -154,12 +161,12 @@ try {
     try {
       await waitFor(() => bannerText(page), PATIENCE_MS, 'the update banner');
       await click(page, '.langs button', 'DE');
-      await bannerReads(page, 'Version 0.6.0 ist da. Du hast 0.5.2.', PATIENCE_MS, 'the German offer');
+      await bannerReads(page, `Version ${offered} ist da. Du hast ${version}.`, PATIENCE_MS, 'the German offer');
       assert.deepEqual(await bannerButtons(page), ['Jetzt aktualisieren', 'Später']);
 
       await click(page, '[role="status"] button', 'Jetzt aktualisieren');
       // The server holds the download at half its length.
-      await bannerReads(page, 'Version 0.6.0 ist da. Lade herunter… 50 %', PATIENCE_MS, 'the download at 50 %');
+      await bannerReads(page, `Version ${offered} ist da. Lade herunter… 50 %`, PATIENCE_MS, 'the download at 50 %');
       assert.deepEqual(await bannerButtons(page), []);
       await screenshot(driver, page, 'update-downloading-de');
       assert.equal(sha256(copy), builtHash, 'installed before the download ended');
@@ -174,7 +181,7 @@ try {
       assert.equal(sha256(program), builtHash, "the build's own binary changed");
       await waitFor(() => exited(), PATIENCE_MS, 'the new version to end');
       assert.equal(exited(), '0');
-      assert.deepEqual(server.requests(), [`GET /api/v1/updates/linux/${buildArch}/0.5.2`, 'GET /download/app']);
+      assert.deepEqual(server.requests(), [`GET /api/v1/updates/linux/${buildArch}/${version}`, 'GET /download/app']);
     } finally {
       await driver.wd('DELETE', `/session/${page.sid}`).catch(() => {});
       log += driver.log();

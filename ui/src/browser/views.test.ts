@@ -487,6 +487,72 @@ describe('layout at every window width', () => {
     240_000,
   );
 
+  test('the skins view’s two filter rows hold their groups at both ends; the rows of skins and chromas keep their room below', async () => {
+    const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION }, 'de-DE', { mirror });
+    const nav = page.getByRole('navigation', { name: 'Sammlungskategorien' });
+    await nav.getByRole('button', { name: 'Skins', exact: true }).click();
+    await expect.poll(() => page.locator('main select').count()).toBe(3);
+    // The reset chip joins the second row's first group.
+    await page.getByRole('combobox', { name: 'Verfügbarkeit' }).selectOption('shop');
+    /** Each row's groups (lines, gaps) and the room under each row down to what follows it. */
+    const rows = () =>
+      page.evaluate(() => {
+        const bars = [...document.querySelectorAll('main .toolbar')];
+        const below = bars.map((bar) =>
+          Math.round(bar.nextElementSibling!.getBoundingClientRect().top - bar.getBoundingClientRect().bottom),
+        );
+        const faults: string[] = [];
+        bars.forEach((bar, row) => {
+          const b = bar.getBoundingClientRect();
+          const [first, last] = [...bar.children].map((g) => g.getBoundingClientRect());
+          if (Math.abs(first!.left - b.left) > 0.5) faults.push(`row ${row}: the first group does not start the row`);
+          if (Math.abs(first!.top - last!.top) < 0.5) {
+            if (Math.abs(last!.right - b.right) > 0.5) faults.push(`row ${row}: the last group does not end the row`);
+            if (last!.left - first!.right < 23.5) faults.push(`row ${row}: the groups ${last!.left - first!.right}px apart`);
+          } else {
+            if (Math.abs(last!.top - first!.bottom - 12) > 0.5)
+              faults.push(`row ${row}: the groups' lines ${last!.top - first!.bottom}px apart`);
+            if (first!.width + 24 + last!.width <= b.width + 0.5) faults.push(`row ${row}: the groups wrapped though they fit`);
+          }
+          for (const group of bar.children) {
+            const items = [...group.children].map((c) => c.getBoundingClientRect());
+            for (let i = 1; i < items.length; i++) {
+              if (Math.abs(items[i]!.top + items[i]!.height / 2 - (items[i - 1]!.top + items[i - 1]!.height / 2)) > 0.5) continue;
+              const gap = items[i]!.left - items[i - 1]!.right;
+              if (Math.abs(gap - 6) > 0.5) faults.push(`row ${row}: items ${gap}px apart in a group`);
+            }
+          }
+        });
+        return {
+          below,
+          faults,
+          oneLine: bars.map((bar) => new Set([...bar.children].map((g) => Math.round(g.getBoundingClientRect().top))).size === 1),
+        };
+      });
+    const lines: boolean[] = [];
+    for (const width of [960, 1024, 1280, 1920]) {
+      await page.setViewportSize({ width, height: 900 });
+      await frames(page);
+      const r = await rows();
+      expect({ width, below: r.below, faults: r.faults }).toEqual({ width, below: [14, 22], faults: [] });
+      lines.push(...r.oneLine);
+    }
+    // Both cases were seen: a row whose groups share a line and one whose groups wrapped.
+    expect(new Set(lines).size).toBe(2);
+
+    await page.getByRole('navigation', { name: 'Skins' }).getByRole('button', { name: 'Chromas' }).click();
+    await expect.poll(() => page.locator('main .toolbar').count()).toBe(2);
+    expect(
+      await page.evaluate(() =>
+        [...document.querySelectorAll('main .toolbar')].map((bar) =>
+          Math.round(bar.nextElementSibling!.getBoundingClientRect().top - bar.getBoundingClientRect().bottom),
+        ),
+      ),
+    ).toEqual([18, 18]);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 240_000);
+
   test('selects are drawn in the theme, as tall as the search field beside them', async () => {
     const { page, errors } = await openPage(harness(), { status: TYPICAL_CONNECTED, collection: COLLECTION }, 'de-DE', { mirror });
     await page.getByRole('navigation', { name: 'Sammlungskategorien' }).getByRole('button', { name: 'Skins', exact: true }).click();

@@ -5,7 +5,7 @@ import { appStore, DEFAULT_RATE } from '../lib/app.svelte';
 import { languageStore } from '../lib/language.svelte';
 import type { OwnedSkin } from '../lib/bindings';
 import { cosmetic, skin } from '../test/fixtures';
-import { cosmeticTile, skinTile } from '../text/tiles';
+import { cosmeticTile, skinTile } from '../lib/tiles';
 import DetailDialog from './DetailDialog.svelte';
 
 afterEach(() => {

@@ -4,7 +4,7 @@ import { appStore } from '../lib/app.svelte';
 import { languageStore } from '../lib/language.svelte';
 import { cosmetic, skin } from '../test/fixtures';
 import { FakeIntersectionObserver, intersect } from '../test/dom-shims';
-import { cosmeticTile, skinTile, type Tile } from '../text/tiles';
+import { cosmeticTile, skinTile, type Tile } from '../lib/tiles';
 import TileGrid, { rowWindow } from './TileGrid.svelte';
 
 afterEach(() => {

@@ -2,7 +2,7 @@ import { commands, events, type AppInfo, type Collection, type ConnectionStatus,
 import { applyLocalizedNames } from './names';
 import { readStored, writeStored } from './storage';
 import type { ViewId } from './views';
-import type { Tile } from '../text/tiles';
+import type { Tile } from './tiles';
 
 export type OwnershipFilter = 'owned' | 'missing' | 'all';
 

@@ -1,5 +1,6 @@
 import { commands, type Language } from './bindings';
 import { readStored, writeStored } from './storage';
+import { uiLanguage } from '../text/ui-language.svelte';
 
 /** The stored choice if it is exactly "de" or "en", else the browser's first language. */
 export function detectLanguage(): Language {
@@ -10,12 +11,24 @@ export function detectLanguage(): Language {
   return browser.startsWith('de') ? 'de' : 'en';
 }
 
+// The language itself is kept where the texts read it (text/ui-language.svelte.ts): the store
+// chooses it and tells the back end and the document.
 export class LanguageStore {
-  lang = $state<Language>(detectLanguage());
+  constructor() {
+    uiLanguage.lang = detectLanguage();
+  }
+
+  get lang(): Language {
+    return uiLanguage.lang;
+  }
+
+  set lang(lang: Language) {
+    uiLanguage.lang = lang;
+  }
 
   /** Locale tag for numbers, dates and currency. */
   get tag(): 'de-DE' | 'en-GB' {
-    return this.lang === 'de' ? 'de-DE' : 'en-GB';
+    return uiLanguage.tag;
   }
 
   /** Switches the UI language; the back end's messages follow without being waited for. */

@@ -9,8 +9,10 @@ import {
   DEFAULT_SKIN_FILTERS,
   cosmeticList,
   iconList,
+  matchesAvailability,
   ownedCount,
   recentTiles,
+  rpPrice,
   skinFilterSet,
   skinList,
   skinsModel,
@@ -172,6 +174,25 @@ describe('skins page', () => {
     { f: { champion: 103 }, set: true },
   ])('filters $f are set: $set', ({ f, set }) => {
     expect(skinFilterSet({ ...DEFAULT_SKIN_FILTERS, ...f })).toBe(set);
+  });
+});
+
+describe('prices and availability', () => {
+  const price = (amount: number, currency: Price['currency'], source: Price['source']): Price => ({ amount, currency, source });
+
+  test.each([
+    { what: 'RP shop', over: { price: price(1350, 'RP', 'SHOP') }, rp: 1350, avail: ['any', 'shop'] },
+    { what: 'RP catalog', over: { price: price(975, 'RP', 'CATALOG') }, rp: 975, avail: ['any', 'legacy'] },
+    { what: 'RP estimate', over: { price: price(1350, 'RP', 'ESTIMATE') }, rp: 1350, avail: ['any'] },
+    { what: 'no price', over: { price: null }, rp: 0, avail: ['any', 'unpriced'] },
+    { what: 'blue essence', over: { price: price(6300, 'BLUE_ESSENCE', 'SHOP') }, rp: 0, avail: ['any', 'shop'] },
+    { what: 'special priced in RP', over: { special: 'PRESTIGE', price: price(2000, 'RP', 'SHOP') }, rp: 0, avail: ['any', 'special'] },
+    { what: 'special without a price', over: { special: 'MYTHIC', price: null }, rp: 0, avail: ['any', 'special'] },
+  ])('$what', ({ over, rp, avail }) => {
+    const s = skin(over as Partial<OwnedSkin>);
+    expect(rpPrice(s)).toBe(rp);
+    const admitted = ['any', 'shop', 'legacy', 'special', 'unpriced', 'bogus'].filter((f) => matchesAvailability(s, f));
+    expect(admitted).toEqual([...avail, 'bogus']);
   });
 });
 

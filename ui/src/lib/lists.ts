@@ -3,8 +3,8 @@
 
 import type { Collection, Cosmetic, OwnedIcon, OwnedSkin } from './bindings';
 import { formatNumber } from '../text/format';
-import { isLolCategory, matchesAvailability, RARITIES, rarityRank, rpPrice, type AvailabilityFilter, type Rarity } from '../text/items';
-import { cosmeticTile, iconTile, skinTile, type Tile } from '../text/tiles';
+import { isLolCategory, RARITIES, rarityRank, type Rarity } from '../text/items';
+import { cosmeticTile, iconTile, skinTile, type Tile } from './tiles';
 import { translate } from '../text/translate';
 
 export type SkinSort = 'date' | 'priceDesc' | 'priceAsc' | 'rarity' | 'name';
@@ -102,6 +102,30 @@ export function tileMemo<T extends object>(make: (entry: T) => Tile): (entry: T)
 }
 
 // ---- skins ----
+
+/** What the availability filter of the skins view admits. */
+export type AvailabilityFilter = 'any' | 'shop' | 'legacy' | 'special' | 'unpriced';
+
+/** The RP price of a skin: its amount when it is not special and priced in RP, else 0. */
+export function rpPrice(skin: OwnedSkin): number {
+  return !skin.special && skin.price?.currency === 'RP' ? skin.price.amount : 0;
+}
+
+/** Which skins an availability filter admits; estimates pass only "any". */
+export function matchesAvailability(skin: OwnedSkin, filter: string): boolean {
+  switch (filter) {
+    case 'shop':
+      return !skin.special && skin.price?.source === 'SHOP';
+    case 'legacy':
+      return !skin.special && skin.price?.source === 'CATALOG';
+    case 'special':
+      return !!skin.special;
+    case 'unpriced':
+      return !skin.special && !skin.price;
+    default:
+      return true;
+  }
+}
 
 export interface SkinFilters {
   rarity: string | null;

@@ -3,7 +3,8 @@
 // collection's order (the player's skins, most recently acquired first).
 
 import type { Collection, OwnedSkin } from './bindings';
-import { RARITIES, rpPrice, type Rarity } from '../text/items';
+import { RARITIES, type Rarity } from '../text/items';
+import { rpPrice } from './lists';
 
 export const TOP_CHAMPIONS = 12;
 export const TOP_SKINS = 10;

@@ -2,7 +2,7 @@ import { appStore, type OwnershipFilter } from './app.svelte';
 import type { Collection } from './bindings';
 import { languageStore } from './language.svelte';
 import { tileMemo } from './lists';
-import type { Tile } from '../text/tiles';
+import type { Tile } from './tiles';
 
 // Each source's tiles, kept from one visit of its view to the next for as long as the source
 // lives: coming back to a view picks its tiles instead of making them all again.

@@ -489,4 +489,7 @@ export const en: Record<TextKey, string> = {
   'dump.content': 'Content',
 };
 
-export const dictionaries: Record<'de' | 'en', Readonly<Record<string, string>>> = { de, en };
+/** The languages the page has its texts in. */
+export type Language = 'de' | 'en';
+
+export const dictionaries: Record<Language, Readonly<Record<string, string>>> = { de, en };

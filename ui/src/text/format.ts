@@ -1,6 +1,6 @@
-import type { Language, Price } from '../lib/bindings';
-import { languageStore } from '../lib/language.svelte';
+import type { Language } from './dictionaries';
 import { translate } from './translate';
+import { uiLanguage } from './ui-language.svelte';
 
 /** Abbreviation of a currency on prices, the same in both languages. */
 export const CURRENCY_SHORT: Record<string, string> = {
@@ -18,7 +18,7 @@ export const CURRENCY_SHORT: Record<string, string> = {
  */
 const numberFormats = new Map<string, Intl.NumberFormat>();
 function numberFormat(kind: string, make: (tag: string) => Intl.NumberFormat): Intl.NumberFormat {
-  const tag = languageStore.tag;
+  const tag = uiLanguage.tag;
   const key = `${kind} ${tag}`;
   let made = numberFormats.get(key);
   if (!made) {
@@ -32,7 +32,8 @@ export function formatNumber(n: number): string {
   return numberFormat('number', (tag) => new Intl.NumberFormat(tag, { maximumFractionDigits: 3 })).format(n);
 }
 
-export function formatPrice(price: Price): string {
+/** A price as it is written: its amount, its currency's abbreviation, "~" before an estimate. */
+export function formatPrice(price: { amount: number; currency: string; source: string }): string {
   const estimate = price.source === 'ESTIMATE' ? '~' : '';
   return `${estimate}${formatNumber(price.amount)} ${CURRENCY_SHORT[price.currency] ?? ''}`.trim();
 }
@@ -52,7 +53,7 @@ export function formatDate(text: string | null | undefined): string {
   const date = new Date(text);
   if (Number.isNaN(date.getTime())) return text;
   // The locales write years before 1000 with fewer digits; the date always shows four.
-  return new Intl.DateTimeFormat(languageStore.tag, { day: '2-digit', month: '2-digit', year: 'numeric' })
+  return new Intl.DateTimeFormat(uiLanguage.tag, { day: '2-digit', month: '2-digit', year: 'numeric' })
     .formatToParts(date)
     .map((part) => (part.type === 'year' ? part.value.padStart(4, '0') : part.value))
     .join('');
@@ -71,7 +72,7 @@ export function relativeSyncText(last: number | null, now: number): string {
   if (minutes < 1) return translate('sync.justNow');
   if (minutes === 1) return translate('sync.oneMinute');
   if (minutes < 60) return translate('sync.minutes', { n: minutes });
-  const time = new Intl.DateTimeFormat(languageStore.tag, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).format(last);
+  const time = new Intl.DateTimeFormat(uiLanguage.tag, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).format(last);
   return translate('sync.at', { time });
 }
 
@@ -87,7 +88,7 @@ export function formatInputNumber(n: number): string {
  * digit grouping ("4.99" in German), since that is what a user who types it means. Null when the
  * text is no number.
  */
-export function parseInputNumber(text: string, lang: Language = languageStore.lang): number | null {
+export function parseInputNumber(text: string, lang: Language = uiLanguage.lang): number | null {
   const [decimal, group] = lang === 'de' ? [',', '.'] : ['.', ','];
   let t = text.trim().replace(/[\s\u00a0\u202f]/g, '');
   const grouped = (whole: string) => new RegExp(`^\\d{1,3}(\\${group}\\d{3})+$`).test(whole);

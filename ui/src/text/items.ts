@@ -1,7 +1,6 @@
 // Fixed item vocabulary: rarities, special kinds, the games of the cosmetic categories, the
 // one-category views and image addresses.
 
-import type { OwnedSkin } from '../lib/bindings';
 import { translate } from './translate';
 
 export interface Rarity {
@@ -63,30 +62,6 @@ export const CATEGORY_GAMES: Readonly<Record<string, 'LOL' | 'TFT'>> = {
 /** Whether a category belongs to League of Legends; a category outside the table does. */
 export function isLolCategory(category: string): boolean {
   return !(Object.hasOwn(CATEGORY_GAMES, category) && CATEGORY_GAMES[category] === 'TFT');
-}
-
-/** What the availability filter of the skins view admits. */
-export type AvailabilityFilter = 'any' | 'shop' | 'legacy' | 'special' | 'unpriced';
-
-/** The RP price of a skin: its amount when it is not special and priced in RP, else 0. */
-export function rpPrice(skin: OwnedSkin): number {
-  return !skin.special && skin.price?.currency === 'RP' ? skin.price.amount : 0;
-}
-
-/** Which skins an availability filter admits; estimates pass only "any". */
-export function matchesAvailability(skin: OwnedSkin, filter: string): boolean {
-  switch (filter) {
-    case 'shop':
-      return !skin.special && skin.price?.source === 'SHOP';
-    case 'legacy':
-      return !skin.special && skin.price?.source === 'CATALOG';
-    case 'special':
-      return !!skin.special;
-    case 'unpriced':
-      return !skin.special && !skin.price;
-    default:
-      return true;
-  }
 }
 
 /** Views that each show the cosmetics of one category. */

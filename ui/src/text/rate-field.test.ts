@@ -1,9 +1,9 @@
 import { afterEach, expect, test } from 'vitest';
-import { languageStore } from '../lib/language.svelte';
 import { readRateField, type RateField } from './rate-field';
+import { uiLanguage } from './ui-language.svelte';
 
 afterEach(() => {
-  languageStore.lang = 'de';
+  uiLanguage.lang = 'de';
 });
 
 // A text typed into a rate field in `lang`, read while the UI shows the other language: the
@@ -39,7 +39,7 @@ test.each([
   { lang: 'en', field: 'eur', typed: '0', want: 'small' },
 ])('"$typed" typed in $lang into the $field field: $want', ({ lang, field, typed, want }) => {
   const typedIn = lang as 'de' | 'en';
-  languageStore.lang = typedIn === 'de' ? 'en' : 'de';
+  uiLanguage.lang = typedIn === 'de' ? 'en' : 'de';
   const read = readRateField(field as RateField, typed, typedIn);
   expect(read).toEqual(typeof want === 'number' ? { value: want } : { refused: want });
 });

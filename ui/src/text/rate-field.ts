@@ -1,4 +1,4 @@
-import type { Language } from '../lib/bindings';
+import type { Language } from './dictionaries';
 import { parseInputNumber } from './format';
 
 /** The two fields of the RP-to-euro rate: RP take whole numbers, euros take cents. */

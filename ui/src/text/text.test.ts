@@ -1,6 +1,4 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { languageStore } from '../lib/language.svelte';
-import type { Price } from '../lib/bindings';
 import { de, en, type TextKey } from './dictionaries';
 import {
   formatDate,
@@ -13,9 +11,10 @@ import {
   relativeSyncText,
 } from './format';
 import { categoryLabel, singularLabel, sourceLabel, translate } from './translate';
+import { uiLanguage } from './ui-language.svelte';
 
 afterEach(() => {
-  languageStore.lang = 'de';
+  uiLanguage.lang = 'de';
 });
 
 const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z]+)\}/g)].map((m) => m[1]).sort();
@@ -44,7 +43,7 @@ describe('translate', () => {
     { lang: 'de', key: 'common.ownedOf', values: { owned: 3, total: 10 }, want: '3 von 10 im Besitz' },
     { lang: 'en', key: 'common.ownedOf', values: { total: 1380, extra: 'x' }, want: '{owned} of 1380 owned' },
   ])('$lang $key $values', ({ lang, key, values, want }) => {
-    languageStore.lang = lang as 'de' | 'en';
+    uiLanguage.lang = lang as 'de' | 'en';
     // Keys outside the tables are cast: the type check refuses them, the lookup reads them as themselves.
     expect(translate(key as TextKey, values)).toBe(want);
   });
@@ -58,7 +57,7 @@ describe('translate', () => {
   });
 
   test('labels fall back as their families say', () => {
-    languageStore.lang = 'en';
+    uiLanguage.lang = 'en';
     expect(categoryLabel('TFT_ZOOM_SKIN')).toBe('TFT Zoom');
     expect(categoryLabel('NEW_THING')).toBe('NEW_THING');
     expect(singularLabel('BUNDLE')).toBe('Item');
@@ -68,7 +67,7 @@ describe('translate', () => {
 });
 
 describe('formatters', () => {
-  const price = (amount: number, currency: Price['currency'], source: Price['source']): Price => ({ amount, currency, source });
+  const price = (amount: number, currency: string, source: string) => ({ amount, currency, source });
   const NBSP = /\u00a0|\u202f/g;
   const plain = (s: string) => s.replace(NBSP, ' ');
 
@@ -98,7 +97,7 @@ describe('formatters', () => {
     { lang: 'de', run: () => formatSize(10240), want: '10 KB' },
     { lang: 'de', run: () => formatSize(5 * 1024 * 1024), want: '5120 KB' },
   ])('$lang: $want', ({ lang, run, want }) => {
-    languageStore.lang = lang as 'de' | 'en';
+    uiLanguage.lang = lang as 'de' | 'en';
     expect(plain(run())).toBe(want);
   });
 
@@ -126,7 +125,7 @@ describe('formatters', () => {
     { lang: 'en', typed: 'abc', want: null },
     { lang: 'en', typed: '4.9.9', want: null },
   ])('$lang: "$typed" typed reads $want', ({ lang, typed, want }) => {
-    languageStore.lang = lang as 'de' | 'en';
+    uiLanguage.lang = lang as 'de' | 'en';
     expect(parseInputNumber(typed)).toBe(want);
   });
 
@@ -136,7 +135,7 @@ describe('formatters', () => {
     { lang: 'de', n: 13800, want: '13800' },
     { lang: 'de', n: 0.0079637, want: '0,0079637' },
   ])('$lang: $n in a field reads $want', ({ lang, n, want }) => {
-    languageStore.lang = lang as 'de' | 'en';
+    uiLanguage.lang = lang as 'de' | 'en';
     expect(formatInputNumber(n)).toBe(want);
   });
 
@@ -155,7 +154,7 @@ describe('formatters', () => {
   });
 
   test('the clock time of an old sync uses 24 hours in English too', () => {
-    languageStore.lang = 'en';
+    uiLanguage.lang = 'en';
     const evening = new Date(2026, 0, 2, 21, 7).getTime();
     expect(relativeSyncText(evening, evening + 2 * 3_600_000)).toBe('last synced at 21:07');
   });

@@ -1,5 +1,5 @@
-import { languageStore } from '../lib/language.svelte';
-import { dictionaries, type TextKey } from './dictionaries';
+import { dictionaries, type Language, type TextKey } from './dictionaries';
+import { uiLanguage } from './ui-language.svelte';
 
 /**
  * The text of `key` in the UI language, falling back to German and then to the key itself.
@@ -11,7 +11,7 @@ export function translate(key: TextKey, values?: Record<string, unknown>): strin
 }
 
 function render(key: string, values?: Record<string, unknown>): string {
-  let text = lookup(languageStore.lang, key) ?? lookup('de', key) ?? key;
+  let text = lookup(uiLanguage.lang, key) ?? lookup('de', key) ?? key;
   if (values) {
     for (const [name, value] of Object.entries(values)) {
       text = text.split(`{${name}}`).join(String(value));
@@ -26,7 +26,7 @@ export function translateOr(key: string, fallback: string): string {
 }
 
 // Only the tables' own keys count: a key such as "constructor" is no text.
-function lookup(lang: 'de' | 'en', key: string): string | undefined {
+function lookup(lang: Language, key: string): string | undefined {
   const table = dictionaries[lang];
   return Object.hasOwn(table, key) ? table[key] : undefined;
 }

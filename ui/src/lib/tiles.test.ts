@@ -1,18 +1,8 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { languageStore } from '../lib/language.svelte';
-import type { OwnedSkin, Price } from '../lib/bindings';
+import { languageStore } from './language.svelte';
+import type { OwnedSkin, Price } from './bindings';
 import { cosmetic, skin } from '../test/fixtures';
 import { typical, typicalSkin } from '../test/typical';
-import {
-  championIconUrl,
-  GAME_DATA_BASE,
-  isLolCategory,
-  matchesAvailability,
-  profileIconUrl,
-  rarityInfo,
-  rarityRank,
-  rpPrice,
-} from './items';
 import { cardKind, chromaTitle, cosmeticTile, detailValue, iconTile, priceBadge, skinTile, type Tile } from './tiles';
 
 afterEach(() => {
@@ -22,27 +12,6 @@ afterEach(() => {
 const MIRROR = 'https://raw.communitydragon.org/latest/plugins/rcp-be-lol-game-data/global/default/v1';
 const price = (amount: number, currency: Price['currency'], source: Price['source']): Price => ({ amount, currency, source });
 const NBSP = /\u00a0|\u202f/g;
-
-describe('image addresses', () => {
-  test('come from the mirror origin of the build settings', () => {
-    expect(GAME_DATA_BASE).toBe(MIRROR);
-    expect(profileIconUrl(4567)).toBe(`${MIRROR}/profile-icons/4567.jpg`);
-    expect(championIconUrl(103)).toBe(`${MIRROR}/champion-icons/103.png`);
-  });
-});
-
-describe('rarities', () => {
-  test.each([
-    { key: 'exalted', rank: 0, label: 'Exalted', color: '#fff27a' },
-    { key: 'epic', rank: 5, label: 'Epic', color: '#38b6ff' },
-    { key: 'noRarity', rank: 7, label: 'Standard', color: '#a9b4e8' },
-    { key: 'hextech', rank: 8, label: 'hextech', color: '#a9b4e8' },
-    { key: 'toString', rank: 8, label: 'toString', color: '#a9b4e8' },
-  ])('$key ranks $rank with label $label', ({ key, rank, label, color }) => {
-    expect(rarityRank(key)).toBe(rank);
-    expect(rarityInfo(key)).toEqual({ key, label, color });
-  });
-});
 
 describe('skinTile', () => {
   test('a skin of the typical account in both image modes', () => {
@@ -231,34 +200,6 @@ describe('iconTile and cosmeticTile', () => {
       framed: true,
       legacy: false,
     });
-  });
-});
-
-describe('prices and availability', () => {
-  test.each([
-    { what: 'RP shop', over: { price: price(1350, 'RP', 'SHOP') }, rp: 1350, avail: ['any', 'shop'] },
-    { what: 'RP catalog', over: { price: price(975, 'RP', 'CATALOG') }, rp: 975, avail: ['any', 'legacy'] },
-    { what: 'RP estimate', over: { price: price(1350, 'RP', 'ESTIMATE') }, rp: 1350, avail: ['any'] },
-    { what: 'no price', over: { price: null }, rp: 0, avail: ['any', 'unpriced'] },
-    { what: 'blue essence', over: { price: price(6300, 'BLUE_ESSENCE', 'SHOP') }, rp: 0, avail: ['any', 'shop'] },
-    { what: 'special priced in RP', over: { special: 'PRESTIGE', price: price(2000, 'RP', 'SHOP') }, rp: 0, avail: ['any', 'special'] },
-    { what: 'special without a price', over: { special: 'MYTHIC', price: null }, rp: 0, avail: ['any', 'special'] },
-  ])('$what', ({ over, rp, avail }) => {
-    const s = skin(over as Partial<OwnedSkin>);
-    expect(rpPrice(s)).toBe(rp);
-    const admitted = ['any', 'shop', 'legacy', 'special', 'unpriced', 'bogus'].filter((f) => matchesAvailability(s, f));
-    expect(admitted).toEqual([...avail, 'bogus']);
-  });
-
-  test.each([
-    { category: 'TFT_COMPANION', lol: false },
-    { category: 'TFT_DAMAGE_SKIN', lol: false },
-    { category: 'TFT_MAP_SKIN', lol: false },
-    { category: 'EMOTE', lol: true },
-    { category: 'BUNDLE', lol: true },
-    { category: 'TFT_PLAYBOOK', lol: true },
-  ])('isLolCategory($category) is $lol', ({ category, lol }) => {
-    expect(isLolCategory(category)).toBe(lol);
   });
 });
 

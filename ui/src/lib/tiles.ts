@@ -2,10 +2,10 @@
 // into one `Tile`. Texts come from `translate`, so tiles made again after a language switch read
 // in the new language.
 
-import type { Cosmetic, OwnedIcon, OwnedSkin, Price } from '../lib/bindings';
-import { formatEur, formatPrice } from './format';
-import { profileIconUrl, rarityInfo, SPECIAL_LABELS } from './items';
-import { singularLabel, sourceLabel, translate } from './translate';
+import type { Cosmetic, OwnedIcon, OwnedSkin, Price } from './bindings';
+import { formatEur, formatPrice } from '../text/format';
+import { profileIconUrl, rarityInfo, SPECIAL_LABELS } from '../text/items';
+import { singularLabel, sourceLabel, translate } from '../text/translate';
 
 export interface Tile {
   /** Unique within one list: "s"+skinId, "i"+iconId, "c"+category+itemId. */
