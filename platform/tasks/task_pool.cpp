@@ -110,9 +110,13 @@ void TaskPool::worker_loop() {
   const auto ready = [this] { return stopping_ || !queue_.empty(); };
   for (;;) {
     ++idle_;
-    if (worked && !wake_.wait_for(lock, lcu::kIdleHeapTrim, ready)) {
-      // A call's work (a collection fetched, built and written: tens of MiB) is done: what it
-      // took at the top of this worker's arena goes back to the system.
+    // A call's work (a collection fetched, built and written: tens of MiB) is done: what it took
+    // at the top of this worker's arena goes back to the system once the whole pool has been
+    // quiet a while. Calls that follow one another on other workers keep it for the next one,
+    // and no trim meets them.
+    while (worked && !ready()) {
+      if (wake_.wait_until(lock, last_work_ + lcu::kIdleHeapTrim, ready)) break;
+      if (std::chrono::steady_clock::now() < last_work_ + lcu::kIdleHeapTrim) continue;
       lock.unlock();
       lcu::trim_thread_heap();
       lock.lock();
@@ -123,11 +127,13 @@ void TaskPool::worker_loop() {
     if (queue_.empty()) return;  // stopping, and nothing is left to run
     std::function<void()> work = std::move(queue_.front());
     queue_.pop_front();
+    last_work_ = std::chrono::steady_clock::now();
     lock.unlock();
     run_guarded(work);
     work = nullptr;  // whatever the task still owned goes before the lock is taken again
     worked = true;
     lock.lock();
+    last_work_ = std::chrono::steady_clock::now();
   }
 }
 
