@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "lcu/util/heap_trim.hpp"
+
 namespace lcu {
 
 ReaderPool& ReaderPool::shared() {
@@ -99,6 +101,8 @@ void ReaderPool::look_for_jobs(std::chrono::steady_clock::time_point until) cons
 
 void ReaderPool::run() {
   std::unique_lock lock(mutex_);
+  bool worked = false;  // since this thread last gave back the top of its arena
+  const auto ready = [this] { return closing_ || !jobs_.empty(); };
   for (;;) {
     if (jobs_.empty() && !closing_ && spin_.count() > 0) {
       // Another reader may take the job this one saw: it looks on until its time is up.
@@ -109,9 +113,18 @@ void ReaderPool::run() {
         lock.lock();
       }
     }
-    wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+    if (worked && !wake_.wait_for(lock, kIdleHeapTrim, ready)) {
+      // The answers read here are long gone: what they took at the top of this thread's arena
+      // goes back to the system instead of waiting for the next fetch.
+      lock.unlock();
+      trim_thread_heap();
+      lock.lock();
+      worked = false;
+    }
+    wake_.wait(lock, ready);
     if (jobs_.empty()) break;  // closing, and nothing is left to do
     run_next(lock);
+    worked = true;
   }
   if (--running_ == 0) ended_.notify_all();
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lcu/util/fatal.hpp"
+#include "lcu/util/heap_trim.hpp"
 
 namespace lt::webview {
 
@@ -105,17 +106,34 @@ TaskPool* TaskPool::current() noexcept { return current_pool; }
 void TaskPool::worker_loop() {
   current_pool = this;
   std::unique_lock lock(mutex_);
+  bool worked = false;  // since this worker last gave back the top of its arena
+  const auto ready = [this] { return stopping_ || !queue_.empty(); };
   for (;;) {
     ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    // A call's work (a collection fetched, built and written: tens of MiB) is done: what it took
+    // at the top of this worker's arena goes back to the system once the whole pool has been
+    // quiet a while. Calls that follow one another on other workers keep it for the next one,
+    // and no trim meets them.
+    while (worked && !ready()) {
+      if (wake_.wait_until(lock, last_work_ + lcu::kIdleHeapTrim, ready)) break;
+      if (std::chrono::steady_clock::now() < last_work_ + lcu::kIdleHeapTrim) continue;
+      lock.unlock();
+      lcu::trim_thread_heap();
+      lock.lock();
+      worked = false;
+    }
+    wake_.wait(lock, ready);
     --idle_;
     if (queue_.empty()) return;  // stopping, and nothing is left to run
     std::function<void()> work = std::move(queue_.front());
     queue_.pop_front();
+    last_work_ = std::chrono::steady_clock::now();
     lock.unlock();
     run_guarded(work);
     work = nullptr;  // whatever the task still owned goes before the lock is taken again
+    worked = true;
     lock.lock();
+    last_work_ = std::chrono::steady_clock::now();
   }
 }
 

@@ -7,6 +7,7 @@
 // A task that has to wait for something other than its own input or output (a lock held by
 // another call) must not hold its worker meanwhile: it waits as a suspended coroutine
 // (task.hpp, async_mutex.hpp) and comes back through `resume` when it may go on.
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <cstddef>
@@ -71,6 +72,7 @@ class TaskPool {
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> workers_;
   std::size_t idle_ = 0;
+  std::chrono::steady_clock::time_point last_work_;  // when a task last started or ended
   bool stopping_ = false;
 };
 

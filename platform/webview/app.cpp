@@ -13,6 +13,7 @@
 
 #include "lcu/util/ui_language.hpp"
 #include "lcu/util/fatal.hpp"
+#include "lcu/util/heap_trim.hpp"
 #include "lcu/json/reader.hpp"
 #include "lcu/json/text.hpp"
 #include "platform/folders.hpp"
@@ -425,6 +426,8 @@ void App::start(const EngineFactory& make, RunOptions options) {
 void App::run(int argc, char** argv) {
   // libcurl's global set-up is not thread-safe: do it before any task can start.
   curl_global_init(CURL_GLOBAL_DEFAULT);
+  // The allocator's thresholds as every answer after the first finds them, from the start.
+  lcu::fix_heap_thresholds();
   LT_EXPECT(sodium_init() >= 0, "libsodium failed to start");
   core_->remember_command_line(argc, argv);
   RunOptions options;

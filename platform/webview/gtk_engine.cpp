@@ -9,15 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "lcu/json/text.hpp"
 #include "lcu/util/fatal.hpp"
 #include "lcu/json/free_memory.hpp"
 #include "platform/webview/app.hpp"
-#include "platform/webview/ascii_json.hpp"
 #include "platform/webview/compositing.hpp"
 #include "platform/webview/context.hpp"
 #include "platform/webview/engine.hpp"
 #include "platform/webview/glib_handles.hpp"
+#include "platform/webview/reply.hpp"
 #include "platform/webview/webkit_compat.hpp"
 
 namespace lt::webview {
@@ -94,6 +93,13 @@ class GtkEngine final : public Engine {
         options_(std::move(options)),
         software_only_(software_only),
         main_thread_(std::this_thread::get_id()) {}
+
+  // A trim still pending would otherwise run on an engine that is gone.
+  ~GtkEngine() override {
+    if (trim_source_ != 0) g_source_remove(trim_source_);
+  }
+  GtkEngine(const GtkEngine&) = delete;
+  GtkEngine& operator=(const GtkEngine&) = delete;
 
   void create_window() override {
     const WindowConfig& config = context_.config.windows.front();
@@ -239,16 +245,16 @@ class GtkEngine final : public Engine {
 
   // After a large answer (a collection is megabytes fetched, parsed, built and written on worker
   // threads) the readers' parsers and glibc's arenas hold tens of MiB for nothing until the next
-  // one. A second later, when the answer and the work behind it are gone, that goes back to the
-  // system.
+  // one. A second after the last of them, when the answers and the work behind them are gone,
+  // that goes back to the system. Each large answer puts it off again: calls made one after
+  // another would otherwise give back memory the next call takes again at once.
   static constexpr std::size_t kLargeAnswer = std::size_t{1} << 20;
   void trim_heap_soon() {
-    if (trim_pending_) return;
-    trim_pending_ = true;
-    g_timeout_add(
+    if (trim_source_ != 0) g_source_remove(trim_source_);
+    trim_source_ = g_timeout_add(
         1000,
         [](gpointer data) -> gboolean {
-          static_cast<GtkEngine*>(data)->trim_pending_ = false;
+          static_cast<GtkEngine*>(data)->trim_source_ = 0;
           lcu::release_free_memory();
           return G_SOURCE_REMOVE;
         },
@@ -266,16 +272,7 @@ class GtkEngine final : public Engine {
           [self, held_reply](Answer answer) {
             // The reply's text is made where the answer comes from, often a worker thread: the
             // main thread only hands it to WebKit.
-            auto envelope = std::make_shared<std::string>();
-            if (answer.ok) {
-              static constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
-              envelope->reserve(kHead.size() + ascii_json_size(answer.text) + 1);  // written once, never moved
-              *envelope = kHead;
-              append_ascii_json(*envelope, answer.text);
-              *envelope += "}";
-            } else {
-              *envelope = "{\"ok\":false,\"error\":" + lcu::json::compact_ascii_text(answer.text) + "}";
-            }
+            auto envelope = std::make_shared<std::string>(reply_envelope(answer));
             const bool large = answer.text.size() >= kLargeAnswer;
             answer = Answer{};  // megabytes for a collection: not kept until the main thread runs
             self->dispatch([self, held_reply, envelope, large] {
@@ -383,7 +380,7 @@ class GtkEngine final : public Engine {
   EngineHost& host_;
   EngineOptions options_;
   bool software_only_;                // no GPU to render with: no compositing either
-  bool trim_pending_ = false;         // main thread only
+  guint trim_source_ = 0;             // the pending trim, main thread only
   bool web_process_started_ = false;  // main thread only: past its start-up, it can answer a draw
   std::thread::id main_thread_;
   std::string label_;

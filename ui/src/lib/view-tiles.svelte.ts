@@ -42,15 +42,22 @@ export function viewTiles<T extends object>(
 /**
  * A view's model of the collection, made again only when the collection or the ownership switch
  * changes: every visit of the view in between reads the same model (and so the same tiles). Set
- * up once per view, outside its component.
+ * up once per view, outside its component. The model is kept beside the collection it was made
+ * from, and only as long as that collection lives: once a sync has replaced it, a view that is
+ * not shown does not hold on to the old collection (megabytes for a large account) through its
+ * model.
  */
 export function keptModel<M>(make: (collection: Collection | null, shows: (owned: boolean) => boolean) => M): () => M {
-  let kept: { collection: Collection | null; ownership: OwnershipFilter; model: M } | undefined;
+  const kept = new WeakMap<Collection, { ownership: OwnershipFilter; model: M }>();
+  let withoutCollection: { ownership: OwnershipFilter; model: M } | undefined;
   return () => {
     const collection = appStore.collection;
     const ownership = appStore.ownership;
-    if (!kept || kept.collection !== collection || kept.ownership !== ownership)
-      kept = { collection, ownership, model: make(collection, (owned) => appStore.shows(owned)) };
-    return kept.model;
+    const found = collection ? kept.get(collection) : withoutCollection;
+    if (found && found.ownership === ownership) return found.model;
+    const made = { ownership, model: make(collection, (owned) => appStore.shows(owned)) };
+    if (collection) kept.set(collection, made);
+    else withoutCollection = made;
+    return made.model;
   };
 }
