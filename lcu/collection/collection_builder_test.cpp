@@ -159,6 +159,41 @@ TEST(CollectionBuilder, ClassicOfAnOwnedSkinOrChromaGivesNothing) {
   EXPECT_EQ(b.count(60001002), 0u);
 }
 
+// A skin's images and a chroma's name and colours are shown by several entries at once: the
+// skin's catalog entry, its Classic look, its chromas, and a chroma owned twice. Each entry
+// shows them whole, whichever comes last.
+TEST(CollectionBuilder, TextsShownByManyEntriesReachEachOfThem) {
+  const auto b = build({skin_item(1003, OwnershipType::Owned, "2024-05-01T10:00:00Z"), skin_item(1002),
+                        skin_item(60001001), skin_item(1003, OwnershipType::Rented)});
+  const std::string tile = std::string(ASSET_MIRROR_PREFIX) + "v1/tiles/1001.jpg";
+  const std::string splash = std::string(ASSET_MIRROR_PREFIX) + "v1/u/1001.jpg";
+  std::vector<const OwnedSkin*> ruby;
+  for (const auto& s : b.c.skins) {
+    if (s.skin_id == 1003) ruby.push_back(&s);
+  }
+  ASSERT_EQ(ruby.size(), 2u);
+  for (const OwnedSkin* s : ruby) {
+    EXPECT_EQ(s->name, "Zeta Ruby");
+    EXPECT_EQ(s->chroma_colors, (std::vector<std::string>{"#AA0000", "#BB0000"}));
+    EXPECT_EQ(s->tile_url, tile);  // no image of its own: the parent's tile
+    EXPECT_EQ(s->splash_url, splash);
+  }
+  EXPECT_EQ(ruby[0]->ownership_type, OwnershipType::Owned);
+  EXPECT_EQ(ruby[1]->ownership_type, OwnershipType::Rented);
+  const OwnedSkin* unnamed = b.find(1002, true);
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(unnamed->tile_url, std::string(ASSET_MIRROR_PREFIX) + "v1/c/1002.png");
+  EXPECT_EQ(unnamed->splash_url, splash);
+  for (const OwnedSkin* zeta : {b.find(60001001, true), b.find(1001, false)}) {
+    ASSERT_NE(zeta, nullptr);
+    EXPECT_EQ(zeta->tile_url, tile);
+    EXPECT_EQ(zeta->splash_url, splash);
+    EXPECT_FALSE(zeta->load_screen_url);
+  }
+  EXPECT_EQ(b.find(60001001, true)->name, "Zeta (Classic)");
+  EXPECT_EQ(b.find(1001, false)->name, "Zeta");
+}
+
 TEST(CollectionBuilder, OwnedSkinsNewestFirstThenById) {
   const auto b = build({skin_item(1004, OwnershipType::Owned, "2023-01-01T00:00:00Z"), skin_item(1003),
                         skin_item(1002, OwnershipType::Owned, "2024-05-01T10:00:00Z"),
