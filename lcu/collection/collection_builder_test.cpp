@@ -440,6 +440,23 @@ TEST(CollectionBuilder, ItemsAndIcons) {
   EXPECT_EQ(items, (std::vector<std::int64_t>{31, 30, 1, 2, 4}));  // no champion, no skin, no loyalty icon
 }
 
+// An icon owned twice is listed twice, each time with its title (the last one of its id), also
+// when a title is empty or the icons file repeats the id.
+TEST(CollectionBuilder, AnIconOwnedTwiceShowsItsTitleTwice) {
+  SkinListBuilder s({item(ItemCategory::SummonerIcon, 30, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
+                     item(ItemCategory::SummonerIcon, 4), item(ItemCategory::SummonerIcon, 30),
+                     item(ItemCategory::SummonerIcon, 4), item(ItemCategory::SummonerIcon, 7)},
+                    std::nullopt);
+  CollectionBuilder b = std::move(s).build_skins(std::nullopt);
+  b.on_summoner_icons(summoner_icons(
+      R"([{"id":30,"title":"Old"},{"id":4,"title":""},{"id":8,"title":"Eight"},{"id":30,"title":"Thirty"}])"));
+  const Collection c = std::move(b).finish().collection;
+  std::vector<std::string> icons;
+  for (const auto& i : c.icons) icons.push_back(std::to_string(i.icon_id) + ":" + i.title + (i.owned ? "+" : "-"));
+  EXPECT_EQ(icons,
+            (std::vector<std::string>{"30:Thirty+", "4:Icon 4+", "4:Icon 4+", "7:Icon 7+", "30:Thirty+", "8:Eight-"}));
+}
+
 TEST(CollectionBuilder, SkinAugmentsTieToSkinsByAssetPath) {
   SkinListBuilder s(
       {item(ItemCategory::SkinAugment, 1)},
