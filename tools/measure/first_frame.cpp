@@ -1,11 +1,14 @@
 // first_frame TITLE PROGRAM [ARGS...]
 // Starts PROGRAM and prints, in milliseconds from the start, when its window titled TITLE was
-// first shown and when the page was first painted in it, as JSON:
-//   {"windowMs": 412.3, "pageMs": 1204.9}
+// first shown, when the page was first painted in it and when its first content was, as JSON:
+//   {"windowMs": 412.3, "pageMs": 1204.9, "contentMs": 1350.2}
 // then ends the program. "Painted" means one of nine points spread over the window shows the
 // page's dark blue colours: before that the window shows the page's background colour itself
 // (#030e15, which does not count), or in older builds black (nothing drawn yet), light (GTK's
-// background) or white (the empty web view). Gives up after 60 s ("null").
+// background) or white (the empty web view). The engine may paint the page's backdrop alone
+// before the page's script has built anything, so "content" means a pixel brighter than any
+// backdrop in the band 20 to 60 pixels from the window's top, where the program's masthead and
+// the bare page's dot stand. Gives up after 60 s ("null").
 // Needs an X display ($DISPLAY, e.g. Xvfb).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -49,6 +52,26 @@ bool page_painted(Display* display, Window window) {
   return false;
 }
 
+// Content in the band: a pixel of which some channel is above 100, where the backdrops and
+// panels are dark blues of at most 40 and text, borders, the logo and the bare page's dot are
+// gold, cream or teal. Every other pixel of every other row is enough for text of 10px.
+bool content_painted(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.height < 60 || attributes.width < 1)
+    return false;
+  XImage* image = XGetImage(display, window, 0, 20, static_cast<unsigned>(attributes.width), 40, AllPlanes, ZPixmap);
+  if (!image) return false;
+  bool found = false;
+  for (int y = 0; y < 40 && !found; y += 2) {
+    for (int x = 0; x < attributes.width && !found; x += 2) {
+      unsigned long pixel = XGetPixel(image, x, y);
+      found = ((pixel >> 16) & 0xff) > 100 || ((pixel >> 8) & 0xff) > 100 || (pixel & 0xff) > 100;
+    }
+  }
+  XDestroyImage(image);
+  return found;
+}
+
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }  // windows come and go while we look
 
 }  // namespace
@@ -71,21 +94,24 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   auto ms = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); };
-  std::optional<double> window_ms, page_ms;
+  std::optional<double> window_ms, page_ms, content_ms;
   std::optional<Window> window;
-  while (ms() < 60000 && !page_ms) {
+  while (ms() < 60000 && !content_ms) {
     if (!window) {
       window = find_shown_window(display, DefaultRootWindow(display), argv[1]);
       if (window) window_ms = ms();
     }
-    if (window && page_painted(display, *window)) page_ms = ms();
+    if (window && !page_ms && page_painted(display, *window)) page_ms = ms();
+    // Content is painted over the page, so it counts only once the page is.
+    if (page_ms && content_painted(display, *window)) content_ms = ms();
     if (waitpid(child, nullptr, WNOHANG) == child) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
   auto number = [](const std::optional<double>& v) { return v ? std::to_string(*v) : std::string("null"); };
-  std::printf("{\"windowMs\": %s, \"pageMs\": %s}\n", number(window_ms).c_str(), number(page_ms).c_str());
+  std::printf("{\"windowMs\": %s, \"pageMs\": %s, \"contentMs\": %s}\n", number(window_ms).c_str(),
+              number(page_ms).c_str(), number(content_ms).c_str());
   XCloseDisplay(display);
-  return page_ms ? 0 : 1;
+  return page_ms && content_ms ? 0 : 1;
 }

@@ -6,9 +6,12 @@
 //     node tools/measure/measure.mjs --build build/test [--runs 5] [--program PATH] [WHAT...]
 //
 // WHAT (default: all of them, in this order):
-//   firstframe   launch to the window shown and to the page first painted in it, each run with a
-//                fresh home folder (so no shader or web cache): tools/measure/first_frame
-//   roundtrip    the page's own get_collection call for the maxed account, invoke to value
+//   firstframe   launch to the window shown, to the page first painted in it and to its first
+//                content painted, each run with a fresh home folder (so no shader or web cache):
+//                tools/measure/first_frame; by turns with the bare page of `floor`, and each
+//                run's figures against the bare page's run beside it
+//   roundtrip    the page's own get_collection call for the maxed account, invoke to value: one
+//                call at a time after a pause, and five calls back to back
 //   idle         CPU of the program and its WebKit processes at rest, in % of one core: while
 //                looking for the client, connected with the maxed collection shown, and looking
 //                with the window minimized (tools/measure/minimize_window)
@@ -264,28 +267,64 @@ let skinsScrollP95;
 
 const measurements = {
   async firstframe() {
-    const windows = [];
-    const pages = [];
-    for (let i = 0; i < runs; i++) {
+    const own = { window: [], page: [], content: [] };
+    const bare = { page: [], content: [] };
+    const ratios = { page: [], content: [] };
+    // first_frame on `executable`, in fresh surroundings: {windowMs, pageMs, contentMs}, each null
+    // when it was not seen in time.
+    const once = async (title, executable) => {
       const around = await surroundings();
       try {
-        const out = execFileSync(firstFrame, ['LoL Trovanta', program], { env: around.env, stdio: ['ignore', 'pipe', 'ignore'] });
-        const r = JSON.parse(out.toString());
-        windows.push(r.windowMs);
-        pages.push(r.pageMs);
+        const r = spawnSync(firstFrame, [title, executable], { env: around.env, stdio: ['ignore', 'pipe', 'ignore'] });
+        try {
+          return JSON.parse(r.stdout.toString());
+        } catch {
+          return { windowMs: null, pageMs: null, contentMs: null };  // first_frame itself failed
+        }
       } finally {
         await around.close();
       }
+    };
+    // The program and the bare page run by turns, the order swapped from pair to pair: the
+    // machine's speed drifts between minutes, so each run is weighed against the floor of its own
+    // minute, and neither side always meets the caches the other has just warmed.
+    for (let i = 0; i < runs; i++) {
+      let o;
+      let b;
+      if (i % 2 === 0) {
+        o = await once('LoL Trovanta', program);
+        b = await once('bare web view', bareWebview);
+      } else {
+        b = await once('bare web view', bareWebview);
+        o = await once('LoL Trovanta', program);
+      }
+      if (o.windowMs !== null) own.window.push(o.windowMs);
+      for (const what of ['page', 'content']) {
+        const [x, y] = [o[`${what}Ms`], b[`${what}Ms`]];
+        if (x !== null) own[what].push(x);
+        if (y !== null) bare[what].push(y);
+        if (x !== null && y !== null) ratios[what].push(x / y);
+      }
     }
-    report('window shown after launch (fresh home)', summary(windows, 'ms'));
-    report('page first painted after launch (fresh home)', summary(pages, 'ms'));
+    const seen = (xs) => (xs.length ? summary(xs, 'ms') : `never seen in ${runs} runs`);
+    const each = (xs) => (xs.length ? `median ${median(xs).toFixed(2)} (${xs.map((r) => r.toFixed(2)).join(', ')})` : 'no pair with both seen');
+    report('window shown after launch (fresh home)', seen(own.window));
+    report('page first painted after launch (fresh home)', seen(own.page));
+    report('first content painted after launch', seen(own.content));
+    report('bare page first painted, by turns with it', seen(bare.page));
+    report('bare page content (its dot) painted', seen(bare.content));
+    report('first paint / bare page\'s, pair by pair', each(ratios.page));
+    report('first content / bare page\'s, pair by pair', each(ratios.content));
   },
 
   async roundtrip() {
     const times = await withSession(async ({ page }) => {
       await connectedWithCollection(page);
-      const out = { trip: [], parse: [] };
+      const out = { trip: [], parse: [], row: [] };
+      // One call at a time, each after the last one's aftermath (the web process's collection of
+      // the answer's text, the program's clean-up) has had time to pass.
       for (let i = 0; i < runs; i++) {
+        await sleep(2000);
         const r = await page.run(`const t0 = performance.now();
           const c = await T.invoke('get_collection');
           const ms = performance.now() - t0;
@@ -298,9 +337,24 @@ const measurements = {
         out.trip.push(r.ms);
         out.parse.push(r.parse);
       }
+      // Five calls in a row, each made as soon as the last one's value is in the page, as a page
+      // that fetches again at once meets them.
+      for (let i = 0; i < runs; i++) {
+        await sleep(2000);
+        const r = await page.run(`const ms = [];
+          for (let k = 0; k < 5; k++) {
+            const t0 = performance.now();
+            const c = await T.invoke('get_collection');
+            ms.push(performance.now() - t0);
+            if (!c || !Array.isArray(c.skins)) throw new Error('no collection');
+          }
+          return ms;`);
+        out.row.push(...r);
+      }
       return out;
     }, { fake: true });
     report('get_collection round trip in the page (maxed)', summary(times.trip, 'ms'));
+    report('the same, five calls back to back (each call)', summary(times.row, 'ms'));
     report('JSON.parse of the same collection as text', summary(times.parse, 'ms'));
   },
 

@@ -40,3 +40,32 @@ test.each([
   expect((await pixelDifference(page, bitmap, await page.screenshot())).most).toBeGreaterThanOrEqual(6);
   expect(errors).toEqual([]);
 });
+
+test('the bitmap is drawn only after the first frame that shows the page', async () => {
+  // Its drawing, encoding and decoding would hold up the first paint; the gradient stands meanwhile.
+  const { page, errors } = await openPage(harness(), { status: { state: 'notRunning', retryInMs: 4000 } }, 'de-DE', {
+    init: () => {
+      const order: string[] = [];
+      const w = window as unknown as { __order: string[]; OffscreenCanvas: typeof OffscreenCanvas };
+      w.__order = order;
+      const Canvas = w.OffscreenCanvas;
+      w.OffscreenCanvas = class extends Canvas {
+        constructor(width: number, height: number) {
+          super(width, height);
+          order.push('drawing');
+        }
+      };
+      new MutationObserver((records, observer) => {
+        if (!records.some((r) => (r.target as Element).id === 'app' && r.addedNodes.length)) return;
+        observer.disconnect();
+        order.push('page');
+        requestAnimationFrame(() => order.push('frame'));
+      }).observe(document, { subtree: true, childList: true });
+    },
+  });
+  await expect
+    .poll(() => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--backdrop')))
+    .toMatch(/^url\("?data:image\/png;base64,/);
+  expect(await page.evaluate(() => (window as unknown as { __order: string[] }).__order)).toEqual(['page', 'frame', 'drawing']);
+  expect(errors).toEqual([]);
+});

@@ -271,7 +271,13 @@ export async function openPage(
   h: Harness,
   scenario: Scenario,
   locale = 'de-DE',
-  options: { now?: number; mirror?: (route: Route) => Promise<void>; reducedMotion?: 'reduce' | 'no-preference' } = {},
+  options: {
+    now?: number;
+    mirror?: (route: Route) => Promise<void>;
+    reducedMotion?: 'reduce' | 'no-preference';
+    /** Runs in the page before its script, after the fake bridge: a test's own watch on it. */
+    init?: () => void;
+  } = {},
 ): Promise<{ page: Page; errors: string[]; test: Hooks }> {
   // A fixed time zone, so dates and times read the same on every machine.
   const context = await h.browser.newContext({
@@ -295,6 +301,7 @@ export async function openPage(
   // With `now`, the page's clock stands still at that instant; its timers still run.
   if (options.now !== undefined) await page.clock.setFixedTime(options.now);
   await page.addInitScript(injectBridge, scenario);
+  if (options.init) await page.addInitScript(options.init);
   await page.goto(h.base);
   return { page, errors, test: hooks(page) };
 }

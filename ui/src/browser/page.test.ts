@@ -100,6 +100,30 @@ describe('built page', () => {
     await page.context().close();
   });
 
+  test('takes its language before it builds anything', async () => {
+    // The built page says German; an English browser makes the page English. Every font of the
+    // first frame is looked up by language, so a language set after the page is built has the
+    // engine style the whole first frame twice before it paints it.
+    const { page, errors } = await open(harness(), { status: { state: 'notRunning', retryInMs: 4000 } }, 'en-GB', {
+      init: () => {
+        const seen: string[] = [];
+        (window as unknown as { __seen: string[] }).__seen = seen;
+        new MutationObserver((records) => {
+          for (const r of records) {
+            if (r.type === 'attributes') seen.push('language');
+            else if ((r.target as Element).id === 'app' && r.addedNodes.length) seen.push('page');
+          }
+        }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['lang'] });
+      },
+    });
+    await expect.poll(() => page.locator('.offline h2').textContent()).toBe('League client not found');
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe('en');
+    const seen = await page.evaluate(() => (window as unknown as { __seen: string[] }).__seen);
+    expect(seen.slice(0, 2)).toEqual(['language', 'page']);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
   test('shows the connected player after "status-changed", then switches to English and keeps it', async () => {
     const { page, errors, test: bridge } = await openPage({ status: { state: 'starting' }, collection: COLLECTION }, 'en-GB');
     // The stored choice is absent and the browser is English, so the page starts in English.
