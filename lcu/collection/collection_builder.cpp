@@ -33,7 +33,8 @@ struct CollectionBuild {
   SkinIdSet known_skin_ids{&id_memory};
   SkinIdSet owned_skin_ids{&id_memory};
   std::unordered_set<std::int64_t> extra_skin_ids;
-  std::unordered_map<std::int64_t, std::string> icon_titles;
+  // By id, the last title of each (a later icon of an id replaces the earlier title).
+  std::vector<GameDataIcon> icon_titles;
   std::vector<GameDataChampion> champion_list;
   std::optional<nlohmann::json> skin_augment_data;
   PriceTable prices;
@@ -65,6 +66,9 @@ struct CosmeticKey {
   ItemCategory category;
   std::int64_t id;
   bool operator==(const CosmeticKey&) const = default;
+  bool operator<(const CosmeticKey& other) const {
+    return category != other.category ? category < other.category : id < other.id;
+  }
 };
 struct CosmeticKeyHash {
   std::size_t operator()(const CosmeticKey& k) const noexcept {
@@ -72,21 +76,47 @@ struct CosmeticKeyHash {
   }
 };
 
+// The position of the first cosmetic of each key. The files' cosmetics are looked up once per
+// owned item: a sorted array of them, and a map only for the few the inventory adds.
+class CosmeticIndex {
+ public:
+  explicit CosmeticIndex(const std::vector<Cosmetic>& cosmetics) {
+    sorted_.reserve(cosmetics.size());
+    for (std::size_t i = 0; i < cosmetics.size(); ++i)
+      sorted_.push_back({{cosmetics[i].category, cosmetics[i].item_id}, i});
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    sorted_.erase(
+        std::unique(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+        sorted_.end());
+  }
+
+  // The position of the key's cosmetic; a key seen for the first time is entered at `next`.
+  std::pair<std::size_t, bool> find_or_add(const CosmeticKey& key, std::size_t next) {
+    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), key,
+                                     [](const Entry& e, const CosmeticKey& k) { return e.first < k; });
+    if (it != sorted_.end() && it->first == key) return {it->second, false};
+    const auto [added, inserted] = added_.try_emplace(key, next);
+    return {added->second, inserted};
+  }
+
+ private:
+  using Entry = std::pair<CosmeticKey, std::size_t>;
+  std::vector<Entry> sorted_;
+  std::unordered_map<CosmeticKey, std::size_t, CosmeticKeyHash> added_;
+};
+
 // Marks the cosmetics the inventory owns (an F2P ward skin or emote of League counts), adds the
 // owned ones the files lack, names the unnamed by their id and puts them in the collection's
 // order: by category, owned first, newest first, then by name.
 void own_and_order_cosmetics(std::vector<Cosmetic>& cosmetics, const std::vector<InventoryItem>& items) {
-  std::unordered_map<CosmeticKey, std::size_t, CosmeticKeyHash> index;
-  index.reserve(cosmetics.size() + items.size());
-  for (std::size_t i = 0; i < cosmetics.size(); ++i)
-    index.try_emplace({cosmetics[i].category, cosmetics[i].item_id}, i);
+  CosmeticIndex index(cosmetics);
 
   for (const auto& item : items) {
     const bool f2p_lol_cosmetic = item.ownership_type == OwnershipType::F2p && item.game == model::Game::Lol &&
                                   (item.category == ItemCategory::WardSkin || item.category == ItemCategory::Emote);
     if (item.ownership_type != OwnershipType::Owned && !f2p_lol_cosmetic) continue;
     if (!is_game_data_category(item.category)) continue;
-    const auto [it, inserted] = index.try_emplace({item.category, item.item_id}, cosmetics.size());
+    const auto [position, inserted] = index.find_or_add({item.category, item.item_id}, cosmetics.size());
     if (inserted) {
       Cosmetic c;
       c.category = item.category;
@@ -95,7 +125,7 @@ void own_and_order_cosmetics(std::vector<Cosmetic>& cosmetics, const std::vector
       c.owned = true;
       cosmetics.push_back(std::move(c));
     } else {
-      Cosmetic& c = cosmetics[it->second];
+      Cosmetic& c = cosmetics[position];
       c.owned = true;
       c.purchase_date = item.purchase_date;
     }
@@ -152,9 +182,9 @@ std::vector<model::CategoryCount> summary_rows(const std::vector<InventoryItem>&
 
 // The kept items (every owned item but champions and their skins, newest first) and the icons:
 // the owned ones in the kept items' order, then every other icon of the titles, highest id
-// first. The kept items leave `items`, as do the titles of icons not owned.
-void keep_items_and_list_icons(std::vector<InventoryItem>& items, std::unordered_map<std::int64_t, std::string>& titles,
-                               Collection& out) {
+// first. The kept items leave `items`, as do the titles from `titles`: each goes to the first
+// icon that shows it, and a repeated owned icon copies it from there.
+void keep_items_and_list_icons(std::vector<InventoryItem>& items, std::vector<GameDataIcon>& titles, Collection& out) {
   const auto low32 = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
   const auto is_kept = [](const InventoryItem& item) {
     return item.ownership_type == OwnershipType::Owned && item.category >= ItemCategory::ChampionSkinChroma;
@@ -171,10 +201,6 @@ void keep_items_and_list_icons(std::vector<InventoryItem>& items, std::unordered
       },
       newest_then_id);
 
-  auto title_of = [&](std::int64_t id) {
-    const auto t = titles.find(id);
-    return t != titles.end() && !t->second.empty() ? t->second : "Icon " + format_id(id);
-  };
   const auto is_icon = [](const InventoryItem& item) { return item.category == ItemCategory::SummonerIcon; };
   const auto owned_icons = static_cast<std::size_t>(std::count_if(kept.begin(), kept.end(), is_icon));
   std::unordered_set<std::uint32_t> owned_icon_ids;
@@ -182,7 +208,7 @@ void keep_items_and_list_icons(std::vector<InventoryItem>& items, std::unordered
   for (const auto& item : kept) {
     if (is_icon(item)) owned_icon_ids.insert(low32(item.item_id));
   }
-  // Each title of an icon not owned is taken once here; the owned ones' titles are read below.
+  // Each title of an icon not owned is taken once here; the owned ones' titles are taken below.
   std::vector<OwnedIcon> others;
   others.reserve(titles.size());
   for (auto& [id, title] : titles) {
@@ -193,6 +219,19 @@ void keep_items_and_list_icons(std::vector<InventoryItem>& items, std::unordered
   std::sort(others.begin(), others.end(), [](const OwnedIcon& a, const OwnedIcon& b) { return a.icon_id > b.icon_id; });
 
   out.icons.reserve(out.icons.size() + owned_icons + others.size());
+  // Where each title went: the icon that took it.
+  constexpr std::size_t kNotTaken = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> taken_by(titles.size(), kNotTaken);
+  const auto title_of = [&](std::int64_t id) -> std::string {
+    const auto t = std::lower_bound(titles.begin(), titles.end(), id,
+                                    [](const GameDataIcon& icon, std::int64_t v) { return icon.id < v; });
+    if (t == titles.end() || t->id != id) return "Icon " + format_id(id);
+    std::size_t& taker = taken_by[static_cast<std::size_t>(t - titles.begin())];
+    if (taker != kNotTaken) return out.icons[taker].title;
+    if (t->title.empty()) return "Icon " + format_id(id);
+    taker = out.icons.size();
+    return std::move(t->title);
+  };
   for (const auto& item : kept) {
     if (is_icon(item))
       out.icons.push_back({low32(item.item_id), title_of(item.item_id), item.purchase_date, true, std::nullopt});
@@ -301,8 +340,19 @@ void CollectionBuilder::on_region_locale(const std::optional<nlohmann::json>& re
 void CollectionBuilder::on_summoner_icons(std::optional<std::vector<GameDataIcon>> icons) {
   CollectionBuild& b = *build_;
   if (icons) {
-    b.icon_titles.reserve(icons->size());
-    for (auto& icon : *icons) b.icon_titles.insert_or_assign(icon.id, std::move(icon.title));
+    // Looked up by id: in id order, the last title of each id kept (a later icon of an id
+    // replaces the earlier title).
+    auto& titles = b.icon_titles;
+    titles = std::move(*icons);
+    const auto by_id = [](const GameDataIcon& a, const GameDataIcon& c) { return a.id < c.id; };
+    if (!std::is_sorted(titles.begin(), titles.end(), by_id)) std::stable_sort(titles.begin(), titles.end(), by_id);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      if (i + 1 < titles.size() && titles[i + 1].id == titles[i].id) continue;
+      if (kept != i) titles[kept] = std::move(titles[i]);
+      ++kept;
+    }
+    titles.resize(kept);
   }
   game_data_answered(b, kIconsAnswer);
 }

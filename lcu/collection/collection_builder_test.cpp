@@ -159,6 +159,41 @@ TEST(CollectionBuilder, ClassicOfAnOwnedSkinOrChromaGivesNothing) {
   EXPECT_EQ(b.count(60001002), 0u);
 }
 
+// A skin's images and a chroma's name and colours are shown by several entries at once: the
+// skin's catalog entry, its Classic look, its chromas, and a chroma owned twice. Each entry
+// shows them whole, whichever comes last.
+TEST(CollectionBuilder, TextsShownByManyEntriesReachEachOfThem) {
+  const auto b = build({skin_item(1003, OwnershipType::Owned, "2024-05-01T10:00:00Z"), skin_item(1002),
+                        skin_item(60001001), skin_item(1003, OwnershipType::Rented)});
+  const std::string tile = std::string(ASSET_MIRROR_PREFIX) + "v1/tiles/1001.jpg";
+  const std::string splash = std::string(ASSET_MIRROR_PREFIX) + "v1/u/1001.jpg";
+  std::vector<const OwnedSkin*> ruby;
+  for (const auto& s : b.c.skins) {
+    if (s.skin_id == 1003) ruby.push_back(&s);
+  }
+  ASSERT_EQ(ruby.size(), 2u);
+  for (const OwnedSkin* s : ruby) {
+    EXPECT_EQ(s->name, "Zeta Ruby");
+    EXPECT_EQ(s->chroma_colors, (std::vector<std::string>{"#AA0000", "#BB0000"}));
+    EXPECT_EQ(s->tile_url, tile);  // no image of its own: the parent's tile
+    EXPECT_EQ(s->splash_url, splash);
+  }
+  EXPECT_EQ(ruby[0]->ownership_type, OwnershipType::Owned);
+  EXPECT_EQ(ruby[1]->ownership_type, OwnershipType::Rented);
+  const OwnedSkin* unnamed = b.find(1002, true);
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(unnamed->tile_url, std::string(ASSET_MIRROR_PREFIX) + "v1/c/1002.png");
+  EXPECT_EQ(unnamed->splash_url, splash);
+  for (const OwnedSkin* zeta : {b.find(60001001, true), b.find(1001, false)}) {
+    ASSERT_NE(zeta, nullptr);
+    EXPECT_EQ(zeta->tile_url, tile);
+    EXPECT_EQ(zeta->splash_url, splash);
+    EXPECT_FALSE(zeta->load_screen_url);
+  }
+  EXPECT_EQ(b.find(60001001, true)->name, "Zeta (Classic)");
+  EXPECT_EQ(b.find(1001, false)->name, "Zeta");
+}
+
 TEST(CollectionBuilder, OwnedSkinsNewestFirstThenById) {
   const auto b = build({skin_item(1004, OwnershipType::Owned, "2023-01-01T00:00:00Z"), skin_item(1003),
                         skin_item(1002, OwnershipType::Owned, "2024-05-01T10:00:00Z"),
@@ -403,6 +438,23 @@ TEST(CollectionBuilder, ItemsAndIcons) {
   std::vector<std::int64_t> items;
   for (const auto& i : c.items) items.push_back(i.item_id);
   EXPECT_EQ(items, (std::vector<std::int64_t>{31, 30, 1, 2, 4}));  // no champion, no skin, no loyalty icon
+}
+
+// An icon owned twice is listed twice, each time with its title (the last one of its id), also
+// when a title is empty or the icons file repeats the id.
+TEST(CollectionBuilder, AnIconOwnedTwiceShowsItsTitleTwice) {
+  SkinListBuilder s({item(ItemCategory::SummonerIcon, 30, OwnershipType::Owned, "2020-01-01T00:00:00Z"),
+                     item(ItemCategory::SummonerIcon, 4), item(ItemCategory::SummonerIcon, 30),
+                     item(ItemCategory::SummonerIcon, 4), item(ItemCategory::SummonerIcon, 7)},
+                    std::nullopt);
+  CollectionBuilder b = std::move(s).build_skins(std::nullopt);
+  b.on_summoner_icons(summoner_icons(
+      R"([{"id":30,"title":"Old"},{"id":4,"title":""},{"id":8,"title":"Eight"},{"id":30,"title":"Thirty"}])"));
+  const Collection c = std::move(b).finish().collection;
+  std::vector<std::string> icons;
+  for (const auto& i : c.icons) icons.push_back(std::to_string(i.icon_id) + ":" + i.title + (i.owned ? "+" : "-"));
+  EXPECT_EQ(icons,
+            (std::vector<std::string>{"30:Thirty+", "4:Icon 4+", "4:Icon 4+", "7:Icon 7+", "30:Thirty+", "8:Eight-"}));
 }
 
 TEST(CollectionBuilder, SkinAugmentsTieToSkinsByAssetPath) {

@@ -45,6 +45,7 @@ namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<std::int64_t> g_heap_now{0};
 std::atomic<std::int64_t> g_heap_peak{0};
+std::atomic<std::int64_t> g_allocations{0};
 }  // namespace
 
 // The replaced operator new allocates with malloc, so free is the matching release.
@@ -55,6 +56,7 @@ void* operator new(std::size_t size) {
   void* p = std::malloc(size ? size : 1);
   if (!p) throw std::bad_alloc();
   if (!g_counting.load(std::memory_order_relaxed)) return p;
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
   const auto now = g_heap_now.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
                    static_cast<std::int64_t>(malloc_usable_size(p));
   auto peak = g_heap_peak.load();
@@ -107,13 +109,15 @@ Setup& setup() {
   return s;
 }
 
-// Peak heap that one run of `f` adds on top of what the process already holds.
+// Peak heap that one run of `f` adds on top of what the process already holds; the number of
+// its allocations is left in g_allocations.
 template <class F>
 double peak_added_mib(F&& f) {
   // Memory freed during the run that was taken before it would count as negative: only the
   // run's own allocations are tracked, from zero.
   g_heap_now.store(0);
   g_heap_peak.store(0);
+  g_allocations.store(0);
   g_counting.store(true);
   f();
   g_counting.store(false);
@@ -171,6 +175,7 @@ void BM_FullFetch(benchmark::State& state) {
   state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
   state.counters["free_ms"] = free_ms / static_cast<double>(state.iterations());
   state.counters["peak_added_MiB"] = peak_added_mib([&] { benchmark::DoNotOptimize(fetch_collection(*s.client)); });
+  state.counters["allocations"] = static_cast<double>(g_allocations.load());
   state.counters["requests"] = static_cast<double>(s.targets.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
 }
@@ -401,6 +406,7 @@ void BM_ParseBuildValue(benchmark::State& state) {
   state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu0) / static_cast<double>(state.iterations());
   state.counters["free_ms"] = free_ms / static_cast<double>(state.iterations());
   state.counters["peak_added_MiB"] = peak_added_mib([&] { benchmark::DoNotOptimize(fetch_collection(replay)); });
+  state.counters["allocations"] = static_cast<double>(g_allocations.load());
 }
 
 // The command's last step: the collection as compact JSON.

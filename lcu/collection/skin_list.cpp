@@ -1,10 +1,12 @@
 #include "lcu/collection/skin_list.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 
 #include "lcu/collection/collection_order.hpp"
@@ -26,45 +28,18 @@ std::optional<std::string> skin_asset(const std::optional<std::string>& path) {
   return path ? rewrite_asset_url(*path) : std::nullopt;
 }
 
-// The three images of a table skin, as the collection shows them.
-struct SkinImages {
-  std::optional<std::string> tile;
-  std::optional<std::string> splash;
-  std::optional<std::string> load_screen;
+// Where an entry's looks come from: a table skin (none for a placeholder), and the chroma when
+// the entry shows one. The texts are given once every entry is known (SkinLooks), so that the
+// last entry to show a text takes it instead of a copy.
+struct LookSource {
+  const GameDataSkin* skin = nullptr;
+  GameDataChroma* chroma = nullptr;
+  bool chroma_name = false;  // the entry bears the chroma's own name
 };
 
-SkinImages images_of(const GameDataSkin& skin) {
-  return {skin_asset(skin.tile_path),
-          skin_asset(skin.uncentered_splash_path ? skin.uncentered_splash_path : skin.splash_path),
-          skin_asset(skin.load_screen_path)};
-}
-
-// Each table skin's images, rewritten once however many entries (the skin, its chromas, its
-// Classic look) show them.
-class SkinImageCache {
- public:
-  explicit SkinImageCache(std::size_t skins) { images_.reserve(skins); }
-  const SkinImages& operator()(const GameDataSkin& skin) {
-    auto [it, inserted] = images_.try_emplace(&skin);
-    if (inserted) it->second = images_of(skin);
-    return it->second;
-  }
-
- private:
-  std::unordered_map<const GameDataSkin*, SkinImages> images_;
-};
-
-void set_skin_images(OwnedSkin& out, const SkinImages& images) {
-  out.tile_url = images.tile;
-  out.splash_url = images.splash;
-  out.load_screen_url = images.load_screen;
-}
-
-// A chroma's entry shows its parent's images, with its own tile when it has one.
-void set_chroma_images(OwnedSkin& out, const SkinImages& parent, const GameDataChroma& chroma) {
-  out.tile_url = chroma.chroma_path ? rewrite_asset_url(*chroma.chroma_path) : parent.tile;
-  out.splash_url = parent.splash;
-  out.load_screen_url = parent.load_screen;
+// The name an entry will bear, for what is decided by it before SkinLooks gives it.
+std::string_view name_of(const OwnedSkin& entry, const LookSource& source) {
+  return source.chroma_name ? std::string_view(source.chroma->name) : std::string_view(entry.name);
 }
 
 // Table entries by id, found by binary search: a few thousand entries are looked up once or
@@ -94,43 +69,47 @@ class IdIndex {
 
 // The table's skins and chromas by id.
 struct SkinIndex {
-  explicit SkinIndex(const SkinTable& table) : skin_by_id(table.size()), chroma_by_id(table.size() * 4) {
-    for (const auto& [key, skin] : table) {
+  explicit SkinIndex(SkinTable& table) : skin_by_id(table.size()), chroma_by_id(table.size() * 4) {
+    for (auto& [key, skin] : table) {
       skin_by_id.add(skin.id, &skin);
-      for (const auto& chroma : skin.chromas) chroma_by_id.add(chroma.id, std::make_pair(&chroma, &skin));
+      for (auto& chroma : skin.chromas) chroma_by_id.add(chroma.id, std::make_pair(&chroma, &skin));
     }
     skin_by_id.seal();
     chroma_by_id.seal();
   }
 
   IdIndex<const GameDataSkin*> skin_by_id;
-  IdIndex<std::pair<const GameDataChroma*, const GameDataSkin*>> chroma_by_id;
+  IdIndex<std::pair<GameDataChroma*, const GameDataSkin*>> chroma_by_id;
 };
 
 // What an owned skin id shows: the table's skin, its chroma, the Classic look of a skin, or a
-// placeholder, the first that applies. Fills the entry's name, rarity and looks; false when the
-// id gets no entry.
-bool describe_owned_skin(std::int64_t id, const SkinIndex& index, const SkinIdSet& owned_skin_ids,
-                         SkinImageCache& images, OwnedSkin& entry) {
+// placeholder, the first that applies. Fills the entry's name, rarity and kind and tells where
+// its looks come from; false when the id gets no entry.
+bool describe_owned_skin(std::int64_t id, const SkinIndex& index, const SkinIdSet& owned_skin_ids, OwnedSkin& entry,
+                         LookSource& source) {
   if (const auto* const s = index.skin_by_id.find(id)) {
     const GameDataSkin& skin = **s;
     if (skin.is_base) return false;
     entry.name = skin.name;
     entry.rarity = normalize_rarity(skin.rarity);
     entry.is_legacy = skin.is_legacy;
-    set_skin_images(entry, images(skin));
+    source.skin = &skin;
     return true;
   }
   if (const auto* const c = index.chroma_by_id.find(id)) {
-    const GameDataChroma& chroma = *c->first;
+    GameDataChroma& chroma = *c->first;
     const GameDataSkin& parent = *c->second;
-    entry.name = chroma.name.empty() ? parent.name + " (Chroma)" : chroma.name;
+    if (chroma.name.empty()) {
+      entry.name = parent.name + " (Chroma)";
+    } else {
+      source.chroma_name = true;
+    }
     entry.rarity = normalize_rarity(parent.rarity);
     entry.is_legacy = parent.is_legacy;
     entry.is_chroma = true;
     entry.parent_skin_id = skin_low32(parent.id);
-    entry.chroma_colors = chroma.colors;
-    set_chroma_images(entry, images(parent), chroma);
+    source.skin = &parent;
+    source.chroma = &chroma;
     return true;
   }
   if (id >= CLASSIC_SKIN_ID_BASE) {
@@ -142,7 +121,7 @@ bool describe_owned_skin(std::int64_t id, const SkinIndex& index, const SkinIdSe
       entry.name = skin.name + " (Classic)";
       entry.rarity = normalize_rarity(skin.rarity);
       entry.is_legacy = skin.is_legacy;
-      set_skin_images(entry, images(skin));
+      source.skin = &skin;
       return true;
     }
   }
@@ -153,91 +132,185 @@ bool describe_owned_skin(std::int64_t id, const SkinIndex& index, const SkinIdSe
   return true;
 }
 
-// The entries of the ChampionSkin items, whatever their ownership: newest first, then by id.
-std::vector<OwnedSkin> owned_entries(std::vector<InventoryItem>& items, const SkinIndex& index,
-                                     const SkinIdSet& owned_skin_ids, SkinImageCache& images) {
-  std::vector<OwnedSkin> owned;
+// Entries with where their looks come from, in the order they were made.
+struct Entries {
+  std::vector<OwnedSkin> entries;
+  std::vector<LookSource> sources;
+
+  void reserve(std::size_t n) {
+    entries.reserve(n);
+    sources.reserve(n);
+  }
+  void add(OwnedSkin entry, const LookSource& source) {
+    entries.push_back(std::move(entry));
+    sources.push_back(source);
+  }
+};
+
+// The entries of the ChampionSkin items, whatever their ownership, in inventory order.
+Entries owned_entries(std::vector<InventoryItem>& items, const SkinIndex& index, const SkinIdSet& owned_skin_ids) {
+  Entries owned;
   owned.reserve(static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const InventoryItem& item) {
     return item.category == ItemCategory::ChampionSkin;
   })));
   for (auto& item : items) {
     if (item.category != ItemCategory::ChampionSkin) continue;
     OwnedSkin entry;
-    if (!describe_owned_skin(item.item_id, index, owned_skin_ids, images, entry)) continue;
+    LookSource source;
+    if (!describe_owned_skin(item.item_id, index, owned_skin_ids, entry, source)) continue;
     entry.skin_id = skin_low32(item.item_id);
     entry.champion_id = champion_of_skin(item.item_id);
-    entry.special = classify_special_skin(entry.rarity, entry.name);
+    entry.special = classify_special_skin(entry.rarity, name_of(entry, source));
     // Nothing after this step reads the date of a skin item: the kept items and the cosmetics
     // are of other categories.
     entry.purchase_date = std::move(item.purchase_date);
     entry.ownership_type = item.ownership_type;
     entry.owned = item.ownership_type == OwnershipType::Owned;
-    owned.push_back(std::move(entry));
+    owned.add(std::move(entry), source);
   }
-  indirect_stable_sort_by_key(
-      owned,
-      [](const OwnedSkin& s) {
-        return DatedKey{DateKey(s.purchase_date), s.skin_id};
-      },
-      newest_then_id);
   return owned;
 }
 
-// The table's skins and chromas that no owned entry shows, by name bytes.
+// The table's skins and chromas that no owned entry shows, in table order.
 class CatalogSkins {
  public:
-  CatalogSkins(const std::vector<OwnedSkin>& owned, std::size_t table_size, SkinImageCache& images) : images_(images) {
+  CatalogSkins(const std::vector<OwnedSkin>& owned, std::size_t table_size) {
     excluded_.reserve(owned.size());
     for (const auto& e : owned) excluded_.push_back(e.skin_id);
     std::sort(excluded_.begin(), excluded_.end());
     entries_.reserve(table_size * 4);
   }
 
-  void add(std::int64_t id, std::string name, const GameDataSkin& skin, const GameDataChroma* chroma) {
+  // A skin's entry (no chroma) or one of its chromas'.
+  void add(std::int64_t id, const GameDataSkin& skin, GameDataChroma* chroma) {
     if (std::binary_search(excluded_.begin(), excluded_.end(), skin_low32(id))) return;
     OwnedSkin e;
+    LookSource source{&skin, chroma, false};
     e.skin_id = skin_low32(id);
     e.champion_id = champion_of_skin(id);
-    e.name = std::move(name);
+    if (!chroma) {
+      e.name = skin.name;
+    } else if (chroma->name.empty()) {
+      e.name = skin.name + " (Chroma)";
+    } else {
+      source.chroma_name = true;
+    }
     e.rarity = normalize_rarity(skin.rarity);
-    e.special = classify_special_skin(e.rarity, e.name);
+    e.special = classify_special_skin(e.rarity, name_of(e, source));
     e.is_legacy = skin.is_legacy;
     if (chroma) {
       e.is_chroma = true;
       e.parent_skin_id = skin_low32(skin.id);
-      e.chroma_colors = chroma->colors;
-      set_chroma_images(e, images_(skin), *chroma);
-    } else {
-      set_skin_images(e, images_(skin));
     }
     e.ownership_type = OwnershipType::Unknown;
-    entries_.push_back(std::move(e));
+    entries_.add(std::move(e), source);
   }
 
-  std::vector<OwnedSkin> sorted() && {
-    indirect_stable_sort_by_key(
-        entries_, [](const OwnedSkin& s) { return TextOrderKey(s.name); }, text_less);
-    return std::move(entries_);
+  Entries take() && { return std::move(entries_); }
+
+ private:
+  std::vector<std::uint32_t> excluded_;
+  Entries entries_;
+};
+
+Entries catalog_entries(SkinTable& table, const std::vector<OwnedSkin>& owned) {
+  CatalogSkins catalog(owned, table.size());
+  for (auto& [key, skin] : table) {
+    if (skin.is_base) continue;
+    catalog.add(skin.id, skin, nullptr);
+    for (auto& chroma : skin.chromas) catalog.add(chroma.id, skin, &chroma);
+  }
+  return std::move(catalog).take();
+}
+
+// The looks (images, chroma names and colours) of every entry. A skin's images are rewritten
+// once however many entries show them (the skin, its chromas, its Classic look), and each text
+// is copied for all but the last entry that shows it, which takes it: most texts are shown once.
+class SkinLooks {
+ public:
+  explicit SkinLooks(std::initializer_list<const std::vector<LookSource>*> lists) {
+    for (const auto* list : lists) {
+      for (const LookSource& s : *list) {
+        if (s.skin) skins_.push_back(SkinSlot{s.skin});
+        if (s.chroma) chromas_.push_back(ChromaSlot{s.chroma});
+      }
+    }
+    distinct(skins_);
+    distinct(chromas_);
+    for (const auto* list : lists) {
+      for (const LookSource& s : *list) {
+        if (!s.skin) continue;
+        SkinSlot& skin = slot(skins_, s.skin);
+        ++skin.shown;
+        if (!s.chroma || !s.chroma->chroma_path) ++skin.tile_shown;
+        if (s.chroma) ++slot(chromas_, s.chroma).shown;
+      }
+    }
+  }
+
+  void give(OwnedSkin& entry, const LookSource& source) {
+    if (!source.skin) return;
+    SkinSlot& skin = slot(skins_, source.skin);
+    if (!skin.made) {
+      skin.made = true;
+      if (skin.tile_shown) skin.tile = skin_asset(source.skin->tile_path);
+      skin.splash = skin_asset(source.skin->uncentered_splash_path ? source.skin->uncentered_splash_path
+                                                                   : source.skin->splash_path);
+      skin.load_screen = skin_asset(source.skin->load_screen_path);
+    }
+    if (source.chroma && source.chroma->chroma_path) {
+      entry.tile_url = rewrite_asset_url(*source.chroma->chroma_path);
+    } else {
+      entry.tile_url = take(skin.tile, --skin.tile_shown == 0);
+    }
+    const bool last_of_skin = --skin.shown == 0;
+    entry.splash_url = take(skin.splash, last_of_skin);
+    entry.load_screen_url = take(skin.load_screen, last_of_skin);
+    if (source.chroma) {
+      ChromaSlot& chroma = slot(chromas_, source.chroma);
+      const bool last_of_chroma = --chroma.shown == 0;
+      if (source.chroma_name) entry.name = take(source.chroma->name, last_of_chroma);
+      entry.chroma_colors = take(source.chroma->colors, last_of_chroma);
+    }
   }
 
  private:
-  SkinImageCache& images_;
-  std::vector<std::uint32_t> excluded_;
-  std::vector<OwnedSkin> entries_;
-};
+  struct SkinSlot {
+    explicit SkinSlot(const GameDataSkin* skin) : key(skin) {}
+    const GameDataSkin* key;
+    std::uint32_t shown = 0;       // entries still to be given the images
+    std::uint32_t tile_shown = 0;  // of those, the ones that show the skin's tile
+    bool made = false;
+    std::optional<std::string> tile, splash, load_screen;
+  };
+  struct ChromaSlot {
+    explicit ChromaSlot(GameDataChroma* chroma) : key(chroma) {}
+    GameDataChroma* key;
+    std::uint32_t shown = 0;
+  };
 
-std::vector<OwnedSkin> catalog_entries(const SkinTable& table, const std::vector<OwnedSkin>& owned,
-                                       SkinImageCache& images) {
-  CatalogSkins catalog(owned, table.size(), images);
-  for (const auto& [key, skin] : table) {
-    if (skin.is_base) continue;
-    catalog.add(skin.id, skin.name, skin, nullptr);
-    for (const auto& chroma : skin.chromas) {
-      catalog.add(chroma.id, chroma.name.empty() ? skin.name + " (Chroma)" : chroma.name, skin, &chroma);
-    }
+  template <class T>
+  static T take(T& text, bool last) {
+    return last ? std::move(text) : text;
   }
-  return std::move(catalog).sorted();
-}
+
+  template <class Slot>
+  static void distinct(std::vector<Slot>& slots) {
+    std::sort(slots.begin(), slots.end(),
+              [](const Slot& a, const Slot& b) { return std::less<const void*>{}(a.key, b.key); });
+    slots.erase(std::unique(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.key == b.key; }),
+                slots.end());
+  }
+
+  template <class Slot, class Key>
+  static Slot& slot(std::vector<Slot>& slots, const Key* key) {
+    return *std::lower_bound(slots.begin(), slots.end(), static_cast<const void*>(key),
+                             [](const Slot& s, const void* k) { return std::less<const void*>{}(s.key, k); });
+  }
+
+  std::vector<SkinSlot> skins_;
+  std::vector<ChromaSlot> chromas_;
+};
 
 }  // namespace
 
@@ -293,14 +366,27 @@ std::unordered_set<std::int64_t> unexplained_skin_ids(const SkinTable& table, co
   return extras;
 }
 
-std::vector<OwnedSkin> build_skin_list(std::vector<InventoryItem>& items, const SkinTable& table,
+std::vector<OwnedSkin> build_skin_list(std::vector<InventoryItem>& items, SkinTable& table,
                                        const SkinIdSet& owned_skin_ids, const SkinIdSet& known_skin_ids) {
   const SkinIndex index(table);
-  SkinImageCache images(table.size());
-  std::vector<OwnedSkin> skins = owned_entries(items, index, owned_skin_ids, images);
-  std::vector<OwnedSkin> catalog = catalog_entries(table, skins, images);
-  skins.reserve(skins.size() + catalog.size());
-  std::move(catalog.begin(), catalog.end(), std::back_inserter(skins));
+  Entries owned = owned_entries(items, index, owned_skin_ids);
+  Entries catalog = catalog_entries(table, owned.entries);
+  SkinLooks looks({&owned.sources, &catalog.sources});
+  for (std::size_t i = 0; i < owned.entries.size(); ++i) looks.give(owned.entries[i], owned.sources[i]);
+  for (std::size_t i = 0; i < catalog.entries.size(); ++i) looks.give(catalog.entries[i], catalog.sources[i]);
+
+  // Owned entries newest first, then by id; the catalog's by name bytes after them.
+  std::vector<OwnedSkin> skins = std::move(owned.entries);
+  indirect_stable_sort_by_key(
+      skins,
+      [](const OwnedSkin& s) {
+        return DatedKey{DateKey(s.purchase_date), s.skin_id};
+      },
+      newest_then_id);
+  indirect_stable_sort_by_key(
+      catalog.entries, [](const OwnedSkin& s) { return TextOrderKey(s.name); }, text_less);
+  skins.reserve(skins.size() + catalog.entries.size());
+  std::move(catalog.entries.begin(), catalog.entries.end(), std::back_inserter(skins));
   for (auto& e : skins) e.extra = !known_skin_ids.count(static_cast<std::int64_t>(e.skin_id));
   return skins;
 }

@@ -39,8 +39,9 @@ std::unordered_set<std::int64_t> unexplained_skin_ids(const SkinTable& table, co
 
 // The skin list from the ChampionSkin items and the table as it finally stands. An entry is
 // `extra` when its id is not in `known_skin_ids`. The purchase dates move from the items into
-// their entries: nothing after this step reads the date of a skin item.
-std::vector<OwnedSkin> build_skin_list(std::vector<model::InventoryItem>& items, const SkinTable& table,
+// their entries, and the chromas' names and colours from the table into theirs: nothing after
+// this step reads the date of a skin item or a table chroma's name or colours.
+std::vector<OwnedSkin> build_skin_list(std::vector<model::InventoryItem>& items, SkinTable& table,
                                        const SkinIdSet& owned_skin_ids, const SkinIdSet& known_skin_ids);
 
 }  // namespace lcu::collection

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,38 @@ void count_priced(pricing::TrovantaValue& v, const std::optional<Price>& price) 
 
 }  // namespace
 
+CategoryPrices::CategoryPrices(std::vector<Entry> entries) : entries_(std::move(entries)) {
+  const auto by_id = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  if (!std::is_sorted(entries_.begin(), entries_.end(), by_id))
+    std::stable_sort(entries_.begin(), entries_.end(), by_id);
+  // The last of each id's run is the one given last.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i + 1 < entries_.size() && entries_[i + 1].first == entries_[i].first) continue;
+    entries_[kept++] = entries_[i];
+  }
+  entries_.resize(kept);
+}
+
+const Price* CategoryPrices::find(std::int64_t id) const {
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                   [](const Entry& e, std::int64_t v) { return e.first < v; });
+  return it != entries_.end() && it->first == id ? &it->second : nullptr;
+}
+
+const Price& CategoryPrices::at(std::int64_t id) const {
+  const Price* price = find(id);
+  if (price == nullptr) throw std::out_of_range("no price for item " + std::to_string(id));
+  return *price;
+}
+
+Price& CategoryPrices::operator[](std::int64_t id) {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                             [](const Entry& e, std::int64_t v) { return e.first < v; });
+  if (it == entries_.end() || it->first != id) it = entries_.insert(it, Entry{id, Price{}});
+  return it->second;
+}
+
 void PriceTable::store(model::ItemCategory category, CategoryPrices prices) {
   by_category[static_cast<std::size_t>(category)] = std::move(prices);
 }
@@ -134,7 +167,7 @@ constexpr auto json_record(json::For<CatalogEntry>) {
 
 using CatalogEntries = json::TolerantList<CatalogEntry, /*ObjectsOnly=*/true>;
 
-void add_entry(CategoryPrices& out, std::vector<Candidate>& candidates, const CatalogEntry& entry) {
+void add_entry(std::vector<CategoryPrices::Entry>& out, std::vector<Candidate>& candidates, const CatalogEntry& entry) {
   if (!entry.item_id) return;
   const PriceSource source = entry.active.boolean() == false ? PriceSource::Catalog : PriceSource::Shop;
   candidates.clear();
@@ -148,15 +181,15 @@ void add_entry(CategoryPrices& out, std::vector<Candidate>& candidates, const Ca
   // The first candidate of the lowest currency ordinal (a stable minimum).
   const auto best = std::min_element(candidates.begin(), candidates.end(),
                                      [](const Candidate& a, const Candidate& b) { return a.currency < b.currency; });
-  out.insert_or_assign(*entry.item_id, Price{best->amount, best->currency, source});
+  out.emplace_back(*entry.item_id, Price{best->amount, best->currency, source});
 }
 
 CategoryPrices prices_of(const CatalogEntries& entries) {
-  CategoryPrices out;
+  std::vector<CategoryPrices::Entry> out;
   out.reserve(entries.items.size());
   std::vector<Candidate> candidates;
   for (const auto& entry : entries.items) add_entry(out, candidates, entry);
-  return out;
+  return CategoryPrices(std::move(out));
 }
 
 }  // namespace
@@ -202,9 +235,9 @@ std::optional<CategoryPrices> CatalogReadWhileArriving::finish(json::Text text) 
 std::optional<Price> lookup_price(const PriceTable& table, model::ItemCategory category, std::int64_t item_id) {
   const auto& prices = table.by_category[static_cast<std::size_t>(category)];
   if (!prices) return std::nullopt;
-  const auto it = prices->find(item_id);
-  if (it == prices->end()) return std::nullopt;
-  return it->second;
+  const Price* price = prices->find(item_id);
+  if (price == nullptr) return std::nullopt;
+  return *price;
 }
 
 std::optional<Price> estimate_skin_price(std::string_view rarity, bool is_chroma) {

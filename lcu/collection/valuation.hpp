@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,31 @@ inline constexpr std::array<CatalogType, 7> CATALOG_TYPES = {{
 // Skin ids above this are Classic variants: never estimated.
 inline constexpr std::uint32_t kLargestEstimatedSkinId = 59999999;
 
-using CategoryPrices = std::unordered_map<std::int64_t, pricing::Price>;
+// The prices of one catalog type by item id. Thousands of ids are each looked up once or twice
+// per fetch: a sorted array, rather than a node per id.
+class CategoryPrices {
+ public:
+  using Entry = std::pair<std::int64_t, pricing::Price>;
+
+  CategoryPrices() = default;
+  // The prices of (id, price) pairs in answer order: of an id given more than once the last
+  // price counts.
+  explicit CategoryPrices(std::vector<Entry> entries);
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // The id's price, or null.
+  const pricing::Price* find(std::int64_t id) const;
+  // The id's price; throws std::out_of_range when there is none.
+  const pricing::Price& at(std::int64_t id) const;
+  // The id's price, a new one made when there is none.
+  pricing::Price& operator[](std::int64_t id);
+
+  friend bool operator==(const CategoryPrices&, const CategoryPrices&) = default;
+
+ private:
+  std::vector<Entry> entries_;  // by id, one per id
+};
 
 // The catalog prices of one fetch: one map per catalog type that answered.
 struct PriceTable {

@@ -15,7 +15,10 @@ namespace lcu::json::detail {
 // soon as its bytes are in, the rest when finish() is given the whole text.
 class PieceStream final : public BodyWatcher {
  public:
-  explicit PieceStream(const ParallelParts& parts, std::size_t piece_bytes = kPieceBytes);
+  // Cut pieces go to the reader threads `pieces_per_job` at a time (the rest with the last
+  // byte).
+  explicit PieceStream(const ParallelParts& parts, std::size_t piece_bytes = kPieceBytes,
+                       std::size_t pieces_per_job = pieces_per_job_here());
   ~PieceStream() override;  // waits for the pieces being read
   PieceStream(const PieceStream&) = delete;
   PieceStream& operator=(const PieceStream&) = delete;
@@ -28,6 +31,9 @@ class PieceStream final : public BodyWatcher {
   // Whether the text told of was found to cut into pieces: a reading after a failed finish()
   // need not cut it the same way again.
   bool cut() const noexcept;
+
+  // How many pieces go to the reader threads at a time on this machine.
+  static std::size_t pieces_per_job_here();
 
  private:
   struct State;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <memory>
+#include <thread>
 
 #include "lcu/json/parallel_reader.hpp"
 #include "lcu/json/reader_test_support.hpp"
@@ -137,6 +139,73 @@ TEST(JsonReaderWhileArriving, ATextThatDidNotComeOrMovedIsNotReadInPieces) {
     detail::PieceStream stream(parts);
     arrive(stream, text, 65536);
     EXPECT_FALSE(stream.finish(std::string_view(text).substr(0, text.size() - 1)));
+  }
+}
+
+// Pieces may go to the reader threads a few at a time (where waking a sleeping reader for each
+// costs): the pieces still held when the last byte is in are read with the rest, and those held
+// when the text is given up, or when the stream ends unfinished, are never waited for.
+TEST(JsonReaderWhileArriving, PiecesHandedOutAFewAtATimeReadAsOneAtATime) {
+  auto text = std::make_shared<std::string>(many_elements(60000));
+  ASSERT_GT(text->size(), 8 * detail::kPieceBytes);
+  text->reserve(text->size() + kReadPadding);
+  const auto whole = parse_value(*text);
+  ASSERT_TRUE(whole);
+  for (const std::size_t per_job : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+    SCOPED_TRACE("pieces per job: " + std::to_string(per_job));
+    // What each way of ending a stream gives; the streams run on a thread of their own, which a
+    // stream waiting for pieces it never handed out would hold forever.
+    struct Ends {
+      bool finished = false, whole_read = false, abandoned = false, failed = false, moved = false;
+    };
+    auto ends = std::make_shared<std::promise<Ends>>();
+    auto ended = ends->get_future();
+    std::thread([text, per_job, expected = *whole, ends] {
+      Ends e;
+      const std::string_view half = std::string_view(*text).substr(0, text->size() / 2);
+      {
+        RawParts parts;
+        detail::PieceStream stream(parts.slots, detail::kPieceBytes, per_job);
+        arrive(stream, *text, 65536);
+        e.finished = stream.finish(*text);
+        std::erase_if(parts.values, [](const nlohmann::json& v) { return v.is_null(); });
+        e.whole_read = joined(parts.values) == expected;
+      }
+      {
+        RawParts parts;
+        detail::PieceStream stream(parts.slots, detail::kPieceBytes, per_job);
+        arrive(stream, half, 65536);
+        stream.abandoned();
+        e.abandoned = stream.finish(*text);
+      }
+      {
+        RawParts parts;
+        detail::PieceStream stream(parts.slots, detail::kPieceBytes, per_job);
+        arrive(stream, half, 65536);
+        e.failed = stream.finish(std::nullopt);
+      }
+      {
+        RawParts parts;
+        detail::PieceStream stream(parts.slots, detail::kPieceBytes, per_job);
+        arrive(stream, half, 65536);  // and never finished
+      }
+      {
+        RawParts parts;
+        detail::PieceStream stream(parts.slots, detail::kPieceBytes, per_job);
+        arrive(stream, *text, 65536);
+        const std::string moved = *text;
+        e.moved = stream.finish(moved);
+      }
+      ends->set_value(e);
+    }).detach();
+    ASSERT_EQ(ended.wait_for(std::chrono::minutes(2)), std::future_status::ready)
+        << "a stream waited for pieces it never handed out";
+    const Ends e = ended.get();
+    EXPECT_TRUE(e.finished);
+    EXPECT_TRUE(e.whole_read);
+    EXPECT_FALSE(e.abandoned);
+    EXPECT_FALSE(e.failed);
+    EXPECT_FALSE(e.moved);
   }
 }
 

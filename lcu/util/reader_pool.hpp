@@ -73,6 +73,8 @@ class ReaderPool {
 
   void post(Job job);
   std::size_t threads() const { return threads_; }
+  // Whether an idle thread looks for a job a while before it sleeps.
+  bool looks_for_work() const { return spin_.count() > 0; }
 
   // Runs queued jobs on the calling thread until done() holds, and sleeps while none is queued:
   // a thread that waits for readings lends a hand instead of idling while they queue. done() is
