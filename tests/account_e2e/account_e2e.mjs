@@ -31,8 +31,10 @@ env.LT_TEST_WEB_ROOT_PEM = webCaFile;
 const summoner = JSON.parse(readFileSync(join(fixtures, 'current-summoner.json'), 'utf8'));
 // No browser may start from the view's website buttons: whatever the system offers for https
 // addresses is taken out of this home's associations.
-writeFileSync(join(home, 'config', 'mimeapps.list'),
-  '[Removed Associations]\nx-scheme-handler/https=chromium.desktop;firefox-esr.desktop;firefox.desktop;\n');
+writeFileSync(
+  join(home, 'config', 'mimeapps.list'),
+  '[Removed Associations]\nx-scheme-handler/https=chromium.desktop;firefox-esr.desktop;firefox.desktop;\n',
+);
 
 const PATIENCE = 180000; // anything the program does after a click, on the busiest machine
 
@@ -53,11 +55,11 @@ function csvRecords(text) {
   for (let i = 0; i < text.length; i++) {
     const c = text[i];
     if (quoted) {
-      if (c === '"' && text[i + 1] === '"') (cell += '"'), i++;
+      if (c === '"' && text[i + 1] === '"') ((cell += '"'), i++);
       else if (c === '"') quoted = false;
       else cell += c;
     } else if (c === '"' && cell === '') quoted = true;
-    else if (c === ';') cells.push(cell), (cell = '');
+    else if (c === ';') (cells.push(cell), (cell = ''));
     else if (c === '\r' && text[i + 1] === '\n') {
       cells.push(cell);
       records.push(cells);
@@ -88,19 +90,23 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
   const exportAs = async (label, savedLabel) => {
     for (const name of readdirSync(downloads)) rmSync(join(downloads, name));
     await click('.account .export', label);
-    const path = await waitFor(async () => {
-      const files = readdirSync(downloads);
-      const idle = await page.exec(
-        `return [...document.querySelectorAll('.account .export button')].some((b) => b.textContent.trim() === arguments[0] && !b.disabled)`,
-        label,
-      );
-      const line = await text('.account .export .saved');
-      const written = files.length === 1 && join(downloads, files[0]);
-      if (!idle || !written || line !== `${savedLabel} ${written}`) {
-        throw new Error(JSON.stringify({ files, idle, line, error: await text('.account .website .error') }));
-      }
-      return written;
-    }, PATIENCE, `the file and the saved line after "${label}"`);
+    const path = await waitFor(
+      async () => {
+        const files = readdirSync(downloads);
+        const idle = await page.exec(
+          `return [...document.querySelectorAll('.account .export button')].some((b) => b.textContent.trim() === arguments[0] && !b.disabled)`,
+          label,
+        );
+        const line = await text('.account .export .saved');
+        const written = files.length === 1 && join(downloads, files[0]);
+        if (!idle || !written || line !== `${savedLabel} ${written}`) {
+          throw new Error(JSON.stringify({ files, idle, line, error: await text('.account .website .error') }));
+        }
+        return written;
+      },
+      PATIENCE,
+      `the file and the saved line after "${label}"`,
+    );
     assert.equal(await text('.account .export .saved code'), path);
     assert.equal(await text('.account .website .error'), null, 'no error line');
     return path;
@@ -143,9 +149,18 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
     // Row by row, the CSV holds what the JSON holds.
     assert.equal(csv.length, json.length);
     json.forEach((item, i) => {
-      const want = [item.category, guarded(String(item.itemId)), guarded(item.name), item.champion ?? '', item.rarity ?? '',
-        item.legacy ? 'ja' : '', item.purchaseDate ?? '', item.price === null ? '' : String(item.price),
-        item.currency ?? '', item.priceSource ?? ''].map((cell, k) => (k >= 3 && k !== 5 ? guarded(cell) : cell));
+      const want = [
+        item.category,
+        guarded(String(item.itemId)),
+        guarded(item.name),
+        item.champion ?? '',
+        item.rarity ?? '',
+        item.legacy ? 'ja' : '',
+        item.purchaseDate ?? '',
+        item.price === null ? '' : String(item.price),
+        item.currency ?? '',
+        item.priceSource ?? '',
+      ].map((cell, k) => (k >= 3 && k !== 5 ? guarded(cell) : cell));
       assert.deepEqual(csv[i], want, `row ${i + 1}`);
     });
   });
@@ -157,7 +172,10 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
     const content = readFileSync(path, 'utf8');
     assert.ok(content.startsWith(`${BOM}${HEADER.en}\r\n`), JSON.stringify(content.slice(0, 100)));
     const rows = csvRecords(content.slice(BOM.length)).slice(1);
-    assert.deepEqual(rows.map((r) => r[5]), json.map((item) => (item.legacy ? 'yes' : '')));
+    assert.deepEqual(
+      rows.map((r) => r[5]),
+      json.map((item) => (item.legacy ? 'yes' : '')),
+    );
   });
 
   const { sent } = website;
@@ -171,49 +189,77 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
   await check('"Account verknüpfen" shows the icon to set; "Prüfen" before it is set says so', async () => {
     await click('.langs', 'DE');
     const site = website.baseUrl.slice('https://'.length);
-    await waitFor(async () => (await text('.account .website p')) ===
-      `Verknüpfe deinen Account, um deine Sammlung auf ${site} zu zeigen und mit anderen zu vergleichen.`, PATIENCE, 'not linked');
+    await waitFor(
+      async () =>
+        (await text('.account .website p')) ===
+        `Verknüpfe deinen Account, um deine Sammlung auf ${site} zu zeigen und mit anderen zu vergleichen.`,
+      PATIENCE,
+      'not linked',
+    );
     await click('.account .website', 'Account verknüpfen');
     await waitFor(() => page.exec(`return !!document.querySelector('.account .website figure')`), PATIENCE, 'the challenge');
     const [start] = sent('/api/v1/link/start');
     assert.deepEqual(Object.keys(start.body), ['deviceName', 'gameName', 'puuid', 'region', 'tagLine']);
-    assert.deepEqual([start.body.deviceName, start.body.gameName, start.body.puuid, start.authorization],
-      ['LoL Trovanta Desktop', summoner.gameName, summoner.puuid, null]);
+    assert.deepEqual(
+      [start.body.deviceName, start.body.gameName, start.body.puuid, start.authorization],
+      ['LoL Trovanta Desktop', summoner.gameName, summoner.puuid, null],
+    );
     riotId = `${start.body.gameName}#${start.body.tagLine}`;
-    assert.equal(await text('.account .website p'),
-      `Setze im League Client dieses Profil-Icon, damit die Website sieht, dass dir ${riotId} gehört:`);
+    assert.equal(
+      await text('.account .website p'),
+      `Setze im League Client dieses Profil-Icon, damit die Website sieht, dass dir ${riotId} gehört:`,
+    );
     // The picture host cannot be reached from here: the icon is drawn with its name.
     await waitFor(async () => (await text('.account .website figure .placeholder')) === 'Blauer Pinguin', PATIENCE, 'the drawn icon');
     assert.equal(await page.exec(`return document.querySelectorAll('.account .website figure img').length`), 0, 'no broken picture');
     // Each word of the name whole on its line inside the circle.
-    assert.deepEqual(await page.exec(`const p = document.querySelector('.account .website figure .placeholder');
+    assert.deepEqual(
+      await page.exec(`const p = document.querySelector('.account .website figure .placeholder');
       return [...p.textContent.matchAll(/[\\p{L}\\p{N}]+/gu)].filter((m) => {
         const range = document.createRange();
         range.setStart(p.firstChild, m.index);
         range.setEnd(p.firstChild, m.index + m[0].length);
         return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size !== 1;
-      }).map((m) => m[0]);`), [], 'words broken inside');
+      }).map((m) => m[0]);`),
+      [],
+      'words broken inside',
+    );
     assert.equal(await text('.account .website figcaption'), 'Icon-Name: Blauer Pinguin');
     // The challenge runs for ten minutes from its start.
     assert.match(await text('.account .website p.hint'), /^Noch etwa (9|10) Minuten gültig\. Die App ändert dein Icon nie selbst\.$/);
     await click('.account .website', 'Prüfen');
-    await waitFor(async () => (await infoLine()) ===
-      'Das Icon ist noch nicht gesetzt. Änderungen brauchen bei Riot manchmal ein bis zwei Minuten.', PATIENCE, 'not yet');
+    await waitFor(
+      async () => (await infoLine()) === 'Das Icon ist noch nicht gesetzt. Änderungen brauchen bei Riot manchmal ein bis zwei Minuten.',
+      PATIENCE,
+      'not yet',
+    );
     assert.ok(await page.exec(`return !!document.querySelector('.account .website figure')`), 'the challenge stays');
   });
 
   await check('once the icon is set, a check links the account and the facts show', async () => {
     website.setIcon();
     // The view checks on its own every 30 seconds as well; whichever check comes first links.
-    await waitFor(async () => {
-      if ((await facts()).length > 0) return true;
-      await page.exec(`[...document.querySelectorAll('.account .website button')]
+    await waitFor(
+      async () => {
+        if ((await facts()).length > 0) return true;
+        await page.exec(`[...document.querySelectorAll('.account .website button')]
         .find((b) => b.textContent.trim() === 'Prüfen' && !b.disabled)?.click()`);
-      return false;
-    }, PATIENCE, 'linked');
-    await waitFor(async () => (await infoLine()) === 'Verknüpft. Du kannst dein Profil-Icon jetzt wieder zurückstellen.', PATIENCE, 'the linked line');
+        return false;
+      },
+      PATIENCE,
+      'linked',
+    );
+    await waitFor(
+      async () => (await infoLine()) === 'Verknüpft. Du kannst dein Profil-Icon jetzt wieder zurückstellen.',
+      PATIENCE,
+      'the linked line',
+    );
     await waitFor(async () => (await facts()).length === 3, PATIENCE, 'the website facts');
-    assert.deepEqual(await facts(), [['Account', riotId], ['Letzter Upload', 'noch nie'], ['Sichtbarkeit', 'öffentlich']]);
+    assert.deepEqual(await facts(), [
+      ['Account', riotId],
+      ['Letzter Upload', 'noch nie'],
+      ['Sichtbarkeit', 'öffentlich'],
+    ]);
     assert.equal(await text('.account .website .error'), null);
     assert.ok(sent('/api/v1/me').every((r) => r.authorization === bearer));
   });
@@ -226,7 +272,10 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
     const { schemaVersion, nonce, account, items } = upload.body;
     assert.deepEqual([schemaVersion, nonce, account.puuid, account.gameName], [1, 'nonce-1', summoner.puuid, summoner.gameName]);
     assert.ok(items.length > 100, `${items.length} items`);
-    assert.ok(items.every((i) => i.game === 'LOL' && i.category !== 'CHAMPION_SKIN_CHROMA'), 'League items only, no chromas');
+    assert.ok(
+      items.every((i) => i.game === 'LOL' && i.category !== 'CHAMPION_SKIN_CHROMA'),
+      'League items only, no chromas',
+    );
     assert.ok(upload.body.evidence?.riotSignedInventory, 'the signed inventory goes along');
     assert.equal(await text('.account .website .uploaded'), `${items.length} Items hochgeladen (plausibel geprüft).`);
     assert.equal(await text('.account .website .uploaded + .hint'), 'Hinweise vom Server: evidence_unchecked');
@@ -238,7 +287,10 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
   await check('in English, the linked account and the upload line', async () => {
     await click('.langs', 'EN');
     await waitFor(async () => (await facts())[0]?.[0] === 'Account' && (await facts())[2]?.[1] === 'public', PATIENCE, 'English');
-    assert.deepEqual((await facts()).map(([label]) => label), ['Account', 'Last upload', 'Visibility']);
+    assert.deepEqual(
+      (await facts()).map(([label]) => label),
+      ['Account', 'Last upload', 'Visibility'],
+    );
     const items = sent('/api/v1/snapshots')[0].body.items.length;
     assert.equal(await text('.account .website .uploaded'), `${items} items uploaded (checked as plausible).`);
     assert.equal(await text('.account .website .uploaded + .hint'), 'Notes from the server: evidence_unchecked');
@@ -247,8 +299,12 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
   await check('"Remove the link on this device" unlinks and clears the upload line', async () => {
     await click('.account .website', 'Remove the link on this device');
     const site = website.baseUrl.slice('https://'.length);
-    await waitFor(async () => (await text('.account .website p')) ===
-      `Link your account to show your collection on ${site} and compare it with others.`, PATIENCE, 'not linked');
+    await waitFor(
+      async () =>
+        (await text('.account .website p')) === `Link your account to show your collection on ${site} and compare it with others.`,
+      PATIENCE,
+      'not linked',
+    );
     assert.equal(await text('.account .website .uploaded'), null);
     assert.deepEqual(await facts(), []);
   });
@@ -263,10 +319,14 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail, prep
     assert.ok(english.startsWith(EN) && english.length > EN.length, english);
     await click('.langs', 'DE');
     await click('.account .website', 'Website öffnen');
-    const german = await waitFor(async () => {
-      const line = await text('.account .website .error');
-      return line?.startsWith(DE) && line;
-    }, PATIENCE, 'the German error line');
+    const german = await waitFor(
+      async () => {
+        const line = await text('.account .website .error');
+        return line?.startsWith(DE) && line;
+      },
+      PATIENCE,
+      'the German error line',
+    );
     assert.equal(german.slice(DE.length), english.slice(EN.length), 'the same reason of the system');
   });
 });

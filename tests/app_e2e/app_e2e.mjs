@@ -101,18 +101,29 @@ try {
     assert.equal(r.ok, true, JSON.stringify(r.error));
     const c = r.value;
     assert.equal(c.gameVersion, readJson('game-version.json'));
-    const owned = (file) => readJson(file).filter((i) => i.ownershipType === 'OWNED').map((i) => i.itemId);
+    const owned = (file) =>
+      readJson(file)
+        .filter((i) => i.ownershipType === 'OWNED')
+        .map((i) => i.itemId);
     // The owned skins and chromas shown are the inventory's, all of them but the few the game
     // data does not know.
     const ownedSkins = new Set(owned('inventory-CHAMPION_SKIN.json'));
     const shown = c.skins.filter((s) => s.owned && !s.extra).map((s) => s.skinId);
     assert.ok(ownedSkins.size > 50, `a realistic account owns many skins (${ownedSkins.size})`);
-    assert.deepEqual(shown.filter((id) => !ownedSkins.has(id)), [], 'skins shown that are not owned');
+    assert.deepEqual(
+      shown.filter((id) => !ownedSkins.has(id)),
+      [],
+      'skins shown that are not owned',
+    );
     assert.equal(new Set(shown).size, shown.length, 'a skin shown twice');
     assert.ok(shown.length >= 0.9 * ownedSkins.size, `${shown.length} of ${ownedSkins.size} owned skins shown`);
     const ownedIcons = new Set(owned('inventory-SUMMONER_ICON.json'));
     const icons = c.icons.filter((i) => i.owned).map((i) => i.iconId);
-    assert.deepEqual(icons.filter((id) => !ownedIcons.has(id)), [], 'icons shown that are not owned');
+    assert.deepEqual(
+      icons.filter((id) => !ownedIcons.has(id)),
+      [],
+      'icons shown that are not owned',
+    );
     assert.ok(icons.length >= 0.9 * ownedIcons.size, `${icons.length} of ${ownedIcons.size} owned icons shown`);
     assert.ok(c.value && typeof c.value === 'object', 'the collection is valued');
   });
@@ -137,8 +148,17 @@ try {
     assert.equal(r.ok, true, JSON.stringify(r.error));
     const d = r.value;
     // The bridge hands the page plain objects: the members count, not their order.
-    assert.deepEqual(Object.keys(d).sort(), ['anonymized', 'dir', 'entries', 'gameVersion', 'inventory', 'jwtFound',
-      'okCount', 'tlsSubject', 'total']);
+    assert.deepEqual(Object.keys(d).sort(), [
+      'anonymized',
+      'dir',
+      'entries',
+      'gameVersion',
+      'inventory',
+      'jwtFound',
+      'okCount',
+      'tlsSubject',
+      'total',
+    ]);
     assert.ok(d.dir.startsWith(join(home, 'data') + '/'), d.dir);
     assert.match(d.dir, /\/dumps\/\d{8}-\d{6}$/);
     assert.equal(d.anonymized, true);
@@ -159,17 +179,21 @@ try {
     // One event per result, in order (all were sent before the answer).
     await waitFor(async () => (await page.exec('return window.__progress.length')) >= 65, PATIENCE_MS, 'the progress events');
     const progress = await page.exec('return window.__progress');
-    assert.deepEqual(progress, Array.from({ length: 65 }, (_, i) => ({ done: i + 1, total: 65 })));
+    assert.deepEqual(
+      progress,
+      Array.from({ length: 65 }, (_, i) => ({ done: i + 1, total: 65 })),
+    );
     const sum = d.entries.reduce((s, e) => s + e.elapsedMs, 0);
-    console.log(`raw dump of the typical account: ${took} ms in the window; endpoints' own times ${sum} ms, / 4 = ${Math.round(sum / 4)} ms`);
+    console.log(
+      `raw dump of the typical account: ${took} ms in the window; endpoints' own times ${sum} ms, / 4 = ${Math.round(sum / 4)} ms`,
+    );
   });
 
   await check('after "en", a call while the client is stopped rejects in English', async () => {
     assert.deepEqual(await page.run(settle('set_language', { lang: 'en' })), { ok: true, value: null });
     await stopFake(fake);
     fake = undefined;
-    await waitFor(async () => (await page.run(settle('get_status'))).value?.state === 'notRunning', PATIENCE_MS,
-      'the watcher to notice');
+    await waitFor(async () => (await page.run(settle('get_status'))).value?.state === 'notRunning', PATIENCE_MS, 'the watcher to notice');
     assert.deepEqual(await page.run(settle('get_collection')), { ok: false, error: 'Not connected to the League client' });
   });
 
@@ -189,14 +213,18 @@ try {
   });
   await wd('DELETE', `/session/${page.sid}`).catch(() => {});
 
-  await check('the shipped program refuses the fake client\'s certificate', async () => {
+  await check("the shipped program refuses the fake client's certificate", async () => {
     fake = await startFake();
     const other = await openSession(wd, shipped);
     try {
-      const status = await waitFor(async () => {
-        const r = await other.run(settle('get_status'));
-        return ['starting', 'notRunning'].includes(r.value?.state) ? undefined : r.value;
-      }, PATIENCE_MS, 'a status from the fake client');
+      const status = await waitFor(
+        async () => {
+          const r = await other.run(settle('get_status'));
+          return ['starting', 'notRunning'].includes(r.value?.state) ? undefined : r.value;
+        },
+        PATIENCE_MS,
+        'a status from the fake client',
+      );
       assert.equal(status.state, 'error', JSON.stringify(status));
       assert.match(status.message, /TLS: Zertifikat '.*' abgelehnt/);
     } finally {
@@ -229,8 +257,11 @@ try {
         const handler = T.transformCallback((e) => window.__events.push(e.payload));
         await T.invoke('plugin:event|listen', { event: 'status-changed', target: { kind: 'Any' }, handler });`);
       writeFileSync(watcherGate, '');
-      const connected = await waitFor(async () =>
-        (await other.exec('return window.__events')).find((e) => e.state === 'connected'), PATIENCE_MS, 'the connected event');
+      const connected = await waitFor(
+        async () => (await other.exec('return window.__events')).find((e) => e.state === 'connected'),
+        PATIENCE_MS,
+        'the connected event',
+      );
       assert.equal(connected.summoner.gameName, odd);
       const r = await other.run(`const c = await T.invoke('get_collection');
         return c.skins.filter((s) => s.skinId === ${skinId}).map((s) => s.name);`);

@@ -56,10 +56,14 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
       window.__watch = new MutationObserver(seen);
       window.__watch.observe(button, { subtree: true, childList: true, characterData: true });
       button.click();`);
-    await waitFor(async () => {
-      const labels = await page.exec('return window.__labels');
-      return labels.length > 1 && labels.at(-1).label === idle;
-    }, PATIENCE, 'the dump to end');
+    await waitFor(
+      async () => {
+        const labels = await page.exec('return window.__labels');
+        return labels.length > 1 && labels.at(-1).label === idle;
+      },
+      PATIENCE,
+      'the dump to end',
+    );
     return page.exec('return window.__labels');
   };
   // Checks the result panel against the dump folder's manifest; returns the manifest.
@@ -75,22 +79,35 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
       [tr.classList.contains('failed'), tr.cells[0].title, ...[...tr.cells].map((td) => td.textContent)])`);
     assert.deepEqual(
       shown,
-      manifest.entries.map((e) => [!e.ok, e.path, e.id, e.status === null ? '–' : String(e.status), size(e.bytes), e.error ?? e.shape ?? '']),
+      manifest.entries.map((e) => [
+        !e.ok,
+        e.path,
+        e.id,
+        e.status === null ? '–' : String(e.status),
+        size(e.bytes),
+        e.error ?? e.shape ?? '',
+      ]),
     );
     for (const e of manifest.entries) if (e.file) assert.ok(existsSync(join(dir, e.file)), e.file);
     const inventory = await page.exec(`return [...document.querySelectorAll('.dump-result .inventory tbody tr')].map((tr) =>
       [...tr.cells].map((td) => td.textContent))`);
     const lol = manifest.inventorySummary.filter((c) => c.game !== 'TFT');
     assert.ok(lol.length > 0 && lol.length < manifest.inventorySummary.length, 'the typical account owns TFT items too');
-    assert.deepEqual(inventory, lol.map((c) => [c.category, c.game, String(c.owned), String(c.temporary)]));
+    assert.deepEqual(
+      inventory,
+      lol.map((c) => [c.category, c.game, String(c.owned), String(c.temporary)]),
+    );
     return { dir, manifest };
   };
 
   await check('the connection box shows the connected client', async () => {
     await waitFor(async () => (await page.run(`return (await T.invoke('get_status')).state`)) === 'connected', PATIENCE, 'connected');
     if ((await page.exec('return document.documentElement.lang')) === 'en') await click('.langs', 'DE');
-    await waitFor(() => page.exec(`const b = document.querySelector('header button[aria-label="Diagnose"]'); b?.click(); return !!b;`),
-      PATIENCE, 'the diagnostics button');
+    await waitFor(
+      () => page.exec(`const b = document.querySelector('header button[aria-label="Diagnose"]'); b?.click(); return !!b;`),
+      PATIENCE,
+      'the diagnostics button',
+    );
     await waitFor(async () => (await texts('.diagnostics h2')).join('|') === 'Verbindung|Raw-Dump', PATIENCE, 'the diagnostics view');
     const status = await page.run(`return await T.invoke('get_status')`);
     const version = (await page.run(`return await T.invoke('app_info')`)).version;
@@ -115,7 +132,11 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     for (const label of counts) assert.match(label, /^Läuft…( \d+\/\d+)?$/);
     const done = counts.filter((l) => l !== 'Läuft…').map((l) => Number(l.split(' ')[1].split('/')[0]));
     assert.ok(done.length > 0, `no progress shown: ${JSON.stringify(counts)}`);
-    assert.deepEqual(done, [...done].sort((a, b) => a - b), 'the progress only grows');
+    assert.deepEqual(
+      done,
+      [...done].sort((a, b) => a - b),
+      'the progress only grows',
+    );
     await waitFor(() => text('.dump-result h2'), PATIENCE, 'the result panel');
     assert.equal(await text('.dump-result h2'), 'Ergebnis');
     assert.deepEqual(await texts('.dump-result h3'), ['Inventory', 'Endpoints']);
@@ -123,21 +144,35 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     const { manifest } = first;
     const ok = manifest.entries.filter((e) => e.ok).length;
     const summary = (await text('.dump-result .summary')).replace(/\s+/g, ' ').trim();
-    assert.equal(summary, `${ok}/${manifest.entries.length} Endpoints OK · Patch ${readFixture('game-version.json')} · TLS ${manifest.tlsPeer.subject} · anonymisiert · ${manifest.jwt.length} JWT gefunden (geschwärzt, Header im Manifest)`);
+    assert.equal(
+      summary,
+      `${ok}/${manifest.entries.length} Endpoints OK · Patch ${readFixture('game-version.json')} · TLS ${manifest.tlsPeer.subject} · anonymisiert · ${manifest.jwt.length} JWT gefunden (geschwärzt, Header im Manifest)`,
+    );
     assert.ok(manifest.jwt.length > 0 && ok < manifest.entries.length, 'the typical account has tokens and a failing endpoint');
     assert.ok(!readFileSync(join(first.dir, 'account.current-summoner.json'), 'utf8').includes(readFixture('current-summoner.json').puuid));
     // Errors only: the failed endpoints alone, in the error colour.
     await tick('nur Fehler', true);
-    await waitFor(async () => (await texts('.dump-result .endpoints tbody tr')).length === manifest.entries.length - ok, PATIENCE, 'errors only');
+    await waitFor(
+      async () => (await texts('.dump-result .endpoints tbody tr')).length === manifest.entries.length - ok,
+      PATIENCE,
+      'errors only',
+    );
     assert.equal(await page.exec(`return document.querySelectorAll('.dump-result .endpoints tbody tr:not(.failed)').length`), 0);
     await tick('nur Fehler', false);
-    await waitFor(async () => (await texts('.dump-result .endpoints tbody tr')).length === manifest.entries.length, PATIENCE, 'all endpoints');
+    await waitFor(
+      async () => (await texts('.dump-result .endpoints tbody tr')).length === manifest.entries.length,
+      PATIENCE,
+      'all endpoints',
+    );
   });
 
   await check('a raw dump warns first and keeps the earlier result on display until it answers', async () => {
     await tick('anonymisieren (PUUID, IDs, Riot-ID)', false);
     await waitFor(() => text('.diagnostics .warning'), PATIENCE, 'the warning');
-    assert.equal(await text('.diagnostics .warning'), 'Roh-Dump enthält deine Account-IDs. Nur lokal ansehen, nicht teilen. JWTs werden immer entfernt.');
+    assert.equal(
+      await text('.diagnostics .warning'),
+      'Roh-Dump enthält deine Account-IDs. Nur lokal ansehen, nicht teilen. JWTs werden immer entfernt.',
+    );
     const labels = await dump('Dump starten');
     for (const { label, dir } of labels.filter((l) => l.label !== 'Dump starten')) {
       assert.equal(dir, `Gespeichert in ${first.dir}`, `while "${label}" showed`);
@@ -156,7 +191,10 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     assert.equal(await text('.diagnostics button.start'), 'Start dump');
     assert.match(await text('.dump-result .dir'), /^Saved in \//);
     assert.deepEqual(await texts('.dump-result thead th'), ['Category', 'Game', 'OWNED', 'temporary', 'ID', 'HTTP', 'Size', 'Content']);
-    assert.match((await text('.dump-result .summary')).replace(/\s+/g, ' '), /^ ?\d+\/\d+ endpoints OK · .* · RAW · \d+ JWT found \(redacted, header in the manifest\) ?$/);
+    assert.match(
+      (await text('.dump-result .summary')).replace(/\s+/g, ' '),
+      /^ ?\d+\/\d+ endpoints OK · .* · RAW · \d+ JWT found \(redacted, header in the manifest\) ?$/,
+    );
   });
 });
 

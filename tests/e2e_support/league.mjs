@@ -17,8 +17,11 @@ export function fakeLeagueClient({ binary, dir, fixtures, caFile, more = [] }) {
   symlinkSync(binary, uxPath);
   return async function start(account = fixtures) {
     const port = await freePort();
-    const child = spawn(uxPath, [`--fixtures=${account}`, `--write-ca=${caFile}`, `--app-port=${port}`,
-      '--remoting-auth-token=e2e-token', '--no-lockfile', ...more], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = spawn(
+      uxPath,
+      [`--fixtures=${account}`, `--write-ca=${caFile}`, `--app-port=${port}`, '--remoting-auth-token=e2e-token', '--no-lockfile', ...more],
+      { stdio: ['ignore', 'pipe', 'inherit'] },
+    );
     let out = '';
     child.stdout.on('data', (d) => (out += d));
     await waitFor(async () => out.includes('\n'), PATIENCE_MS, 'the fake League client');

@@ -24,7 +24,8 @@ function decode(dump, rect) {
   const [headerSize, format, width, height] = [field(0), field(2), field(4), field(5)];
   const [byteOrder, bitsPerPixel, bytesPerLine, ncolors] = [field(7), field(11), field(12), field(19)];
   const masks = [field(14), field(15), field(16)];
-  if (format !== 2 || (bitsPerPixel !== 32 && bitsPerPixel !== 24)) throw new Error(`unsupported screen dump: format ${format}, ${bitsPerPixel} bits`);
+  if (format !== 2 || (bitsPerPixel !== 32 && bitsPerPixel !== 24))
+    throw new Error(`unsupported screen dump: format ${format}, ${bitsPerPixel} bits`);
   const data = headerSize + ncolors * 12;
   const x0 = Math.max(0, Math.round(rect?.x ?? 0));
   const y0 = Math.max(0, Math.round(rect?.y ?? 0));

@@ -119,11 +119,7 @@ export async function startDriver(env) {
     const stop = () => driver.kill();
     let state;
     try {
-      state = await waitFor(
-        () => (ended ? 'ended' : wd('GET', '/status').then((s) => s.ready && 'ready')),
-        PATIENCE_MS,
-        'WebKitWebDriver',
-      );
+      state = await waitFor(() => (ended ? 'ended' : wd('GET', '/status').then((s) => s.ready && 'ready')), PATIENCE_MS, 'WebKitWebDriver');
     } catch (e) {
       stop();
       e.message += `\n${driverLog.slice(-4000)}`;

@@ -12,9 +12,17 @@ import { PATIENCE_MS, waitFor } from './webdriver.mjs';
 export async function startFakeWebsite(binary, caFile, { delayMs = 0 } = {}) {
   const made = (what) => `e2e-${what}-${randomBytes(12).toString('hex')}`;
   const secrets = { secret: made('link-secret'), accessToken: made('access'), refreshToken: made('refresh') };
-  const child = spawn(binary, [`--write-ca=${caFile}`, `--secret=${secrets.secret}`,
-    `--access-token=${secrets.accessToken}`, `--refresh-token=${secrets.refreshToken}`, `--delay-ms=${delayMs}`],
-  { stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = spawn(
+    binary,
+    [
+      `--write-ca=${caFile}`,
+      `--secret=${secrets.secret}`,
+      `--access-token=${secrets.accessToken}`,
+      `--refresh-token=${secrets.refreshToken}`,
+      `--delay-ms=${delayMs}`,
+    ],
+    { stdio: ['pipe', 'pipe', 'inherit'] },
+  );
   let port;
   const requests = [];
   createInterface({ input: child.stdout }).on('line', (line) => {

@@ -68,7 +68,11 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
       return { kind: a.closest('nav') ? 'nav' : 'other', text, inView };`);
   const left = async () => Number(/\(([\d.,]+) /.exec((await page.text('.more button')) ?? '')?.[1]?.replace(/[.,]/g, '') ?? NaN);
 
-  await waitFor(async () => (await page.exec(`return document.querySelectorAll('.recent-grid .card').length`)) === 8, LOAD, 'the collection');
+  await waitFor(
+    async () => (await page.exec(`return document.querySelectorAll('.recent-grid .card').length`)) === 8,
+    LOAD,
+    'the collection',
+  );
   const rect = await wd('GET', `/session/${page.sid}/window/rect`);
   const input = inputTo('LoL Trovanta');
   // The X server hands a key to the window at once, the window to the page a moment later: the
@@ -111,8 +115,15 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     await waitFor(async () => (await page.text('main .section-title h2')) === 'Skins', STEP, 'the skins');
     total = (await waitFor(left, LOAD, 'the load-more button')) + 96;
     columns = await page.exec(`return getComputedStyle(document.querySelector('main .grid')).gridTemplateColumns.split(' ').length`);
-    const titles = await page.exec(`return [...document.querySelectorAll('main .grid .title')].slice(0, ${columns + 4}).map((t) => t.textContent)`);
-    assert.deepEqual(await pressUntil('Tab', (f) => f.kind === 'card', 'a card'), { kind: 'card', title: titles[0], index: 0, inView: true });
+    const titles = await page.exec(
+      `return [...document.querySelectorAll('main .grid .title')].slice(0, ${columns + 4}).map((t) => t.textContent)`,
+    );
+    assert.deepEqual(await pressUntil('Tab', (f) => f.kind === 'card', 'a card'), {
+      kind: 'card',
+      title: titles[0],
+      index: 0,
+      inView: true,
+    });
     // The second card of the second row.
     for (let i = 0; i <= columns; i++) await press('Tab');
     assert.deepEqual(await focus(), { kind: 'card', title: titles[columns + 1], index: columns + 1, inView: true });
@@ -121,7 +132,10 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     assert.ok((await restingScrollTop()) > 3000);
     // The grid's window has moved away: a card beside the focused one is gone.
     await waitFor(
-      async () => !(await page.exec(`return [...document.querySelectorAll('main .grid .title')].map((t) => t.textContent)`)).includes(titles[columns + 3]),
+      async () =>
+        !(await page.exec(`return [...document.querySelectorAll('main .grid .title')].map((t) => t.textContent)`)).includes(
+          titles[columns + 3],
+        ),
       STEP,
       'the window of cards to move away',
     );
@@ -136,12 +150,16 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     // Backwards past the start of the page to the last control: the button. Focused, it comes into
     // view and into reach, and a page more is shown.
     await pressUntil('shift+Tab', (f) => f.kind === 'more', 'the load-more button');
-    const shownBefore = await waitFor(async () => {
-      const before = await left();
-      await frames();
-      await frames();
-      return (await left()) === before && (await focus()).kind === 'more' && total - before;
-    }, STEP, 'the grid to settle');
+    const shownBefore = await waitFor(
+      async () => {
+        const before = await left();
+        await frames();
+        await frames();
+        return (await left()) === before && (await focus()).kind === 'more' && total - before;
+      },
+      STEP,
+      'the grid to settle',
+    );
     await press('Return');
     await waitFor(async () => (await left()) === total - shownBefore - 384, STEP, '384 cards more');
     await frames();

@@ -128,7 +128,8 @@ const log = await runLeagueSession(
           const ended = endedDumps().length;
           const asked = website.sent('/api/v1/link/start').length;
           // The challenge an earlier round's call left pending; this round's replaces it.
-          const pending = async () => JSON.parse(await page.run(`return JSON.stringify(await T.invoke('account_status', { online: false }))`)).pending;
+          const pending = async () =>
+            JSON.parse(await page.run(`return JSON.stringify(await T.invoke('account_status', { online: false }))`)).pending;
           const earlier = await pending();
           await startCalls();
           // Both calls have reached the program before the page goes.
@@ -138,8 +139,11 @@ const log = await runLeagueSession(
           await answeredAtOnce();
           // The dump has answered the page that is gone; the link challenge comes later still.
           await waitFor(() => endedDumps().length > ended, PATIENCE + WEBSITE_DELAY_MS, 'the dump to end');
-          await waitFor(async () => JSON.stringify(await pending()) !== JSON.stringify(earlier), PATIENCE + WEBSITE_DELAY_MS,
-            'the link challenge to be answered');
+          await waitFor(
+            async () => JSON.stringify(await pending()) !== JSON.stringify(earlier),
+            PATIENCE + WEBSITE_DELAY_MS,
+            'the link challenge to be answered',
+          );
           await answeredAtOnce();
         });
         continue;
@@ -148,7 +152,9 @@ const log = await runLeagueSession(
         const before = endedDumps().length;
         await startCalls();
         const [dump, link] = await answers();
-        console.log(`round ${round}: the dump answered after ${Math.round(dump.after)} ms, the link challenge after ${Math.round(link.after)} ms`);
+        console.log(
+          `round ${round}: the dump answered after ${Math.round(dump.after)} ms, the link challenge after ${Math.round(link.after)} ms`,
+        );
         checkAnswers([dump, link], before);
         await answeredAtOnce();
       });
@@ -181,7 +187,11 @@ const log = await runLeagueSession(
       await page.exec(`window.__TROVANTA__.invoke('link_start').catch(() => {}); return true;`);
       await waitFor(() => website.sent('/api/v1/link/start').length > asked, PATIENCE, 'the call');
       await wd('DELETE', `/session/${page.sid}`);
-      await waitFor(() => !existsSync(`/proc/${pids[0]}`) || readFileSync(`/proc/${pids[0]}/stat`, 'utf8').includes(') Z '), PATIENCE, 'the program to end');
+      await waitFor(
+        () => !existsSync(`/proc/${pids[0]}`) || readFileSync(`/proc/${pids[0]}/stat`, 'utf8').includes(') Z '),
+        PATIENCE,
+        'the program to end',
+      );
     });
   },
 );

@@ -51,7 +51,11 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
   // Resizes the window to `width` x `height` and waits until the page has that size.
   const resize = async (width, height = 820) => {
     await wd('POST', `/session/${page.sid}/window/rect`, { width, height });
-    await waitFor(async () => (await page.exec('return [innerWidth, innerHeight].join()')) === `${width},${height}`, STEP, `a window of ${width} x ${height}`);
+    await waitFor(
+      async () => (await page.exec('return [innerWidth, innerHeight].join()')) === `${width},${height}`,
+      STEP,
+      `a window of ${width} x ${height}`,
+    );
     await page.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
   };
   // Types `text` into the field `css` as a user does, after clearing it.
@@ -79,7 +83,16 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
       return outside;`);
   const key = (value) =>
     wd('POST', `/session/${page.sid}/actions`, {
-      actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
+      actions: [
+        {
+          type: 'key',
+          id: 'keyboard',
+          actions: [
+            { type: 'keyDown', value },
+            { type: 'keyUp', value },
+          ],
+        },
+      ],
     });
   // Clicks the first card once there is one.
   const openCard = () =>
@@ -90,7 +103,6 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     assert.equal(m.body, 'hidden');
     assert.ok(m.sh <= m.ch && m.iw === m.cw, `the document scrolls: ${JSON.stringify(m)}`);
   };
-
 
   await check('the overview shows the collection once it has loaded', async () => {
     await waitFor(async () => (await count('.recent-grid .card')) === 8, LOAD, 'eight recent items');
@@ -132,17 +144,25 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     const before = await left();
     // Scrolled to the end again on every poll, in case the view was made afresh meanwhile (a
     // reconnection does that).
-    await waitFor(async () => {
-      await page.exec(`const s = document.querySelector('.scroller'); s.scrollTop = s.scrollHeight;`);
-      return (await left()) <= before - 96;
-    }, STEP, 'more skins after scrolling');
+    await waitFor(
+      async () => {
+        await page.exec(`const s = document.querySelector('.scroller'); s.scrollTop = s.scrollHeight;`);
+        return (await left()) <= before - 96;
+      },
+      STEP,
+      'more skins after scrolling',
+    );
     await noPageScroll();
     await page.exec(`document.querySelector('.scroller').scrollTop = 0;`);
     // The selects are drawn by the page, not by GTK: as tall as the search field, square corners.
     const fields = await page.exec(`const h = (e) => e.getBoundingClientRect().height;
       const search = h(document.querySelector('main input[type="search"]'));
       return [...document.querySelectorAll('main select')].map((s) => [Math.abs(h(s) - search) <= 0.5, getComputedStyle(s).borderTopLeftRadius]);`);
-    assert.deepEqual(fields, [[true, '0px'], [true, '0px'], [true, '0px']]);
+    assert.deepEqual(fields, [
+      [true, '0px'],
+      [true, '0px'],
+      [true, '0px'],
+    ]);
     await shoot('skins');
   });
 
@@ -177,7 +197,11 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
   await check('at 960 px the German section titles keep one line each', async () => {
     await resize(960);
     try {
-      for (const [group, tab] of [['Skins', 'Skin-Augments'], ['Im Spiel', 'Ward-Skins'], ['Fortschritt', 'Event-Pässe']]) {
+      for (const [group, tab] of [
+        ['Skins', 'Skin-Augments'],
+        ['Im Spiel', 'Ward-Skins'],
+        ['Fortschritt', 'Event-Pässe'],
+      ]) {
         await click('nav', group);
         await click('header nav.tabs', tab);
         await waitFor(async () => (await text('main .section-title h2')) === tab, STEP, tab);
@@ -206,9 +230,15 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     await waitFor(async () => (await count('.blocks .bar-row')) > 0, STEP, 'the statistics');
     assert.equal(await page.exec(`return document.querySelector('.rate input[aria-label="€"]').value`), '10,99');
     await type('.rate input[aria-label="€"]', '4,99');
-    await waitFor(async () => (await page.exec(`return localStorage.getItem('rpRate')`)) === '{"rp":1380,"eur":4.99}', STEP, 'the rate 1380 RP = 4.99 €');
+    await waitFor(
+      async () => (await page.exec(`return localStorage.getItem('rpRate')`)) === '{"rp":1380,"eur":4.99}',
+      STEP,
+      'the rate 1380 RP = 4.99 €',
+    );
     assert.equal(await page.exec(`return document.querySelector('.rate input[aria-label="€"]').value`), '4,99');
-    const ranks = await page.exec(`return [...document.querySelectorAll('.blocks > section')[3].querySelectorAll('li')].map((li) => li.textContent.trim().split(' ')[0])`);
+    const ranks = await page.exec(
+      `return [...document.querySelectorAll('.blocks > section')[3].querySelectorAll('li')].map((li) => li.textContent.trim().split(' ')[0])`,
+    );
     assert.deepEqual(ranks, ['1.', '2.', '3.', '4.', '5.', '6.', '7.', '8.', '9.', '10.']);
     await page.exec(`document.querySelector('.rate').scrollIntoView({ block: 'end' });`);
     await shoot('stats-de');
@@ -221,7 +251,13 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
     await click('nav', 'Statistics');
     await waitFor(async () => (await count('.blocks .bar-row')) > 0, STEP, 'the statistics');
     const headings = await page.exec(`return [...document.querySelectorAll('main h3')].map((h) => h.textContent)`);
-    assert.deepEqual(headings.slice(0, 5), ['Distribution by rarity', 'Most skins per champion', 'Value per champion', 'Most expensive skins', 'Mythic & Prestige']);
+    assert.deepEqual(headings.slice(0, 5), [
+      'Distribution by rarity',
+      'Most skins per champion',
+      'Value per champion',
+      'Most expensive skins',
+      'Mythic & Prestige',
+    ]);
     assert.match(await text('.rate p'), /Total: [\d,]+ RP ≈ €[\d,]+$/);
     await noPageScroll();
     await shoot('stats');
@@ -231,7 +267,11 @@ const log = await runLeagueSession({ program, startFake, env, remove, fail }, as
   // in German would be 2.8 RP, and every euro figure a thousandfold.
   await check('a language switch right after typing a rate shows the same rate in German', async () => {
     await type('.rate input[aria-label="RP"]', '2,800');
-    await waitFor(async () => (await page.exec(`return localStorage.getItem('rpRate')`)) === '{"rp":2800,"eur":4.99}', STEP, 'the rate 2800 RP = 4.99 €');
+    await waitFor(
+      async () => (await page.exec(`return localStorage.getItem('rpRate')`)) === '{"rp":2800,"eur":4.99}',
+      STEP,
+      'the rate 2800 RP = 4.99 €',
+    );
     await click('.langs', 'DE');
     try {
       await waitFor(async () => (await text('h1')) === 'Meine Sammlung', STEP, 'German');

@@ -12,7 +12,17 @@ import { chmodSync, copyFileSync, existsSync, readFileSync, writeFileSync } from
 import { arch } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, freePort, openSession, PATIENCE_MS, pathArg, privateHome, skipWithoutDisplay, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import {
+  checks,
+  freePort,
+  openSession,
+  PATIENCE_MS,
+  pathArg,
+  privateHome,
+  skipWithoutDisplay,
+  startDriver,
+  waitFor,
+} from '../e2e_support/webdriver.mjs';
 
 const program = pathArg('--program');
 const shipped = pathArg('--shipped');
@@ -89,12 +99,17 @@ const bannerText = (page) =>
   page.exec(`const p = document.querySelector('[role="status"] p'); return p ? p.textContent.replace(/\\s+/g, ' ').trim() : null`);
 /** Waits until the banner reads `expected`; a time-out names what it read last. */
 const bannerReads = (page, expected, ms, what) =>
-  waitFor(async () => {
-    const t = await bannerText(page);
-    if (t === expected) return true;
-    throw new Error(`the banner reads ${JSON.stringify(t)}`);
-  }, ms, what);
-const bannerButtons = (page) => page.exec(`return [...document.querySelectorAll('[role="status"] button')].map((b) => b.textContent.trim())`);
+  waitFor(
+    async () => {
+      const t = await bannerText(page);
+      if (t === expected) return true;
+      throw new Error(`the banner reads ${JSON.stringify(t)}`);
+    },
+    ms,
+    what,
+  );
+const bannerButtons = (page) =>
+  page.exec(`return [...document.querySelectorAll('[role="status"] button')].map((b) => b.textContent.trim())`);
 const click = (page, css, text) =>
   page.exec(
     `const b = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
@@ -132,10 +147,14 @@ try {
       assert.deepEqual(server.requests().slice(0, 1), [`GET /api/v1/updates/linux/${buildArch}/${version}`]);
 
       await click(page, '[role="status"] button', 'Update now');
-      const failed = await waitFor(async () => {
-        const t = await bannerText(page);
-        return t?.includes('Update failed:') ? t : null;
-      }, PATIENCE_MS, 'the failure');
+      const failed = await waitFor(
+        async () => {
+          const t = await bannerText(page);
+          return t?.includes('Update failed:') ? t : null;
+        },
+        PATIENCE_MS,
+        'the failure',
+      );
       assert.ok(failed.startsWith(`Version ${offered} is available. Update failed: `), failed);
       assert.match(failed, /Update failed: .*does not match its signature/);
       await screenshot(driver, page, 'update-failed-en');

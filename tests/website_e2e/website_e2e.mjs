@@ -36,10 +36,11 @@ const recorder = join(home, 'record-url.sh');
 writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
 chmodSync(recorder, 0o755);
 mkdirSync(join(home, 'data', 'applications'), { recursive: true });
-writeFileSync(join(home, 'data', 'applications', 'lt-record-url.desktop'),
-  `[Desktop Entry]\nType=Application\nName=Record URL\nExec=${recorder} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
-writeFileSync(join(home, 'config', 'mimeapps.list'),
-  '[Default Applications]\nx-scheme-handler/https=lt-record-url.desktop\n');
+writeFileSync(
+  join(home, 'data', 'applications', 'lt-record-url.desktop'),
+  `[Desktop Entry]\nType=Application\nName=Record URL\nExec=${recorder} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`,
+);
+writeFileSync(join(home, 'config', 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=lt-record-url.desktop\n');
 
 const startFake = fakeLeagueClient({ binary: pathArg('--fake'), dir: leagueDir, fixtures, caFile });
 const { check, fail, finish } = checks();
@@ -58,16 +59,28 @@ try {
   // The answer travels as JSON text: WebDriver's own transfer of an object does not keep the
   // order of its members.
   const invoke = (name, args) =>
-    session.run(`return JSON.stringify(await T.invoke(${JSON.stringify(name)}, ${JSON.stringify(args ?? {})}));`)
+    session
+      .run(`return JSON.stringify(await T.invoke(${JSON.stringify(name)}, ${JSON.stringify(args ?? {})}));`)
       .then((text) => (text == null ? null : JSON.parse(text)));
   const failure = (name, args) =>
-    invoke(name, args).then((v) => { throw new Error(`${name} answered ${JSON.stringify(v)}`); }, (e) => e.message);
+    invoke(name, args).then(
+      (v) => {
+        throw new Error(`${name} answered ${JSON.stringify(v)}`);
+      },
+      (e) => e.message,
+    );
 
   await check('before linking, the account status shows no link and verify has nothing to check', async () => {
     await waitFor(async () => (await invoke('get_status')).state === 'connected', PATIENCE, 'connected');
     await invoke('set_language', { lang: 'en' });
     assert.deepEqual(await invoke('account_status', { online: true }), {
-      linked: false, riotId: null, profileUrl: null, lastUpload: null, visibility: null, pending: null, website: base,
+      linked: false,
+      riotId: null,
+      profileUrl: null,
+      lastUpload: null,
+      visibility: null,
+      pending: null,
+      website: base,
     });
     assert.match(await failure('link_verify'), /No link in progress\.$/);
     assert.match(await failure('open_website', { target: 'profile' }), /No account linked yet$/);
@@ -76,8 +89,7 @@ try {
   await check('link_start shows the challenge without its secret; verify says not yet', async () => {
     const challenge = await invoke('link_start');
     assert.deepEqual(Object.keys(challenge), ['iconId', 'iconName', 'expiresAt', 'riotId']);
-    assert.deepEqual([challenge.iconId, challenge.iconName, challenge.riotId],
-      [29, { de: 'Blauer Pinguin', en: 'Blue Penguin' }, riotId]);
+    assert.deepEqual([challenge.iconId, challenge.iconName, challenge.riotId], [29, { de: 'Blauer Pinguin', en: 'Blue Penguin' }, riotId]);
     const status = await invoke('account_status', { online: false });
     assert.equal(status.linked, false);
     assert.deepEqual(status.pending, challenge);
@@ -88,7 +100,13 @@ try {
     website.setIcon();
     assert.deepEqual(await invoke('link_verify'), { linked: true, iconId: null, currentIconId: null, profileUrl });
     assert.deepEqual(await invoke('account_status', { online: true }), {
-      linked: true, riotId, profileUrl, lastUpload: null, visibility: 'public', pending: null, website: base,
+      linked: true,
+      riotId,
+      profileUrl,
+      lastUpload: null,
+      visibility: 'public',
+      pending: null,
+      website: base,
     });
   });
 
@@ -97,8 +115,11 @@ try {
     const [upload] = website.sent('/api/v1/snapshots');
     assert.ok(upload.body.items.length > 100, `${upload.body.items.length} items`);
     assert.deepEqual(result, {
-      snapshotId: 'snapshot-1', trustLevel: 'plausible', items: upload.body.items.length,
-      warnings: ['evidence_unchecked'], profileUrl,
+      snapshotId: 'snapshot-1',
+      trustLevel: 'plausible',
+      items: upload.body.items.length,
+      warnings: ['evidence_unchecked'],
+      profileUrl,
     });
     const status = await invoke('account_status', { online: true });
     assert.match(status.lastUpload ?? '', /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z$/);
@@ -108,10 +129,14 @@ try {
     assert.equal(await invoke('open_website', { target: 'profile' }), null);
     // The recorder's shell creates the file before it writes the line: wait for a whole line, since
     // an empty list would already count as found.
-    const lines = await waitFor(() => {
-      const text = existsSync(opened) ? readFileSync(opened, 'utf8') : '';
-      return text.endsWith('\n') && text.split('\n').filter(Boolean);
-    }, PATIENCE, 'the opened address');
+    const lines = await waitFor(
+      () => {
+        const text = existsSync(opened) ? readFileSync(opened, 'utf8') : '';
+        return text.endsWith('\n') && text.split('\n').filter(Boolean);
+      },
+      PATIENCE,
+      'the opened address',
+    );
     assert.deepEqual(lines, [profileUrl]);
   });
 
@@ -125,15 +150,23 @@ try {
 
   await check('the website saw the link, the upload and the status requests in that order', async () => {
     const seen = website.requests.map((r) => `${r.method} ${r.path} ${r.status}`);
-    const order = ['POST /api/v1/link/start 200', 'POST /api/v1/link/verify 200', 'GET /api/v1/me 200',
-      'POST /api/v1/upload/challenge 200', 'POST /api/v1/snapshots 200'];
+    const order = [
+      'POST /api/v1/link/start 200',
+      'POST /api/v1/link/verify 200',
+      'GET /api/v1/me 200',
+      'POST /api/v1/upload/challenge 200',
+      'POST /api/v1/snapshots 200',
+    ];
     let at = -1;
     for (const line of order) {
       const next = seen.indexOf(line, at + 1);
       assert.ok(next > at, `${line} after the earlier steps in ${JSON.stringify(seen)}`);
       at = next;
     }
-    assert.ok(website.requests.every((r) => r.status === 200), JSON.stringify(seen));
+    assert.ok(
+      website.requests.every((r) => r.status === 200),
+      JSON.stringify(seen),
+    );
   });
 } catch (e) {
   fail('the test ran to its end', e);

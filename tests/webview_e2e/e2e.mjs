@@ -7,14 +7,22 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { checks, openSession as startSession, PATIENCE_MS, privateHome, skipWithoutDisplay, sleep, startDriver, waitFor } from '../e2e_support/webdriver.mjs';
+import {
+  checks,
+  openSession as startSession,
+  PATIENCE_MS,
+  privateHome,
+  skipWithoutDisplay,
+  sleep,
+  startDriver,
+  waitFor,
+} from '../e2e_support/webdriver.mjs';
 
 const binary = process.argv[2];
 skipWithoutDisplay();
 
 // A 1x1 PNG.
-const PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
 const images = createServer((req, res) => {
   res.writeHead(200, { 'content-type': 'image/png' });
   res.end(PNG);
@@ -56,11 +64,13 @@ try {
 
   await check('argument errors reject with the exact text', async () => {
     assert.deepEqual(await page.run(settle('add', { a: 1 })), {
-      ok: false, type: 'string',
+      ok: false,
+      type: 'string',
       error: 'invalid args `b` for command `add`: command add missing required key b',
     });
     assert.deepEqual(await page.run(settle('greet', { lang: 'fr' })), {
-      ok: false, type: 'string',
+      ok: false,
+      type: 'string',
       error: 'invalid args `lang` for command `greet`: unknown variant `fr`, expected `de` or `en`',
     });
   });
@@ -82,7 +92,9 @@ try {
     await Promise.all(Array.from({ length: 1000 }, (_, i) => T.invoke('add', { a: i, b: 1 })));
     const t2 = performance.now();
     return { roundTripMs: (t1 - t0) / 200, thousandParallelMs: t2 - t1 };`);
-  console.log(`bridge: ${figures.roundTripMs.toFixed(2)} ms per round trip, 1000 parallel calls in ${figures.thousandParallelMs.toFixed(0)} ms`);
+  console.log(
+    `bridge: ${figures.roundTripMs.toFixed(2)} ms per round trip, 1000 parallel calls in ${figures.thousandParallelMs.toFixed(0)} ms`,
+  );
 
   await check('an unknown command rejects', async () => {
     assert.deepEqual(await page.run(settle('Add', {})), { ok: false, type: 'string', error: 'Command Add not found' });
@@ -92,10 +104,14 @@ try {
     // The program's background from its first frame on; the test page has none of its own.
     const wanted = { ok: true, value: { view: '#030e15ff', pixel: '#030e15' } };
     let last;
-    await waitFor(async () => {
-      last = await page.run(settle('window_colours'));
-      return last.ok && last.value.pixel !== '#000000';  // black: nothing drawn yet
-    }, PATIENCE_MS, 'the window to be drawn').catch(() => {});
+    await waitFor(
+      async () => {
+        last = await page.run(settle('window_colours'));
+        return last.ok && last.value.pixel !== '#000000'; // black: nothing drawn yet
+      },
+      PATIENCE_MS,
+      'the window to be drawn',
+    ).catch(() => {});
     assert.deepEqual(last, wanted);
   });
 
@@ -113,8 +129,11 @@ try {
     ];
     for (const [change, state] of table) {
       assert.deepEqual(await page.run(settle('window_state', { change })), { ok: true, value: null }, change);
-      await waitFor(async () => (await page.exec('return document.visibilityState')) === state,
-        PATIENCE_MS, `the page ${state} after ${change}`);
+      await waitFor(
+        async () => (await page.exec('return document.visibilityState')) === state,
+        PATIENCE_MS,
+        `the page ${state} after ${change}`,
+      );
     }
     assert.deepEqual(await page.exec('return window.__seen'), ['hidden', 'visible', 'hidden', 'visible']);
   });
@@ -140,7 +159,10 @@ try {
     assert.equal(r.app, true, 'the page script runs');
     assert.equal(r.inline, false, 'inline script ran');
     assert.equal(r.dynamic, false, 'dynamically added inline script ran');
-    assert.ok(r.violations.some((v) => v.directive.startsWith('script-src')), JSON.stringify(r.violations));
+    assert.ok(
+      r.violations.some((v) => v.directive.startsWith('script-src')),
+      JSON.stringify(r.violations),
+    );
   });
 
   await check('an image from a host outside the policy is blocked', async () => {
@@ -149,8 +171,10 @@ try {
     assert.equal(allowed, 'loaded');
     assert.equal(other, 'blocked');
     const violations = await page.exec('return window.__violations');
-    assert.ok(violations.some((v) => v.directive === 'img-src' && v.blocked.includes('localhost')),
-      JSON.stringify(violations));
+    assert.ok(
+      violations.some((v) => v.directive === 'img-src' && v.blocked.includes('localhost')),
+      JSON.stringify(violations),
+    );
   });
 
   await check('platform commands outside the provided set are refused', async () => {

@@ -104,7 +104,7 @@ const report = (what, text) => console.log(`${what.padEnd(44)} ${text}`);
 // ---- processes
 function statFields(pid) {
   const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return text.slice(text.lastIndexOf(')') + 2).split(' ');  // fields from the state on
+  return text.slice(text.lastIndexOf(')') + 2).split(' '); // fields from the state on
 }
 // `root` and every process below it.
 function processTree(root) {
@@ -118,8 +118,7 @@ function processTree(root) {
     }
   }
   const tree = [root];
-  for (let i = 0; i < tree.length; i++)
-    for (const [pid, ppid] of parent) if (ppid === tree[i]) tree.push(pid);
+  for (let i = 0; i < tree.length; i++) for (const [pid, ppid] of parent) if (ppid === tree[i]) tree.push(pid);
   return tree.filter((pid) => parent.has(pid));
 }
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
@@ -128,7 +127,7 @@ function cpuSeconds(pids) {
   for (const pid of pids) {
     try {
       const f = statFields(pid);
-      ticks += Number(f[11]) + Number(f[12]);  // utime, stime
+      ticks += Number(f[11]) + Number(f[12]); // utime, stime
     } catch {
       // gone
     }
@@ -136,14 +135,18 @@ function cpuSeconds(pids) {
   return ticks / ticksPerSecond;
 }
 function statusValue(pid, key) {
-  const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith(key + ':'));
+  const line = readFileSync(`/proc/${pid}/status`, 'utf8')
+    .split('\n')
+    .find((l) => l.startsWith(key + ':'));
   return line ? Number(line.split(/\s+/)[1]) : NaN;
 }
 function pssMiB(pids) {
   let kb = 0;
   for (const pid of pids) {
     try {
-      const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Pss:'));
+      const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+        .split('\n')
+        .find((l) => l.startsWith('Pss:'));
       kb += Number(line.split(/\s+/)[1]);
     } catch {
       // gone
@@ -174,7 +177,7 @@ async function surroundings({ fake = false } = {}) {
   env.LT_TEST_MIRROR_ORIGIN = `https://127.0.0.1:${silent.address().port}`;
   let client;
   if (fake) client = await fakeLeagueClient({ binary: fakeBinary, dir: leagueDir, fixtures, caFile })();
-  else delete env.LT_TEST_LCU_ROOT_PEM;  // no root file is written without the fake
+  else delete env.LT_TEST_LCU_ROOT_PEM; // no root file is written without the fake
   return {
     env,
     async close() {
@@ -222,11 +225,15 @@ async function alone(fn, { fake = false, executable = program, args = [] } = {})
 // Connected, and the page's own sync done (Sync enabled again; a page without that button gets
 // half a minute).
 async function connectedWithCollection(page) {
-  await waitFor(async () => (await page.run(`return (await T.invoke('get_status')).state`)) === 'connected',
-    120000, 'the connection');
+  await waitFor(async () => (await page.run(`return (await T.invoke('get_status')).state`)) === 'connected', 120000, 'the connection');
   if (!(await page.exec(`return !!document.querySelector('.btn.sync')`))) return sleep(30000);
-  await waitFor(async () => page.exec(`const b = document.querySelector('.btn.sync');
-      return !b.disabled && !b.classList.contains('spinning')`), 300000, 'the page\'s first sync');
+  await waitFor(
+    async () =>
+      page.exec(`const b = document.querySelector('.btn.sync');
+      return !b.disabled && !b.classList.contains('spinning')`),
+    300000,
+    "the page's first sync",
+  );
 }
 
 // ---- the measurements
@@ -279,7 +286,7 @@ const measurements = {
         try {
           return JSON.parse(r.stdout.toString());
         } catch {
-          return { windowMs: null, pageMs: null, contentMs: null };  // first_frame itself failed
+          return { windowMs: null, pageMs: null, contentMs: null }; // first_frame itself failed
         }
       } finally {
         await around.close();
@@ -307,25 +314,27 @@ const measurements = {
       }
     }
     const seen = (xs) => (xs.length ? summary(xs, 'ms') : `never seen in ${runs} runs`);
-    const each = (xs) => (xs.length ? `median ${median(xs).toFixed(2)} (${xs.map((r) => r.toFixed(2)).join(', ')})` : 'no pair with both seen');
+    const each = (xs) =>
+      xs.length ? `median ${median(xs).toFixed(2)} (${xs.map((r) => r.toFixed(2)).join(', ')})` : 'no pair with both seen';
     report('window shown after launch (fresh home)', seen(own.window));
     report('page first painted after launch (fresh home)', seen(own.page));
     report('first content painted after launch', seen(own.content));
     report('bare page first painted, by turns with it', seen(bare.page));
     report('bare page content (its dot) painted', seen(bare.content));
-    report('first paint / bare page\'s, pair by pair', each(ratios.page));
-    report('first content / bare page\'s, pair by pair', each(ratios.content));
+    report("first paint / bare page's, pair by pair", each(ratios.page));
+    report("first content / bare page's, pair by pair", each(ratios.content));
   },
 
   async roundtrip() {
-    const times = await withSession(async ({ page }) => {
-      await connectedWithCollection(page);
-      const out = { trip: [], parse: [], row: [] };
-      // One call at a time, each after the last one's aftermath (the web process's collection of
-      // the answer's text, the program's clean-up) has had time to pass.
-      for (let i = 0; i < runs; i++) {
-        await sleep(2000);
-        const r = await page.run(`const t0 = performance.now();
+    const times = await withSession(
+      async ({ page }) => {
+        await connectedWithCollection(page);
+        const out = { trip: [], parse: [], row: [] };
+        // One call at a time, each after the last one's aftermath (the web process's collection of
+        // the answer's text, the program's clean-up) has had time to pass.
+        for (let i = 0; i < runs; i++) {
+          await sleep(2000);
+          const r = await page.run(`const t0 = performance.now();
           const c = await T.invoke('get_collection');
           const ms = performance.now() - t0;
           if (!c || !Array.isArray(c.skins)) throw new Error('no collection');
@@ -334,14 +343,14 @@ const measurements = {
           const t1 = performance.now();
           JSON.parse(text);
           return { ms, parse: performance.now() - t1 };`);
-        out.trip.push(r.ms);
-        out.parse.push(r.parse);
-      }
-      // Five calls in a row, each made as soon as the last one's value is in the page, as a page
-      // that fetches again at once meets them.
-      for (let i = 0; i < runs; i++) {
-        await sleep(2000);
-        const r = await page.run(`const ms = [];
+          out.trip.push(r.ms);
+          out.parse.push(r.parse);
+        }
+        // Five calls in a row, each made as soon as the last one's value is in the page, as a page
+        // that fetches again at once meets them.
+        for (let i = 0; i < runs; i++) {
+          await sleep(2000);
+          const r = await page.run(`const ms = [];
           for (let k = 0; k < 5; k++) {
             const t0 = performance.now();
             const c = await T.invoke('get_collection');
@@ -349,10 +358,12 @@ const measurements = {
             if (!c || !Array.isArray(c.skins)) throw new Error('no collection');
           }
           return ms;`);
-        out.row.push(...r);
-      }
-      return out;
-    }, { fake: true });
+          out.row.push(...r);
+        }
+        return out;
+      },
+      { fake: true },
+    );
     report('get_collection round trip in the page (maxed)', summary(times.trip, 'ms'));
     report('the same, five calls back to back (each call)', summary(times.row, 'ms'));
     report('JSON.parse of the same collection as text', summary(times.parse, 'ms'));
@@ -361,10 +372,11 @@ const measurements = {
   async interactions() {
     const names = ['view', 'search', 'sort', 'filter', 'dialog'];
     const times = Object.fromEntries(names.map((n) => [n, []]));
-    await withSession(async ({ page }) => {
-      await connectedWithCollection(page);
-      for (let i = 0; i < runs; i++) {
-        const r = await page.run(`
+    await withSession(
+      async ({ page }) => {
+        await connectedWithCollection(page);
+        for (let i = 0; i < runs; i++) {
+          const r = await page.run(`
           const painted = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
           const pause = (ms) => new Promise((r) => setTimeout(r, ms));
           const until = async (cond) => { while (!cond()) await pause(0); };
@@ -397,9 +409,11 @@ const measurements = {
           out.dialog = await timed(() => document.querySelector('main .card').click(), () => !!document.querySelector('dialog[open] h2, dialog[open] h3'));
           await timed(() => document.querySelector('dialog[open] button').click());
           return out;`);
-        for (const n of names) times[n].push(r[n]);
-      }
-    }, { fake: true });
+          for (const n of names) times[n].push(r[n]);
+        }
+      },
+      { fake: true },
+    );
     report('to the skins view, painted', summary(times.view, 'ms'));
     report('one key in the skins search, painted', summary(times.search, 'ms'));
     report('skins sorted by name, painted', summary(times.sort, 'ms'));
@@ -416,12 +430,15 @@ const measurements = {
     // gone, the bare cards: the machine's speed drifts by a fifth between minutes, so a run is
     // weighed against the floor of its own minute.
     for (let i = 0; i < runs; i++) {
-      const frames = await withSession(async ({ page }) => {
-        await connectedWithCollection(page);
-        await page.exec(`document.querySelectorAll('nav.groups button')[1].click(); return null`);
-        await sleep(2000);
-        return page.run(scrollFrames("document.querySelector('.scroller')"));
-      }, { fake: true });
+      const frames = await withSession(
+        async ({ page }) => {
+          await connectedWithCollection(page);
+          await page.exec(`document.querySelectorAll('nav.groups button')[1].click(); return null`);
+          await sleep(2000);
+          return page.run(scrollFrames("document.querySelector('.scroller')"));
+        },
+        { fake: true },
+      );
       const bare = await bareCardsFrames(false);
       p50.push(percentile(frames, 50));
       p95.push(percentile(frames, 95));
@@ -438,18 +455,21 @@ const measurements = {
 
   async idle() {
     const measureIdle = (fake, minimized = false) =>
-      alone(async (pid) => {
-        await sleep(fake ? 40000 : 20000);  // start-up, and with a client the first sync
-        if (minimized) {
-          execFileSync(minimizeWindow, ['LoL Trovanta']);
-          await sleep(3000);
-        }
-        const tree = processTree(pid);
-        const before = cpuSeconds(tree);
-        const t0 = Date.now();
-        await sleep(20000);
-        return (100 * (cpuSeconds(processTree(pid)) - before)) / ((Date.now() - t0) / 1000);
-      }, { fake });
+      alone(
+        async (pid) => {
+          await sleep(fake ? 40000 : 20000); // start-up, and with a client the first sync
+          if (minimized) {
+            execFileSync(minimizeWindow, ['LoL Trovanta']);
+            await sleep(3000);
+          }
+          const tree = processTree(pid);
+          const before = cpuSeconds(tree);
+          const t0 = Date.now();
+          await sleep(20000);
+          return (100 * (cpuSeconds(processTree(pid)) - before)) / ((Date.now() - t0) / 1000);
+        },
+        { fake },
+      );
     const searching = [];
     const connected = [];
     const minimized = [];
@@ -472,18 +492,21 @@ const measurements = {
         await sleep(15000);
         idle.push(pssMiB(processTree(pid)));
       });
-      await withSession(async ({ page, pid }) => {
-        await connectedWithCollection(page);
-        await sleep(5000);
-        loaded.push(pssMiB(processTree(pid)));
-        for (let s = 0; s < 5; s++) {
-          await page.exec(`document.querySelector('.btn.sync').click(); return null`);
-          await sleep(300);
+      await withSession(
+        async ({ page, pid }) => {
           await connectedWithCollection(page);
-        }
-        await sleep(5000);
-        synced.push(pssMiB(processTree(pid)));
-      }, { fake: true });
+          await sleep(5000);
+          loaded.push(pssMiB(processTree(pid)));
+          for (let s = 0; s < 5; s++) {
+            await page.exec(`document.querySelector('.btn.sync').click(); return null`);
+            await sleep(300);
+            await connectedWithCollection(page);
+          }
+          await sleep(5000);
+          synced.push(pssMiB(processTree(pid)));
+        },
+        { fake: true },
+      );
     }
     report('PSS at rest, no client', summary(idle, 'MiB'));
     report('PSS with the maxed collection loaded', summary(loaded, 'MiB'));
@@ -509,38 +532,45 @@ const measurements = {
   },
 
   async 'fetch-load'() {
-    const r = await withSession(async ({ page, pid }) => {
-      await connectedWithCollection(page);
-      // Started and then polled: the answers may take minutes to arrive, or never.
-      await page.exec(`const f = (window.__fetchLoad = { done: 0, failed: 0, t0: performance.now(), ms: 0, errors: [] });
+    const r = await withSession(
+      async ({ page, pid }) => {
+        await connectedWithCollection(page);
+        // Started and then polled: the answers may take minutes to arrive, or never.
+        await page.exec(`const f = (window.__fetchLoad = { done: 0, failed: 0, t0: performance.now(), ms: 0, errors: [] });
         for (let i = 0; i < 50; i++)
           window.__TROVANTA__.invoke('get_collection').then(() => f.done++, (e) => {
             f.failed++;
             f.errors.push(\`call \${i} after \${((performance.now() - f.t0) / 1000).toFixed(1)} s: \${String(e).slice(0, 300)}\`);
           }).finally(() => { f.ms = performance.now() - f.t0; });
         return null`);
-      const peak = { program: 0, all: 0 };
-      const t0 = Date.now();
-      let f;
-      let ended = false;
-      while (Date.now() - t0 < 30 * 60000) {
-        try {
-          peak.program = Math.max(peak.program, statusValue(pid, 'VmHWM') / 1024);
-        } catch {
-          ended = true;  // the program is gone
-          break;
+        const peak = { program: 0, all: 0 };
+        const t0 = Date.now();
+        let f;
+        let ended = false;
+        while (Date.now() - t0 < 30 * 60000) {
+          try {
+            peak.program = Math.max(peak.program, statusValue(pid, 'VmHWM') / 1024);
+          } catch {
+            ended = true; // the program is gone
+            break;
+          }
+          const tree = processTree(pid);
+          peak.all = Math.max(peak.all, tree.reduce((sum, p) => sum + (statusValue(p, 'VmRSS') || 0), 0) / 1024);
+          f = await page.exec('return window.__fetchLoad').catch(() => undefined);
+          if (f && f.done + f.failed === 50) break;
+          await sleep(1000);
         }
-        const tree = processTree(pid);
-        peak.all = Math.max(peak.all, tree.reduce((sum, p) => sum + (statusValue(p, 'VmRSS') || 0), 0) / 1024);
-        f = await page.exec('return window.__fetchLoad').catch(() => undefined);
-        if (f && f.done + f.failed === 50) break;
-        await sleep(1000);
-      }
-      return { ...f, ...peak, ended, s: (Date.now() - t0) / 1000 };
-    }, { fake: true });
-    report('peak memory, 50 get_collection at once (maxed)',
+        return { ...f, ...peak, ended, s: (Date.now() - t0) / 1000 };
+      },
+      { fake: true },
+    );
+    report(
+      'peak memory, 50 get_collection at once (maxed)',
       `program ${r.program.toFixed(0)} MiB (VmHWM), all processes ${r.all.toFixed(0)} MiB (sum of RSS, sampled); ` +
-        (r.ended ? `the program ended after ${r.s.toFixed(0)} s` : `${r.done} answered, ${r.failed} failed, in ${(r.ms / 1000).toFixed(1)} s`));
+        (r.ended
+          ? `the program ended after ${r.s.toFixed(0)} s`
+          : `${r.done} answered, ${r.failed} failed, in ${(r.ms / 1000).toFixed(1)} s`),
+    );
     for (const e of r.errors ?? []) report('', `rejected: ${e}`);
   },
 
@@ -554,8 +584,11 @@ const measurements = {
       await sleep(2000);
       return { before, after: statusValue(pid, 'VmHWM') / 1024, answer };
     });
-    report('a 50 MB command name', `program peak ${r.before.toFixed(0)} MiB before, ${r.after.toFixed(0)} MiB after (VmHWM); ` +
-      `answer ${r.answer.ok ? 'resolved' : `rejected, ${r.answer.length} characters: ${r.answer.head}…`}`);
+    report(
+      'a 50 MB command name',
+      `program peak ${r.before.toFixed(0)} MiB before, ${r.after.toFixed(0)} MiB after (VmHWM); ` +
+        `answer ${r.answer.ok ? 'resolved' : `rejected, ${r.answer.length} characters: ${r.answer.head}…`}`,
+    );
   },
 };
 
@@ -590,10 +623,13 @@ measurements.floor = async () => {
       report('skins view p95 / bare cards p95 (no comp.)', `${(skinsScrollP95 / median(p95)).toFixed(2)} (medians of the runs)`);
   }
 
-  const text = await withSession(async ({ page }) => {
-    await connectedWithCollection(page);
-    return page.run(`return JSON.stringify(await T.invoke('get_collection'))`);
-  }, { fake: true });
+  const text = await withSession(
+    async ({ page }) => {
+      await connectedWithCollection(page);
+      return page.run(`return JSON.stringify(await T.invoke('get_collection'))`);
+    },
+    { fake: true },
+  );
   const dir = mkdtempSync(join(tmpdir(), 'lt-floor-'));
   const file = join(dir, 'collection.json');
   writeFileSync(file, text);
@@ -602,18 +638,24 @@ measurements.floor = async () => {
     const rest = [];
     const holding = [];
     for (let i = 0; i < Math.min(runs, 3); i++) {
-      await alone(async (pid) => {
-        await sleep(15000);
-        rest.push(pssMiB(processTree(pid)));
-        const before = cpuSeconds(processTree(pid));
-        const t0 = Date.now();
-        await sleep(20000);
-        cpu.push((100 * (cpuSeconds(processTree(pid)) - before)) / ((Date.now() - t0) / 1000));
-      }, { executable: bareWebview });
-      await alone(async (pid) => {
-        await sleep(15000);
-        holding.push(pssMiB(processTree(pid)));
-      }, { executable: bareWebview, args: ['--json', file] });
+      await alone(
+        async (pid) => {
+          await sleep(15000);
+          rest.push(pssMiB(processTree(pid)));
+          const before = cpuSeconds(processTree(pid));
+          const t0 = Date.now();
+          await sleep(20000);
+          cpu.push((100 * (cpuSeconds(processTree(pid)) - before)) / ((Date.now() - t0) / 1000));
+        },
+        { executable: bareWebview },
+      );
+      await alone(
+        async (pid) => {
+          await sleep(15000);
+          holding.push(pssMiB(processTree(pid)));
+        },
+        { executable: bareWebview, args: ['--json', file] },
+      );
     }
     report('bare page idle CPU', summary(cpu, '% of a core', 1));
     report('bare page PSS at rest', summary(rest, 'MiB'));

@@ -3,7 +3,9 @@
 const bridge = window.__TROVANTA__;
 if (bridge) {
   bridge.invoke('app_info').then(
-    (info) => { document.getElementById('version').textContent = 'Version ' + info.version; },
+    (info) => {
+      document.getElementById('version').textContent = 'Version ' + info.version;
+    },
     () => {},
   );
 }

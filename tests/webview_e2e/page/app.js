@@ -26,5 +26,8 @@ document.getElementById('state').textContent = 'ready';
 const T = window.__TROVANTA__;
 T.invoke('sleep_long').catch(() => {});
 T.invoke('e2e_mode').then((mode) => {
-  if (mode.restart) T.invoke('plugin:process|restart').catch((e) => { document.title = 'restart failed: ' + e; });
+  if (mode.restart)
+    T.invoke('plugin:process|restart').catch((e) => {
+      document.title = 'restart failed: ' + e;
+    });
 });
