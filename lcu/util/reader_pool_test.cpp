@@ -1,11 +1,9 @@
 #include "lcu/util/reader_pool.hpp"
+#include "testsupport/arena_give_back.hpp"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -189,33 +187,14 @@ TEST(ReaderPool, AReaderGivesBackWhatItsJobsFreedOnceItHasNoMoreWork) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
 #endif
-  // A job that reads an answer into records and drops them again: 24 MiB in small blocks, freed
-  // at the top of the reader thread's arena.
-  constexpr std::size_t kLeft = std::size_t{24} << 20;
-  // As in the program after its first collection: glibc has seen a large block come and go and
-  // keeps up to twice its size free at the top of an arena from then on.
-  void* large = std::malloc(std::size_t{20} << 20);
-  asm volatile("" : : "r"(large) : "memory");
-  std::free(large);
+  // A job that reads an answer into records and drops them again.
+  testsupport::raise_arena_trim_threshold();
   ReaderPool pool(1);
   std::promise<std::size_t> read;
-  pool.post(Job([&read] {
-    std::vector<void*> blocks;
-    for (std::size_t taken = 0; taken < kLeft; taken += 1000) {
-      blocks.push_back(std::malloc(1000));
-      std::memset(blocks.back(), 1, 1000);
-    }
-    for (void* b : blocks) std::free(b);
-    read.set_value(mallinfo2().arena);
-  }));
+  pool.post(Job([&read] { read.set_value(testsupport::take_and_free_small_blocks()); }));
   auto done = read.get_future();
   ASSERT_EQ(done.wait_for(std::chrono::minutes(2)), std::future_status::ready);
-  const std::size_t before = done.get();
-  // Given back a while after the last job; the time limit only guards against a hang.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (mallinfo2().arena + kLeft * 2 / 3 > before && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_LE(mallinfo2().arena + kLeft * 2 / 3, before);
+  EXPECT_TRUE(testsupport::arena_given_back(done.get()));
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
 // The task pool: bounded workers whatever the load, every admitted task runs, and a task that
 // cannot be admitted is refused with a reason instead of ending the process.
 #include "platform/tasks/task_pool.hpp"
+#include "testsupport/arena_give_back.hpp"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <future>
 #include <mutex>
 #include <set>
@@ -145,33 +143,14 @@ TEST(TaskPool, AWorkerGivesBackWhatItsTaskFreedOnceItHasNoMoreWork) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
 #endif
-  // A call that builds a collection and drops it again: 24 MiB in small blocks, freed at the top
-  // of the worker's arena.
-  constexpr std::size_t kLeft = std::size_t{24} << 20;
-  // As in the program after its first collection: glibc has seen a large block come and go and
-  // keeps up to twice its size free at the top of an arena from then on.
-  void* large = std::malloc(std::size_t{20} << 20);
-  asm volatile("" : : "r"(large) : "memory");
-  std::free(large);
+  // A call that builds a collection and drops it again.
+  testsupport::raise_arena_trim_threshold();
   TaskPool pool;
   std::promise<std::size_t> built;
-  ASSERT_TRUE(pool.start([&built] {
-    std::vector<void*> blocks;
-    for (std::size_t taken = 0; taken < kLeft; taken += 1000) {
-      blocks.push_back(std::malloc(1000));
-      std::memset(blocks.back(), 1, 1000);
-    }
-    for (void* b : blocks) std::free(b);
-    built.set_value(mallinfo2().arena);
-  }));
+  ASSERT_TRUE(pool.start([&built] { built.set_value(testsupport::take_and_free_small_blocks()); }));
   auto done = built.get_future();
   ASSERT_EQ(done.wait_for(std::chrono::minutes(2)), std::future_status::ready);
-  const std::size_t before = done.get();
-  // Given back a while after the task; the time limit only guards against a hang.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (mallinfo2().arena + kLeft * 2 / 3 > before && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_LE(mallinfo2().arena + kLeft * 2 / 3, before);
+  EXPECT_TRUE(testsupport::arena_given_back(done.get()));
 }
 
 }  // namespace
