@@ -19,6 +19,7 @@
 #include "platform/folders.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/webview/args.hpp"
+#include "platform/webview/engine_environment.hpp"
 #include "platform/webview/events.hpp"
 
 namespace lt::webview {
@@ -141,7 +142,8 @@ class AppCore final : public EngineHost, public std::enable_shared_from_this<App
     std::vector<char*> args;
     for (auto& a : argv_) args.push_back(a.data());
     args.push_back(nullptr);
-    execv(exe_.c_str(), args.data());
+    std::vector<char*> environment = environment_without_engine_settings();
+    execve(exe_.c_str(), args.data(), environment.data());
     return failed + std::strerror(errno);
   }
 

@@ -1,7 +1,6 @@
 #include "platform/webview/compositing.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cctype>
 #include <string_view>
 #include <system_error>
@@ -36,11 +35,6 @@ bool software_rendering_only(const std::filesystem::path& dri_dir, const std::fu
     if (v == "llvmpipe" || v == "softpipe" || v == "swr") return true;
   }
   return !has_render_node(dri_dir);
-}
-
-void skip_unused_gl() {
-  ::setenv("GDK_GL", "disable", 0);
-  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
 }  // namespace lt::webview

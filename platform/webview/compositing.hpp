@@ -15,10 +15,4 @@ namespace lt::webview {
 // is true ("1", "true", "yes", "y") or GALLIUM_DRIVER names a software driver.
 bool software_rendering_only(const std::filesystem::path& dri_dir, const std::function<const char*(const char*)>& env);
 
-// For a view that draws without compositing: GTK's GL probe and WebKit's GL-based renderer would
-// still load and start a software GL driver in this process that nothing uses, and the window
-// shows about half a second sooner without them. What the user set in the environment stands.
-// Before GTK starts, while no other thread of the process runs.
-void skip_unused_gl();
-
 }  // namespace lt::webview

@@ -14,6 +14,7 @@
 #include "platform/webview/app.hpp"
 #include "platform/webview/compositing.hpp"
 #include "platform/webview/context.hpp"
+#include "platform/webview/engine_environment.hpp"
 #include "platform/webview/engine.hpp"
 #include "platform/webview/glib_handles.hpp"
 #include "platform/webview/reply.hpp"
@@ -213,7 +214,9 @@ class GtkEngine final : public Engine {
 
   lcu::Result<void, std::string> open_external(const std::string& uri) override {
     GErrorPtr error;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out()))
+    auto launch = GRef<GAppLaunchContext>::adopt(g_app_launch_context_new());
+    for (const std::string& name : engine_environment_set()) g_app_launch_context_unsetenv(launch.get(), name.c_str());
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), launch.get(), error.out()))
       return lcu::fail(open_failed_text(error.message()));
     return {};
   }
@@ -394,7 +397,7 @@ class GtkEngine final : public Engine {
 std::unique_ptr<Engine> make_gtk_engine(const Context& context, EngineHost& host, EngineOptions options, int* argc,
                                         char*** argv) {
   const bool software_only = software_rendering_only("/dev/dri", [](const char* name) { return std::getenv(name); });
-  if (software_only) skip_unused_gl();  // compositing is off then
+  apply_engine_environment(software_only);  // compositing is off without a GPU
   gtk_init(argc, argv);
   return std::make_unique<GtkEngine>(context, host, std::move(options), software_only);
 }

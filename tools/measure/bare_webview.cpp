@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/webview/compositing.hpp"
+#include "platform/webview/engine_environment.hpp"
 
 namespace {
 
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
   }
   const bool software_only =
       !compositing && lt::webview::software_rendering_only("/dev/dri", [](const char* name) { return g_getenv(name); });
-  if (software_only) lt::webview::skip_unused_gl();  // as the program does, before GTK starts
+  lt::webview::apply_engine_environment(software_only);  // as the program does, before GTK starts
   gtk_init(&argc, &argv);
 
   WebKitWebContext* context = webkit_web_context_new();
