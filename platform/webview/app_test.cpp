@@ -236,7 +236,10 @@ struct Page {
         "  posted.push(m);"
         // As WebKit carries the engine's replies: the text of a rejection.
         "  const replies = {good: '{\"ok\":true,\"value\":{\"n\":1}}', bad: '{\"ok\":false,\"error\":\"Kaputt\"}',"
-        "                   garbled: '{\"ok\":false}', lost: 'Message reply was not sent'};"
+        "                   garbled: '{\"ok\":false}', lost: 'Message reply was not sent',"
+        "                   digested: '{\"ok\":true,\"digest\":\"00aa\",\"value\":{\"n\":[1]}}',"
+        "                   alike: '{\"ok\":true,\"digest\":\"00bb\",\"value\":{\"n\":[1]}}',"
+        "                   scalar: '{\"ok\":true,\"digest\":\"00cc\",\"value\":7}'};"
         "  if (m.cmd === 'fulfilled') return Promise.resolve('{\"ok\":true,\"value\":1}');"
         "  return Promise.reject(new Error(replies[m.cmd])); }}}};");
     run(bridge);
@@ -281,6 +284,21 @@ TEST_F(ShellCore, InjectedScriptResolvesWithValuesAndRejectsWithBareText) {
   // The bridge object cannot be replaced by page code.
   page.run("try { window.__TROVANTA__ = null; } catch (e) {}");
   EXPECT_EQ(page.run("typeof window.__TROVANTA__.invoke"), "\"function\"");
+}
+
+// The same digest is answered with the value given before; anything else is parsed afresh.
+TEST_F(ShellCore, InjectedScriptGivesTheHeldValueForTheSameDigest) {
+  Page page(script);
+  page.run(
+      "globalThis.got = {};"
+      "for (const [name, cmd] of [['a', 'digested'], ['b', 'digested'], ['c', 'alike'], ['d', 'good'],"
+      "                           ['e', 'good'], ['f', 'scalar'], ['g', 'scalar']])"
+      "  window.__TROVANTA__.invoke(cmd).then(v => { got[name] = v; });");
+  EXPECT_EQ(page.run("[got.a === got.b, got.a === got.c, got.d === got.e, got.f, got.g]"), "[true,false,false,7,7]");
+  EXPECT_EQ(page.run("[got.b, got.c, got.d]"), R"([{"n":[1]},{"n":[1]},{"n":1}])");
+  // A failure carries no digest and is told as it comes, held values or not.
+  page.run("window.__TROVANTA__.invoke('bad').catch(e => { got.bad = e; });");
+  EXPECT_EQ(page.run("got.bad"), R"("Kaputt")");
 }
 
 TEST_F(ShellCore, EventsReachListenersUntilTheyUnlisten) {

@@ -7,6 +7,7 @@
 
 #include "platform/webview/app.hpp"
 #include "platform/webview/commands.hpp"
+#include "platform/webview/reply.hpp"
 
 namespace lt::embedded {
 const lt::webview::AssetTable& ui_assets();
@@ -78,6 +79,28 @@ void BM_EmitToTwoListeners(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(handle.emit("status-changed", payload));
 }
 BENCHMARK(BM_EmitToTwoListeners);
+
+// A collection's answer on its way to the page: the envelope with its digest (arg 1) and the
+// digest's share of it alone (arg 0), over ~8 MB of rows shaped like the maxed account's.
+void BM_ReplyEnvelopeOfACollection(benchmark::State& state) {
+  nlohmann::json skins = nlohmann::json::array();
+  for (int i = 0; skins.size() < 60000; ++i)
+    skins.push_back({{"skinId", i},
+                     {"name", "Pulsefire Ezreal " + std::to_string(i)},
+                     {"rarity", "kEpic"},
+                     {"purchaseDate", "2021-03-04T05:06:07.000Z"},
+                     {"owned", true},
+                     {"rp", 1350}});
+  const std::string text = nlohmann::json{{"skins", skins}}.dump();
+  for (auto _ : state) {
+    if (state.range(0) == 0)
+      benchmark::DoNotOptimize(answer_digest(text));
+    else
+      benchmark::DoNotOptimize(reply_envelope({true, text}));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReplyEnvelopeOfACollection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ServePageFiles(benchmark::State& state) {
   const AssetTable& table = lt::embedded::ui_assets();

@@ -113,6 +113,21 @@ std::string bridge_script(std::string_view handler_name, std::string_view key, i
     entry.fn(value);
   };
   const asText = (error) => String(error && error.message !== undefined ? error.message : error);
+  // A large answer names the digest of its text first. The same text again is answered with the
+  // value the page was given for it, as long as the page still holds that value: a sync that
+  // finds the collection unchanged parses nothing and leaves no second copy to the garbage
+  // collector. Held weakly, so nothing stays alive here that the page let go.
+  const digestHead = '{"ok":true,"digest":"';
+  const given = new Map();
+  const givenBefore = (text) => {
+    if (typeof text !== 'string' || !text.startsWith(digestHead)) return undefined;
+    return given.get(text.slice(digestHead.length, text.indexOf('"', digestHead.length)))?.deref();
+  };
+  const remember = (digest, value) => {
+    if (typeof digest !== 'string' || value === null || typeof value !== 'object') return;
+    for (const [d, held] of given) if (held.deref() === undefined) given.delete(d);
+    given.set(digest, new WeakRef(value));
+  };
   const invoke = (cmd, args = {}, options) => {
     const message = { key, cmd, args, options: options ?? null };
     let sent;
@@ -123,19 +138,26 @@ std::string bridge_script(std::string_view handler_name, std::string_view key, i
       // Arguments the message cannot carry (functions, cycles) reject like any other failure.
       return Promise.reject(asText(error));
     }
-    // The reply is one JSON text, {"ok":true,"value":...} or {"ok":false,"error":"..."}, and it
-    // comes as the message of the promise's rejection. A rejection without such a text is
-    // WebKit's own (a reply that never came), told as it is.
+    // The reply is one JSON text, {"ok":true,"value":...} (a large one with its digest before the
+    // value) or {"ok":false,"error":"..."}, and it comes as the message of the promise's
+    // rejection. A rejection without such a text is WebKit's own (a reply that never came), told
+    // as it is.
     return sent.then(
       () => { throw 'invalid reply from the back end'; },
       (error) => {
+        const text = error?.message;
+        const before = givenBefore(text);
+        if (before !== undefined) return before;
         let reply;
         try {
-          reply = JSON.parse(error.message);
+          reply = JSON.parse(text);
         } catch {
           throw asText(error);
         }
-        if (reply && reply.ok === true) return reply.value;
+        if (reply && reply.ok === true) {
+          remember(reply.digest, reply.value);
+          return reply.value;
+        }
         throw (reply && typeof reply.error === 'string') ? reply.error : 'invalid reply from the back end';
       });
   };

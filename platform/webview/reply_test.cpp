@@ -29,7 +29,26 @@ TEST(ReplyEnvelope, ALargeAnswerKeepsItsValue) {
   const std::string text = nlohmann::json{{"skins", skins}}.dump();
   const std::string envelope = reply_envelope({true, text});
   for (char c : envelope) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
-  EXPECT_EQ(nlohmann::json::parse(envelope), (nlohmann::json{{"ok", true}, {"value", nlohmann::json::parse(text)}}));
+  EXPECT_EQ(nlohmann::json::parse(envelope),
+            (nlohmann::json{{"ok", true}, {"digest", answer_digest(text)}, {"value", nlohmann::json::parse(text)}}));
+}
+
+// The bridge reads the digest at a fixed place, before the value, without parsing the value.
+TEST(ReplyEnvelope, LargeAnswersNameTheDigestOfTheirTextFirst) {
+  const std::string filler(kDigestFrom, 'x');
+  const std::string large = "{\"a\":\"" + filler + "\"}";
+  const std::string changed = "{\"b\":\"" + filler + "\"}";
+  const std::string small = "\"" + std::string(kDigestFrom - 3, 'x') + "\"";  // one byte short
+  const std::string digest = answer_digest(large);
+  EXPECT_EQ(digest.size(), 16U);
+  EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(reply_envelope({true, large}), "{\"ok\":true,\"digest\":\"" + digest + "\",\"value\":" + large + "}");
+  EXPECT_EQ(answer_digest(large), digest);
+  EXPECT_NE(answer_digest(changed), digest);
+  EXPECT_EQ(reply_envelope({true, small}), "{\"ok\":true,\"value\":" + small + "}");
+  EXPECT_EQ(reply_envelope({true, small + " "}).rfind("{\"ok\":true,\"digest\":\"", 0), 0U);
+  // A failure's text is never taken for a value, however long.
+  EXPECT_EQ(reply_envelope({false, filler}).rfind("{\"ok\":false,\"error\":\"x", 0), 0U);
 }
 
 }  // namespace

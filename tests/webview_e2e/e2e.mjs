@@ -62,6 +62,16 @@ try {
     assert.deepEqual(await page.run(settle('greet', { lang: 'de' })), { ok: true, value: 'Hallo' });
   });
 
+  await check('a large answer that comes again is the value the page already holds', async () => {
+    const r = await page.run(`
+      const a = await T.invoke('rows', { n: 1 });
+      const b = await T.invoke('rows', { n: 1 });
+      const c = await T.invoke('rows', { n: 2 });
+      const [d, e] = await Promise.all([T.invoke('rows', { n: 3 }), T.invoke('rows', { n: 3 })]);
+      return { same: a === b, other: a === c, together: d === e, rows: [a.rows.length, c.n, c.rows[1].id, d.n] };`);
+    assert.deepEqual(r, { same: true, other: false, together: true, rows: [4000, 2, 2, 3] });
+  });
+
   await check('argument errors reject with the exact text', async () => {
     assert.deepEqual(await page.run(settle('add', { a: 1 })), {
       ok: false,

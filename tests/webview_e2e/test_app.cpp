@@ -64,6 +64,12 @@ int main(int argc, char** argv) {
     return nlohmann::json(lang == Lang::De ? "Hallo" : "Hello");
   });
   commands->sync("image_origin", [image_origin] { return nlohmann::json(image_origin); });
+  // An answer large enough to travel with a digest: 4,000 rows made from `n`.
+  commands->sync("rows", {"n"}, [](int64_t n) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (int64_t i = 0; i < 4000; ++i) rows.push_back({{"id", i * n}, {"name", "Row " + std::to_string(i)}});
+    return nlohmann::json{{"n", n}, {"rows", std::move(rows)}};
+  });
   // Emits from a task of its own, as the back end's watcher does.
   commands->sync("emit_ping", {"payload"}, [handle_slot](nlohmann::json payload) -> std::nullptr_t {
     AppHandle app = **handle_slot;

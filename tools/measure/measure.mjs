@@ -11,7 +11,9 @@
 //                tools/measure/first_frame; by turns with the bare page of `floor`, and each
 //                run's figures against the bare page's run beside it
 //   roundtrip    the page's own get_collection call for the maxed account, invoke to value: one
-//                call at a time after a pause, and five calls back to back
+//                call at a time after a pause, and five calls back to back (the collection
+//                unchanged, as the page already holds it), and one at a time with the game
+//                version changed before each call (an answer the page parses)
 //   idle         CPU of the program and its WebKit processes at rest, in % of one core: while
 //                looking for the client, connected with the maxed collection shown, and looking
 //                with the window minimized (tools/measure/minimize_window)
@@ -42,7 +44,7 @@
 // loopback ports that never answer.
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import { createServer } from 'node:net';
-import { readFileSync, readdirSync, readlinkSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { cpSync, readFileSync, readdirSync, readlinkSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { openSession, sleep, startDriver, waitFor } from '../../tests/e2e_support/webdriver.mjs';
@@ -169,14 +171,14 @@ function programPid(root) {
 // ---- surroundings: a fresh home, the fake League client, a mirror that never answers
 // With `fake`, the fake League client runs from the start and the program trusts its root;
 // without, the program trusts only the compiled-in root and finds no client.
-async function surroundings({ fake = false } = {}) {
+async function surroundings({ fake = false, account = fixtures } = {}) {
   const { env, caFile, remove, leagueDir } = await programHome('lt-measure-');
   const held = [];
   const silent = createServer((socket) => held.push(socket));
   await new Promise((r) => silent.listen(0, '127.0.0.1', r));
   env.LT_TEST_MIRROR_ORIGIN = `https://127.0.0.1:${silent.address().port}`;
   let client;
-  if (fake) client = await fakeLeagueClient({ binary: fakeBinary, dir: leagueDir, fixtures, caFile })();
+  if (fake) client = await fakeLeagueClient({ binary: fakeBinary, dir: leagueDir, fixtures, caFile })(account);
   else delete env.LT_TEST_LCU_ROOT_PEM; // no root file is written without the fake
   return {
     env,
@@ -190,8 +192,8 @@ async function surroundings({ fake = false } = {}) {
 }
 
 // The program in its window under WebDriver, with `fn({page, pid, around})`.
-async function withSession(fn, { fake = false } = {}) {
-  const around = await surroundings({ fake });
+async function withSession(fn, { fake = false, account } = {}) {
+  const around = await surroundings({ fake, account });
   const driver = await startDriver(around.env);
   try {
     const page = await openSession(driver.wd, program);
@@ -326,10 +328,14 @@ const measurements = {
   },
 
   async roundtrip() {
+    // The fake client reads a document when it is asked for it: a copy of the account whose game
+    // version changes makes every answer a new one.
+    const account = mkdtempSync(join(tmpdir(), 'lt-measure-account-'));
+    cpSync(fixtures, account, { recursive: true });
     const times = await withSession(
       async ({ page }) => {
         await connectedWithCollection(page);
-        const out = { trip: [], parse: [], row: [] };
+        const out = { trip: [], parse: [], row: [], changed: [] };
         // One call at a time, each after the last one's aftermath (the web process's collection of
         // the answer's text, the program's clean-up) has had time to pass.
         for (let i = 0; i < runs; i++) {
@@ -360,12 +366,26 @@ const measurements = {
           return ms;`);
           out.row.push(...r);
         }
+        // The collection unchanged, the bridge hands the page the value it holds; an answer that
+        // differs in one field is parsed whole.
+        for (let i = 0; i < runs; i++) {
+          await sleep(2000);
+          writeFileSync(join(account, 'game-version.json'), JSON.stringify(`13.24.${600 + i}`));
+          out.changed.push(
+            await page.run(`const t0 = performance.now();
+            const c = await T.invoke('get_collection');
+            if (c.gameVersion !== '13.24.${600 + i}') throw new Error('the answer did not change');
+            return performance.now() - t0;`),
+          );
+        }
         return out;
       },
-      { fake: true },
+      { fake: true, account },
     );
+    rmSync(account, { recursive: true, force: true });
     report('get_collection round trip in the page (maxed)', summary(times.trip, 'ms'));
     report('the same, five calls back to back (each call)', summary(times.row, 'ms'));
+    report('the same, one at a time, each answer changed', summary(times.changed, 'ms'));
     report('JSON.parse of the same collection as text', summary(times.parse, 'ms'));
   },
 
