@@ -18,7 +18,8 @@
 //                looking for the client, connected with the maxed collection shown, and looking
 //                with the window minimized (tools/measure/minimize_window)
 //   memory       PSS of the program and its WebKit processes: at rest without a client, with the
-//                maxed collection loaded, and after five more syncs (the Sync button)
+//                maxed collection loaded, after five more syncs (the Sync button), and after five
+//                more that each find the collection changed
 //   names-load   threads of the program while 1,000 localized_names calls wait on a mirror that
 //                never answers
 //   fetch-load   peak resident memory of the program (and of all its processes, sampled each
@@ -238,6 +239,23 @@ async function connectedWithCollection(page) {
   );
 }
 
+// A copy of the maxed account whose game version can be changed: the fake client reads a
+// document when it is asked for it, so the next collection answer differs in that one field.
+function changingAccount() {
+  const dir = mkdtempSync(join(tmpdir(), 'lt-measure-account-'));
+  cpSync(fixtures, dir, { recursive: true });
+  let n = 600;
+  return {
+    dir,
+    change() {
+      const version = `13.24.${n++}`;
+      writeFileSync(join(dir, 'game-version.json'), JSON.stringify(version));
+      return version;
+    },
+    remove: () => rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
 // ---- the measurements
 // The page's part of a scroll measurement: from the top, `scroller` moves 60px each frame for
 // 150 frames; the answer is the time between frames. bare_webview --cards does the same.
@@ -328,10 +346,7 @@ const measurements = {
   },
 
   async roundtrip() {
-    // The fake client reads a document when it is asked for it: a copy of the account whose game
-    // version changes makes every answer a new one.
-    const account = mkdtempSync(join(tmpdir(), 'lt-measure-account-'));
-    cpSync(fixtures, account, { recursive: true });
+    const account = changingAccount();
     const times = await withSession(
       async ({ page }) => {
         await connectedWithCollection(page);
@@ -370,19 +385,19 @@ const measurements = {
         // differs in one field is parsed whole.
         for (let i = 0; i < runs; i++) {
           await sleep(2000);
-          writeFileSync(join(account, 'game-version.json'), JSON.stringify(`13.24.${600 + i}`));
+          const version = account.change();
           out.changed.push(
             await page.run(`const t0 = performance.now();
             const c = await T.invoke('get_collection');
-            if (c.gameVersion !== '13.24.${600 + i}') throw new Error('the answer did not change');
+            if (c.gameVersion !== '${version}') throw new Error('the answer did not change');
             return performance.now() - t0;`),
           );
         }
         return out;
       },
-      { fake: true, account },
+      { fake: true, account: account.dir },
     );
-    rmSync(account, { recursive: true, force: true });
+    account.remove();
     report('get_collection round trip in the page (maxed)', summary(times.trip, 'ms'));
     report('the same, five calls back to back (each call)', summary(times.row, 'ms'));
     report('the same, one at a time, each answer changed', summary(times.changed, 'ms'));
@@ -507,6 +522,8 @@ const measurements = {
     const idle = [];
     const loaded = [];
     const synced = [];
+    const changed = [];
+    const account = changingAccount();
     for (let i = 0; i < Math.min(runs, 3); i++) {
       await withSession(async ({ pid }) => {
         await sleep(15000);
@@ -524,13 +541,25 @@ const measurements = {
           }
           await sleep(5000);
           synced.push(pssMiB(processTree(pid)));
+          // Five more, each finding the collection changed (a new game version), as after
+          // purchases between syncs.
+          for (let s = 0; s < 5; s++) {
+            account.change();
+            await page.exec(`document.querySelector('.btn.sync').click(); return null`);
+            await sleep(300);
+            await connectedWithCollection(page);
+          }
+          await sleep(5000);
+          changed.push(pssMiB(processTree(pid)));
         },
-        { fake: true },
+        { fake: true, account: account.dir },
       );
     }
+    account.remove();
     report('PSS at rest, no client', summary(idle, 'MiB'));
     report('PSS with the maxed collection loaded', summary(loaded, 'MiB'));
     report('PSS after five more syncs', summary(synced, 'MiB'));
+    report('PSS after five more, each answer changed', summary(changed, 'MiB'));
   },
 
   async 'names-load'() {
