@@ -1,7 +1,7 @@
 #pragma once
 // What the web engine takes from the environment rather than from its API, set by the program
 // for its own engine before GTK starts. The engine's processes inherit it; an application the
-// program opens for the user does not (`launched_app_environment`).
+// program opens for the user does not (`engine_environment_set`).
 #include <functional>
 #include <string>
 #include <vector>
